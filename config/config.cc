@@ -1,0 +1,104 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "config/decode.h"
+#include "config/encode.h"
+#include "config/private_file.h"
+
+namespace tavro::config {
+
+const std::string_view kDefaultServer = TAVRO_DEFAULT_SERVER;
+
+namespace {
+
+std::string_view Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Join(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// The whole file, nothing when it does not exist, or the error of reading it.
+Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Fail("reading " + path + ": " + std::strerror(errno));
+  }
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return Fail("reading " + path + ": " + std::strerror(err));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
+Config::CurrentWorkspace Config::Current() const {
+  CurrentWorkspace cur{workspace, {}, false};
+  if (workspace.empty()) return cur;
+  if (auto it = workspaces.find(workspace); it != workspaces.end()) {
+    cur.entry = it->second;
+    cur.found = true;
+  }
+  return cur;
+}
+
+Result<std::string> PathFrom(std::string_view xdg_config_home, std::string_view home) {
+  std::string dir;
+  if (!xdg_config_home.empty()) {
+    dir = xdg_config_home;
+  } else if (!home.empty()) {
+    dir = Join(home, ".config");
+  } else {
+    return Fail("finding the configuration folder: $HOME is not defined");
+  }
+  return Join(Join(dir, "tavro"), "config.toml");
+}
+
+Result<std::string> Path() { return PathFrom(Env("XDG_CONFIG_HOME"), Env("HOME")); }
+
+Result<Config> Load(const std::string& path) {
+  Config cfg;
+  cfg.server = kDefaultServer;
+  auto text = ReadIfExists(path);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) return cfg;
+  if (auto s = Decode(**text, path, cfg); !s) return std::unexpected(s.error());
+  if (cfg.server.empty()) cfg.server = kDefaultServer;
+  return cfg;
+}
+
+Status Save(const std::string& path, const Config& cfg) {
+  auto text = Encode(cfg);
+  if (!text) return std::unexpected(text.error());
+  auto slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto s = MakePrivateDirs(path.substr(0, slash)); !s) return s;
+  }
+  return ReplacePrivateFile(path, *text);
+}
+
+}  // namespace tavro::config

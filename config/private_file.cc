@@ -1,0 +1,98 @@
+#include "config/private_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavro::config {
+
+namespace {
+
+std::unexpected<Error> SystemError(std::string_view doing, const std::string& what, int err) {
+  return Fail(std::string(doing) + " " + what + ": " + std::strerror(err));
+}
+
+std::string ParentOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a write to `path` should change: the target of a symbolic link
+// when it resolves, else `path` itself.
+std::string WriteTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) return path;
+  return resolved;
+}
+
+Status WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(Error(std::strerror(errno)));
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Makes a rename inside `dir` survive a crash; a failure here cannot undo
+// the rename, so it is not reported.
+void SyncDir(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+Status MakePrivateDirs(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return SystemError("creating", dir, ENOTDIR);
+  }
+  if (errno != ENOENT) return SystemError("creating", dir, errno);
+  std::string parent = ParentOf(dir);
+  if (parent != dir) {
+    if (auto s = MakePrivateDirs(parent); !s) return s;
+  }
+  // Another process may have made it meanwhile; that is as good.
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return SystemError("creating", dir, errno);
+  return {};
+}
+
+Status ReplacePrivateFile(const std::string& path, std::string_view content) {
+  const std::string target = WriteTarget(path);
+  const std::string dir = ParentOf(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) return SystemError("writing", path, errno);
+  Status s = WriteAll(fd, content);
+  if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
+  if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
+  if (s && rename(temp.c_str(), target.c_str()) != 0)
+    s = std::unexpected(Error(std::strerror(errno)));
+  if (!s) {
+    unlink(temp.c_str());
+    return Fail("writing " + path + ": " + s.error().Text());
+  }
+  SyncDir(dir);
+  return {};
+}
+
+}  // namespace tavro::config

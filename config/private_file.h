@@ -1,0 +1,21 @@
+// Files that only their owner may read or change, replaced as a whole so
+// that a failure at any step leaves the old content in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "api/error.h"
+
+namespace tavro::config {
+
+// Creates `dir` and its missing parents with mode 0700; existing folders
+// keep their modes.
+Status MakePrivateDirs(const std::string& dir);
+
+// Writes `content` to a new file beside `path` with mode 0600, flushes it
+// to disk and renames it over `path`. A symbolic link at `path` is followed,
+// so a linked file is updated rather than replaced by a plain one.
+Status ReplacePrivateFile(const std::string& path, std::string_view content);
+
+}  // namespace tavro::config
