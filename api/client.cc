@@ -1,125 +1,20 @@
-#include "api/client.h"
-
-#include "api/default_doer.h"
-#include "api/url.h"
+#include "api/gen/client.h"
 
 namespace tavro::api {
 
-namespace {
-
-// Puts the escaped values into the template's "{name}" slots, in order.
-Result<std::string> FillPath(std::string_view path_template,
-                             std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  std::size_t i = 0;
-  while (i < path_template.size()) {
-    std::size_t open = path_template.find('{', i);
-    if (open == std::string_view::npos) {
-      out += path_template.substr(i);
-      break;
-    }
-    std::size_t close = path_template.find('}', open);
-    if (close == std::string_view::npos)
-      return Fail("path template " + std::string(path_template) + ": unclosed \"{\"");
-    std::string_view name = path_template.substr(open + 1, close - open - 1);
-    if (value == values.end())
-      return Fail("path template " + std::string(path_template) + ": no value for {" +
-                  std::string(name) + "}");
-    // Escaping cannot keep these from acting as dot segments on the
-    // service's side, so they are never sent.
-    if (*value == "." || *value == "..")
-      return Fail("path parameter " + std::string(name) + ": \"" + std::string(*value) +
-                  "\" cannot be sent as a path segment");
-    out += path_template.substr(i, open - i);
-    out += url::EscapePathSegment(*value);
-    ++value;
-    i = close + 1;
-  }
-  if (value != values.end())
-    return Fail("path template " + std::string(path_template) + ": more values than slots");
-  return out;
-}
-
-}  // namespace
-
-Status Client::applyEditors(const Context& ctx, http::Request& req,
-                            std::span<const RequestEditorFn> call_editors) const {
-  for (const auto& edit : RequestEditors)
-    if (auto st = edit(ctx, req); !st) return st;
-  for (const auto& edit : call_editors)
-    if (auto st = edit(ctx, req); !st) return st;
-  return {};
-}
-
-Result<http::Response> Client::Send(const Context& ctx, Result<http::Request> built,
-                                    std::span<const RequestEditorFn> call_editors) const {
-  if (!built) return Fail(built.error());
-  http::Request& req = *built;
-  req.ctx = ctx;
-  if (auto st = applyEditors(ctx, req, call_editors); !st) return Fail(st.error());
-  if (!Doer) return Fail("api client has no HTTP doer");
-  return Doer->Do(req);
-}
-
 Result<Client> NewClient(std::string server, std::vector<ClientSetup> opts) {
   Client c;
-  c.Server = std::move(server);
-  for (auto& opt : opts)
-    if (auto st = opt(c); !st) return Fail(st.error());
-  if (!c.Server.ends_with('/')) c.Server += '/';
-  if (!c.Doer) c.Doer = DefaultDoer();
+  if (auto st = SetUpClient(c, std::move(server), std::move(opts)); !st) return Fail(st.error());
   return c;
 }
 
-ClientSetup WithHTTPClient(std::shared_ptr<http::Doer> doer) {
-  return [doer = std::move(doer)](Client& c) -> Status {
-    c.Doer = doer;
-    return {};
-  };
-}
-
-ClientSetup WithRequestEditorFn(RequestEditorFn editor) {
-  return [editor = std::move(editor)](Client& c) -> Status {
-    c.RequestEditors.push_back(editor);
-    return {};
-  };
-}
-
-Result<http::Request> BuildRequest(std::string_view server, std::string_view method,
-                                   std::string_view path_template,
-                                   std::initializer_list<std::string_view> path_values,
-                                   const QueryWriter* query, std::optional<std::string> body,
-                                   std::optional<std::string> content_type) {
-  auto path = FillPath(path_template, path_values);
-  if (!path) return Fail(path.error());
-  auto base = url::Parse(server);
-  if (!base) return Fail(base.error());
-  // "./" keeps the base path in front of the operation's absolute path.
-  auto ref = url::Parse("." + *path);
-  if (!ref) return Fail(ref.error());
-  url::URL target = base->ResolveReference(*ref);
-  if (query) {
-    if (query->Err()) return Fail(*query->Err());
-    if (!query->empty()) target.query = query->Query();
-  }
-
-  http::Request req;
-  req.method = std::string(method);
-  req.url = target.String();
-  req.body = std::move(body);
-  if (content_type) req.headers.Set("Content-Type", *content_type);
-  return req;
-}
-
-Result<http::Request> BuildJSONRequest(std::string_view server, std::string_view method,
-                                       std::string_view path_template,
-                                       std::initializer_list<std::string_view> path_values,
-                                       const QueryWriter* query,
-                                       Result<std::string> encoded_body) {
-  if (!encoded_body) return Fail(encoded_body.error());
-  return BuildRequest(server, method, path_template, path_values, query,
-                      std::move(*encoded_body), "application/json");
+Result<ClientWithResponses> NewClientWithResponses(std::string server,
+                                                   std::vector<ClientSetup> opts) {
+  auto c = NewClient(std::move(server), std::move(opts));
+  if (!c) return Fail(c.error());
+  ClientWithResponses typed;
+  typed.ClientInterface = std::make_shared<Client>(std::move(*c));
+  return typed;
 }
 
 }  // namespace tavro::api

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api/client.h"
+#include "api/gen/client.h"
 
 namespace tavro::api {
 namespace {
@@ -96,15 +96,15 @@ TEST(NewClient, FailingOptionStopsTheRest) {
   const Error refused("refused");
   std::vector<std::string> ran;
   auto c = NewClient("https://h/", {
-                                       [&](Client&) -> Status {
+                                       [&](ClientBase&) -> Status {
                                          ran.push_back("first");
                                          return {};
                                        },
-                                       [&](Client&) -> Status {
+                                       [&](ClientBase&) -> Status {
                                          ran.push_back("second");
                                          return Fail(refused);
                                        },
-                                       [&](Client&) -> Status {
+                                       [&](ClientBase&) -> Status {
                                          ran.push_back("third");
                                          return {};
                                        },

@@ -1,6 +1,7 @@
-// The raw REST client: the service's base address, the doer that sends, and
-// the request editors every request passes through; plus the runtime that
-// each operation's builder and sender is a call into.
+// What the raw REST client holds: the service's base address, the doer that
+// sends, and the request editors every request passes through; plus the
+// runtime that each generated builder and sender is a call into. The
+// generated Client (api/gen/client.h) adds one sender per operation.
 #pragma once
 
 #include <functional>
@@ -22,8 +23,10 @@ namespace tavro::api {
 // May change an outgoing request (in practice its headers) just before it
 // is sent; an error stops the request.
 using RequestEditorFn = std::function<Status(const Context&, http::Request&)>;
+// The editors given to a single call.
+using Editors = std::span<const RequestEditorFn>;
 
-class Client {
+class ClientBase {
  public:
   std::string Server;  // always ends in "/" once made by NewClient
   std::shared_ptr<http::Doer> Doer;
@@ -40,12 +43,13 @@ class Client {
                               std::span<const RequestEditorFn> call_editors = {}) const;
 };
 
-using ClientSetup = std::function<Status(Client&)>;
+using ClientSetup = std::function<Status(ClientBase&)>;
 
 // Applies `opts` in order (the first error is returned, with no client),
 // then makes the address end in "/". Without a doer from the options the
-// client gets DefaultDoer(). The address is not parsed until a request is built.
-Result<Client> NewClient(std::string server, std::vector<ClientSetup> opts = {});
+// client gets DefaultDoer(). The address is not parsed until a request is
+// built. NewClient (api/gen/client.h) makes a Client this way.
+Status SetUpClient(ClientBase& c, std::string server, std::vector<ClientSetup> opts);
 
 ClientSetup WithHTTPClient(std::shared_ptr<http::Doer> doer);
 ClientSetup WithRequestEditorFn(RequestEditorFn editor);
