@@ -109,6 +109,13 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   server_->Patch(".*", handle);
   server_->Delete(".*", handle);
   server_->Options(".*", handle);
+  // One request per connection: an idle kept-alive connection would hold a
+  // worker, and the service's shutdown, for seconds after a client that
+  // outlives the service stopped using it.
+  server_->set_keep_alive_max_count(1);
+  // Each piece of a streamed answer leaves when written, not after the
+  // client acknowledged the one before.
+  server_->set_tcp_nodelay(true);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
