@@ -1,0 +1,26 @@
+// Decoding one UTF-8 sequence the way the service's runtime does: anything
+// that is not a shortest-form encoding of a scalar value counts as a single
+// bad byte, so callers that replace bad input replace it byte by byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+struct Rune {
+  char32_t value;  // kReplacementChar for a bad byte
+  int size;        // bytes consumed: 1 for a bad byte, 0 only for empty input
+};
+
+// Decodes the sequence at the start of `s`.
+Rune DecodeRune(std::string_view s);
+
+void AppendRune(std::string& out, char32_t r);
+
+// `s` with each bad byte replaced by U+FFFD.
+std::string ReplaceInvalidUtf8(std::string_view s);
+
+}  // namespace tavro

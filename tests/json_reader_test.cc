@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "api/json_record.h"
+
+namespace tavro::json {
+namespace {
+
+// Decodes `json` into a T that starts as `start`.
+template <class T>
+Result<T> DecodeAs(std::string_view json, T start = T{}) {
+  Status st = Decode(json, start);
+  if (!st) return Fail(st.error());
+  return start;
+}
+
+TEST(JsonReader, ValuesRoundTrip) {
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {R"({"b":1,"a":[true,null,"x",{}]})", R"({"a":[true,null,"x",{}],"b":1})"},
+      {R"({"a":1,"a":2})", R"({"a":2})"},  // last duplicate wins
+      // Identifiers past 2^53 keep their digits.
+      {"9007199254740993", "9007199254740993"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      // Past 64 bits an integer is a double, as the service reads it.
+      {"123456789012345678901234567890", "1.2345678901234568e+29"},
+      {"[1.5, 1e2, 1.0, -0, -0.0, 1E-7]", "[1.5,100,1,0,-0,1e-7]"},
+      {R"(" \u003c\u00e9\ud83d\ude00 ")", "\" \\u003cé😀 \""},
+      // A surrogate escape that is not half of a pair reads as U+FFFD.
+      {R"(["\ud800", "\udc00x", "\ud800\u0041"])", "[\"\xef\xbf\xbd\",\"\xef\xbf\xbdx\",\"\xef\xbf\xbd" "A\"]"},
+      // Bad UTF-8 in the input is replaced, not fatal.
+      {"\"a\xff" "b\"", "\"a\xef\xbf\xbd" "b\""},
+      {"[\"\xc3\", \"\xe2\x82\"]", "[\"\xef\xbf\xbd\",\"\xef\xbf\xbd\xef\xbf\xbd\"]"},
+  };
+  for (const auto& c : cases) {
+    auto v = DecodeAs<Value>(c.in);
+    ASSERT_TRUE(v) << c.in << ": " << v.error().Text();
+    auto out = Encode(*v);
+    ASSERT_TRUE(out) << c.in;
+    EXPECT_EQ(*out, c.want) << c.in;
+  }
+}
+
+TEST(JsonReader, KeepsIntegerKinds) {
+  auto v = DecodeAs<Value>(R"([1, 18446744073709551615, 1.0])");
+  ASSERT_TRUE(v);
+  const auto& a = v->as_array();
+  EXPECT_TRUE(a[0].is_int64());
+  EXPECT_TRUE(a[1].is_uint64());
+  EXPECT_TRUE(a[2].is_double());
+  EXPECT_EQ(a[0], Value(1));
+  EXPECT_EQ(a[1], Value(std::numeric_limits<std::uint64_t>::max()));
+  EXPECT_EQ(Value(7u), Value(7));
+}
+
+TEST(JsonReader, RefusesMalformedText) {
+  const std::string cases[] = {"", "  ", "{", "[1,]", "nul", "1 2", R"({"a" 1})", "01", "1e400",
+                               "\"a\x01\"", R"("\x")", "[1e400]"};
+  for (const auto& c : cases) {
+    auto doc = Parse(c);
+    ASSERT_FALSE(doc) << c;
+    EXPECT_TRUE(doc.error().Text().starts_with("json: ")) << doc.error().Text();
+  }
+}
+
+TEST(JsonReader, LimitsNesting) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(DecodeAs<Value>(nested(kMaxDepth)));
+  EXPECT_FALSE(DecodeAs<Value>(nested(kMaxDepth + 1)));
+  EXPECT_FALSE(Parse(nested(200000)));
+}
+
+TEST(JsonReader, Integers) {
+  struct Case {
+    const char* in;
+    bool ok;
+    std::int64_t want;
+  } cases[] = {
+      {"5", true, 5},
+      {"-0", true, 0},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"null", true, 42},  // untouched
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"1.0", false, 0},
+      {"1e2", false, 0},
+      {"1.5", false, 0},
+      {"\"5\"", false, 0},
+      {"true", false, 0},
+      {"[5]", false, 0},
+  };
+  for (const auto& c : cases) {
+    auto v = DecodeAs<std::int64_t>(c.in, 42);
+    EXPECT_EQ(v.has_value(), c.ok) << c.in;
+    if (v && c.ok) {
+      EXPECT_EQ(*v, c.want) << c.in;
+    }
+  }
+  auto frac = DecodeAs<std::int64_t>("1.5");
+  ASSERT_FALSE(frac);
+  EXPECT_EQ(frac.error().Text(), "json: cannot unmarshal number 1.5 into value of type integer");
+  EXPECT_EQ(DecodeAs<std::int64_t>("1e2").error().Text(),
+            "json: cannot unmarshal number 100.0 into value of type integer");
+  EXPECT_FALSE(DecodeAs<std::int32_t>("2147483648"));
+  EXPECT_EQ(DecodeAs<std::int32_t>("-2147483648").value(), INT32_MIN);
+}
+
+TEST(JsonReader, OtherLeaves) {
+  EXPECT_EQ(DecodeAs<double>("1").value(), 1.0);
+  EXPECT_EQ(DecodeAs<double>("18446744073709551615").value(), 18446744073709551615.0);
+  EXPECT_FALSE(DecodeAs<double>("\"1\""));
+  EXPECT_EQ(DecodeAs<std::string>("null", "kept").value(), "kept");
+  EXPECT_EQ(DecodeAs<std::string>(R"("a\"b")").value(), "a\"b");
+  EXPECT_EQ(DecodeAs<std::string>("1").error().Text(),
+            "json: cannot unmarshal number into value of type string");
+  EXPECT_EQ(DecodeAs<bool>("true").value(), true);
+  EXPECT_EQ(DecodeAs<bool>("null", true).value(), true);
+  EXPECT_FALSE(DecodeAs<bool>("1"));
+  EXPECT_EQ(DecodeAs<Email>(R"("not an address")").value().text, "not an address");
+  EXPECT_EQ(DecodeAs<Value>("null", Value("x")).value(), Value());
+}
+
+TEST(JsonReader, Dates) {
+  EXPECT_EQ(DecodeAs<Date>(R"("2024-02-29")").value(), (Date{2024, 2, 29}));
+  EXPECT_EQ(DecodeAs<Date>("null", Date{2020, 5, 6}).value(), (Date{2020, 5, 6}));
+  const char* refused[] = {R"("2023-02-29")", R"("2023-2-1")", R"("2023-02-01T00:00:00Z")",
+                           R"("20230201")", R"("")", "20230201"};
+  for (const char* in : refused) EXPECT_FALSE(DecodeAs<Date>(in)) << in;
+}
+
+TEST(JsonReader, DateTimes) {
+  struct Case {
+    const char* in;
+    const char* written;  // nullptr: refused
+  } cases[] = {
+      {R"("2023-01-02T03:04:05Z")", R"("2023-01-02T03:04:05Z")"},
+      {R"("2023-01-02T03:04:05+00:00")", R"("2023-01-02T03:04:05Z")"},
+      {R"("2023-01-02T03:04:05.120-07:00")", R"("2023-01-02T03:04:05.12-07:00")"},
+      {R"("2023-01-02T03:04:05.1234567891+05:30")", R"("2023-01-02T03:04:05.123456789+05:30")"},
+      {"null", R"("0001-01-01T00:00:00Z")"},
+      {R"("2023-01-02T03:04:05+24:00")", nullptr},
+      {R"("2023-01-02T03:04:05")", nullptr},
+      {R"("2023-01-02 03:04:05Z")", nullptr},
+      {R"("2023-01-02T03:04:05.Z")", nullptr},
+      {R"("2023-01-02T24:00:00Z")", nullptr},
+      {"1672628645", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto t = DecodeAs<DateTime>(c.in);
+    ASSERT_EQ(t.has_value(), c.written != nullptr) << c.in;
+    if (t) {
+      EXPECT_EQ(Encode(*t).value(), c.written) << c.in;
+    }
+  }
+}
+
+TEST(JsonReader, Bytes) {
+  struct Case {
+    const char* in;
+    bool ok;
+    bool filled;
+    std::string data;
+  } cases[] = {
+      {"null", true, false, ""},
+      {R"("")", true, true, ""},
+      {R"("aGk=")", true, true, "hi"},
+      {R"("aGVsbG8h")", true, true, "hello!"},
+      {R"("aGVs\nbG8h")", true, true, "hello!"},
+      {"[104, 105]", true, true, "hi"},
+      {R"("aGk")", false, false, ""},
+      {R"("aG k=")", false, false, ""},
+      {R"("aGk=aGk=")", false, false, ""},
+      {R"("aGk-")", false, false, ""},
+      {"[256]", false, false, ""},
+      {"5", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    auto b = DecodeAs<Bytes>(c.in, Bytes("old"));
+    ASSERT_EQ(b.has_value(), c.ok) << c.in;
+    if (!b) continue;
+    EXPECT_EQ(b->filled(), c.filled) << c.in;
+    EXPECT_EQ(b->data(), c.data) << c.in;
+  }
+  EXPECT_EQ(Encode(Bytes()).value(), "null");
+  EXPECT_EQ(Encode(Bytes("")).value(), R"("")");
+  EXPECT_EQ(Encode(Bytes(std::string("\xff\x00\x01", 3))).value(), R"("/wAB")");
+  EXPECT_EQ(Encode(Bytes("ab")).value(), R"("YWI=")");
+}
+
+}  // namespace
+}  // namespace tavro::json
