@@ -50,13 +50,13 @@ class QueryWriter {
   // The fragments joined by "&"; empty when there are none.
   std::string Query() const;
   bool empty() const { return fragments_.empty(); }
-  const std::optional<Error>& Err() const { return err_; }
+  const std::optional<::tavro::Error>& Err() const { return err_; }
 
  private:
   void Append(std::string_view name, std::string_view value);
 
   std::vector<std::string> fragments_;
-  std::optional<Error> err_;
+  std::optional<::tavro::Error> err_;
 };
 
 }  // namespace tavro::api

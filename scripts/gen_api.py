@@ -316,16 +316,18 @@ def emit_enums(enums):
 
 
 def record_info(r, qualified):
-    lines = [f"template <>", f"struct tavro::json::RecordInfo<{qualified}> {{",
-             f'  static constexpr std::string_view kName = "{r.name}";',
-             "  static constexpr auto kFields = std::make_tuple("]
-    parts = []
+    lines = ["template <>", f"struct tavro::json::RecordInfo<{qualified}> {{",
+             f'  static constexpr std::string_view kName = "{r.name}";']
+    if not r.fields:
+        lines.append("  static constexpr std::array<::tavro::json::FieldBinding, 0> kFields{};")
+        return lines + ["};\n"]
+    lines.append("  static constexpr ::tavro::json::FieldBinding kFields[] = {")
     for f in r.fields:
         omit = f["presence"] in ("optional-omit", "omitempty") or (
             r.kind == "params" and f["presence"] == "optional")
         extra = ", ::tavro::json::kOmitEmpty" if omit else ""
-        parts.append(f'      ::tavro::json::Field("{f["key"]}", &{qualified}::{f["name"]}{extra})')
-    lines.append(",\n".join(parts) + ");")
+        lines.append(f'      ::tavro::json::Field<&{qualified}::{f["name"]}>("{f["key"]}"{extra}),')
+    lines.append("  };")
     lines.append("};\n")
     return lines
 
@@ -361,12 +363,12 @@ def emit_group(group, entries, types):
     groups = sorted({types[d].group for d in deps if types[d].kind != "enum"} - {group})
 
     h = [HEADER.format(src=group + ".api"), "#pragma once\n",
-         "#include <cstdint>", "#include <optional>", "#include <string>",
+         "#include <array>", "#include <cstdint>", "#include <optional>", "#include <string>",
          "#include <string_view>", "#include <vector>\n",
          '#include "api/civil_time.h"', '#include "api/json_record.h"',
          '#include "api/gen/enums.h"']
     h += [f'#include "api/gen/{g}.h"' for g in groups]
-    if ops:
+    if ops or params:
         h.append('#include "api/client_base.h"')
     if typed:
         h.append('#include "api/typed_response.h"')
@@ -398,7 +400,7 @@ def emit_group(group, entries, types):
         h.append("};")
         h.append(f"::tavro::Result<{o.name}Response> Parse{o.name}Response(http::Response rsp);\n")
     h.append("}  // namespace tavro::api\n")
-    for r in recs + params:
+    for r in recs:
         h += record_info(r, f"tavro::api::{r.name}")
 
     if not (params or ops):

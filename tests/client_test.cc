@@ -9,7 +9,7 @@ namespace {
 struct FakeDoer : http::Doer {
   std::vector<http::Request> sent;
   int status = 200;
-  std::optional<Error> fail;
+  std::optional<tavro::Error> fail;
 
   Result<http::Response> Do(http::Request& req) override {
     sent.push_back(req);
@@ -93,7 +93,7 @@ TEST(NewClient, WithoutOptions) {
 }
 
 TEST(NewClient, FailingOptionStopsTheRest) {
-  const Error refused("refused");
+  const tavro::Error refused("refused");
   std::vector<std::string> ran;
   auto c = NewClient("https://h/", {
                                        [&](ClientBase&) -> Status {
@@ -115,7 +115,7 @@ TEST(NewClient, FailingOptionStopsTheRest) {
 }
 
 RequestEditorFn Recorder(std::vector<std::string>& log, std::string name,
-                         std::optional<Error> fail = {}) {
+                         std::optional<tavro::Error> fail = {}) {
   return [&log, name, fail](const Context&, http::Request& req) -> Status {
     log.push_back(name);
     req.headers.Add("X-Editor", name);
@@ -138,7 +138,7 @@ TEST(ClientSend, EditorsRunClientsFirstThenTheCalls) {
 }
 
 TEST(ClientSend, FailingEditorStopsEverything) {
-  const Error denied("no token");
+  const tavro::Error denied("no token");
   std::vector<std::string> log;
   auto doer = std::make_shared<FakeDoer>();
   Client c = MakeClient("https://h/", doer,
@@ -172,7 +172,7 @@ TEST(ClientSend, PlainGetAndTheCallsContext) {
 
 TEST(ClientSend, ErrorsPassThrough) {
   auto doer = std::make_shared<FakeDoer>();
-  const Error refused("connection refused");
+  const tavro::Error refused("connection refused");
   doer->fail = refused;
   Client c = MakeClient("https://h/", doer);
   auto resp = WsCliConfig(c, Context::Background());
@@ -293,7 +293,7 @@ TEST(BuildRequest, JSONBodyWithLabelList) {
     EXPECT_EQ(req->body, json);
   }
 
-  const Error unencodable("json: unsupported value: NaN");
+  const tavro::Error unencodable("json: unsupported value: NaN");
   auto req = NewPmItemCreateRequest(server, "acme", 7, nullptr, Fail(unencodable));
   ASSERT_FALSE(req);
   EXPECT_TRUE(req.error().Is(unencodable));

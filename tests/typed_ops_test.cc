@@ -19,7 +19,7 @@ using testing::Reply;
 class TypedOps : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto c = NewClientWithResponses(svc.URL() + "/v1",
+    auto c = NewClientWithResponses(svc.URL(),
                                     {WithHTTPClient(NewHTTPClient(std::chrono::seconds(30)))});
     ASSERT_TRUE(c) << c.error().Text();
     client = std::move(*c);
