@@ -12,7 +12,7 @@ done
 # Any builder, sender, typed call or parser of another operation.
 ops='(New[A-Z][A-Za-z]*Request(WithBody)?|Parse[A-Z][A-Za-z]*Response|Client::[A-Z][A-Za-z]*|ClientWithResponses::[A-Z][A-Za-z]*WithResponse)\('
 unwanted=$(grep -oE "tavro::api::$ops" <<<"$syms" | sort -u |
-           grep -vE '(PmItem|PmStates)(Request|Response|WithResponse)?\($' || true)
+           grep -vE '(PmItem|PmStates)(Request|Response|WithResponse)?\($|::Client::Client\($' || true)
 if [ -n "$unwanted" ]; then
   echo "operations linked without being called:"
   echo "$unwanted"
