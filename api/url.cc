@@ -1,5 +1,7 @@
 #include "api/url.h"
 
+#include "api/http_syntax.h"
+
 #include <cstdio>
 
 namespace tavro::url {
@@ -29,28 +31,7 @@ void AppendEscaped(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
-// Quoted the way error texts show a URL: control bytes as escapes.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (IsControl(c)) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+using http::syntax::Quote;
 
 // Bytes a host may hold unescaped. Beyond the RFC's reg-name this admits
 // the port's colon, the brackets of IPv6 literals, and < > " which would
@@ -261,7 +242,11 @@ void PopLastSegment(std::string& out) {
 
 // RFC 3986, 5.2.3.
 std::string Merge(const URL& base, std::string_view ref_path) {
-  if (base.has_authority && base.path.empty()) return "/" + std::string(ref_path);
+  if (base.has_authority && base.path.empty()) {
+    std::string out = "/";
+    out += ref_path;
+    return out;
+  }
   std::size_t slash = base.path.rfind('/');
   std::string out = slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1);
   out += ref_path;

@@ -79,4 +79,13 @@ std::string ReplaceInvalidUtf8(std::string_view s) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    Rune r = DecodeRune(s);
+    if (r.value == kReplacementChar && r.size == 1) return false;
+    s.remove_prefix(r.size);
+  }
+  return true;
+}
+
 }  // namespace tavro

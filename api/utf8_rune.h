@@ -20,6 +20,9 @@ Rune DecodeRune(std::string_view s);
 
 void AppendRune(std::string& out, char32_t r);
 
+// True when `s` holds no bad byte.
+bool IsValidUtf8(std::string_view s);
+
 // `s` with each bad byte replaced by U+FFFD.
 std::string ReplaceInvalidUtf8(std::string_view s);
 

@@ -19,6 +19,4 @@ std::string QuoteString(std::string_view text);
 // A key as written in a table name: bare when it can be, quoted otherwise.
 std::string QuoteKey(std::string_view key);
 
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace tavro::config
