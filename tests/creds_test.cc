@@ -1,0 +1,541 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "creds/deadline.h"
+#include "creds/secret_service.h"
+#include "creds/store.h"
+#include "creds/token_file.h"
+
+namespace tavro::creds {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Sets or unsets one environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// An in-memory credential store that can be told to refuse new secrets.
+class FakeKeyring : public Keyring {
+ public:
+  Result<std::string> Get(std::string_view service, std::string_view account) override {
+    std::lock_guard hold(mu_);
+    auto it = entries_.find(Name(service, account));
+    if (it == entries_.end()) return Fail("no entry");
+    return it->second;
+  }
+  Status Set(std::string_view service, std::string_view account, std::string_view secret) override {
+    std::lock_guard hold(mu_);
+    if (refuse) return Fail("refused");
+    entries_[Name(service, account)] = std::string(secret);
+    return {};
+  }
+  Status Delete(std::string_view service, std::string_view account) override {
+    std::lock_guard hold(mu_);
+    if (entries_.erase(Name(service, account)) == 0) return Fail("no entry");
+    return {};
+  }
+
+  void Put(std::string_view account, std::string_view secret) { entries_[Name("tavro", account)] = secret; }
+  std::optional<std::string> Find(std::string_view account) {
+    auto it = entries_.find(Name("tavro", account));
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::atomic<bool> refuse = false;
+
+ private:
+  static std::string Name(std::string_view service, std::string_view account) {
+    return std::string(service) + "|" + std::string(account);
+  }
+  std::mutex mu_;
+  std::map<std::string, std::string> entries_;
+};
+
+class CredsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "/creds_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/conf/tavro/credentials.json";
+    keyring_ = std::make_shared<FakeKeyring>();
+    store_.emplace(file_, keyring_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string dir_;
+  std::string file_;
+  ScopedEnv no_env_token_{"TAVRO_TOKEN", nullptr};
+  std::shared_ptr<FakeKeyring> keyring_;
+  std::optional<Store> store_;
+};
+
+TEST_F(CredsStore, EnvironmentTokenServesEveryServerAndSlug) {
+  ScopedEnv env("TAVRO_TOKEN", "from-env");
+  keyring_->Put("https://a.test/v1#acme", "from-keyring");
+  EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "from-env");
+  EXPECT_EQ(store_->Get("https://other.test/v1", "nobody"), "from-env");
+}
+
+TEST_F(CredsStore, EmptyEnvironmentTokenCountsAsUnset) {
+  ScopedEnv env("TAVRO_TOKEN", "");
+  auto got = store_->Get("https://a.test/v1", "acme");
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().Is(ErrNoToken()));
+}
+
+TEST_F(CredsStore, KeyringAnswersBeforeTheFileIsRead) {
+  keyring_->Put("https://a.test/v1#acme", "from-keyring");
+  WriteFile(file_, "not json");
+  EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "from-keyring");
+}
+
+TEST_F(CredsStore, NothingStoredIsNotSignedIn) {
+  auto got = store_->Get("https://a.test/v1", "acme");
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().Is(ErrNoToken()));
+  EXPECT_EQ(got.error().Text(), "not signed in");
+  // Identity, not text: an error that merely reads the same is another one.
+  EXPECT_FALSE(Error("not signed in").Is(ErrNoToken()));
+  EXPECT_TRUE(Wrap("connecting", got.error()).Is(ErrNoToken()));
+}
+
+TEST_F(CredsStore, SetInKeyringCreatesNoFile) {
+  EXPECT_EQ(store_->Set("https://a.test/v1", "acme", "tok"), false);
+  EXPECT_EQ(keyring_->Find("https://a.test/v1#acme"), "tok");
+  EXPECT_FALSE(fs::exists(fs::path(file_).parent_path()));
+  EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "tok");
+}
+
+TEST_F(CredsStore, SetInKeyringTakesTheKeyOutOfTheFile) {
+  WriteFile(file_, R"({"https://a.test/v1#acme": "old", "https://a.test/v1#beta": "kept"})");
+  EXPECT_EQ(store_->Set("https://a.test/v1", "acme", "new"), false);
+  EXPECT_EQ(ReadFile(file_), "{\n  \"https://a.test/v1#beta\": \"kept\"\n}");
+  EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "new");
+}
+
+TEST_F(CredsStore, RefusedTokenGoesToAPrivateFile) {
+  keyring_->refuse = true;
+  EXPECT_EQ(store_->Set("https://a.test/v1", "acme", "tok"), true);
+  EXPECT_EQ(ReadFile(file_), "{\n  \"https://a.test/v1#acme\": \"tok\"\n}");
+  EXPECT_EQ(ModeOf(file_), 0600u);
+  EXPECT_EQ(ModeOf(fs::path(file_).parent_path()), 0700u);
+  EXPECT_EQ(ModeOf(fs::path(file_).parent_path().parent_path()), 0700u);
+  EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "tok");
+}
+
+TEST_F(CredsStore, FileIsSortedIndentedAndEndsWithoutLineFeed) {
+  keyring_->refuse = true;
+  ASSERT_TRUE(store_->Set("https://z.test/v1", "b", "t<1>"));
+  ASSERT_TRUE(store_->Set("https://a.test/v1", "b", "t\"2\""));
+  ASSERT_TRUE(store_->Set("https://a.test/v1", "a", "t3"));
+  EXPECT_EQ(ReadFile(file_),
+            "{\n"
+            "  \"https://a.test/v1#a\": \"t3\",\n"
+            "  \"https://a.test/v1#b\": \"t\\\"2\\\"\",\n"
+            "  \"https://z.test/v1#b\": \"t\\u003c1\\u003e\"\n"
+            "}");
+  EXPECT_EQ(store_->Get("https://z.test/v1", "b"), "t<1>");
+  EXPECT_EQ(store_->Get("https://a.test/v1", "b"), "t\"2\"");
+
+  for (auto [server, slug] : {std::pair{"https://z.test/v1", "b"}, {"https://a.test/v1", "b"},
+                              {"https://a.test/v1", "a"}})
+    ASSERT_TRUE(store_->Delete(server, slug));
+  EXPECT_EQ(ReadFile(file_), "{}");
+}
+
+TEST_F(CredsStore, AnExistingFileIsReplacedWithOwnerOnlyMode) {
+  WriteFile(file_, "{}");
+  chmod(file_.c_str(), 0644);
+  keyring_->refuse = true;
+  ASSERT_TRUE(store_->Set("s", "w", "tok"));
+  EXPECT_EQ(ModeOf(file_), 0600u);
+}
+
+TEST_F(CredsStore, DeleteRemovesFromKeyringAndFile) {
+  keyring_->Put("s#w", "in-keyring");
+  WriteFile(file_, R"({"s#w": "in-file", "s#other": "kept"})");
+  ASSERT_TRUE(store_->Delete("s", "w"));
+  EXPECT_EQ(keyring_->Find("s#w"), std::nullopt);
+  EXPECT_EQ(ReadFile(file_), "{\n  \"s#other\": \"kept\"\n}");
+  auto got = store_->Get("s", "w");
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().Is(ErrNoToken()));
+}
+
+TEST_F(CredsStore, DeleteOfATokenStoredNowhereSucceedsAndCreatesNothing) {
+  EXPECT_TRUE(store_->Delete("s", "w"));
+  EXPECT_FALSE(fs::exists(fs::path(file_).parent_path()));
+
+  WriteFile(file_, R"({"s#other": "kept"})");
+  const auto before = fs::last_write_time(file_);
+  EXPECT_TRUE(store_->Delete("s", "w"));
+  EXPECT_EQ(fs::last_write_time(file_), before);
+  EXPECT_FALSE(fs::exists(file_ + ".lock"));
+}
+
+TEST_F(CredsStore, ServerAddressIsTakenAsConfigured) {
+  EXPECT_EQ(TokenKey("https://a.test/v1", "acme"), "https://a.test/v1#acme");
+  EXPECT_EQ(TokenKey("https://a.test/v1/", "acme"), "https://a.test/v1/#acme");
+  keyring_->refuse = true;
+  ASSERT_TRUE(store_->Set("https://a.test/v1/", "acme", "tok"));
+  EXPECT_FALSE(store_->Get("https://a.test/v1", "acme"));
+  EXPECT_EQ(store_->Get("https://a.test/v1/", "acme"), "tok");
+}
+
+TEST_F(CredsStore, CredentialsFileLiesBesideTheConfiguration) {
+  EXPECT_EQ(CredentialsFileBeside("/home/u/.config/tavro/config.toml"), "/home/u/.config/tavro/credentials.json");
+  EXPECT_EQ(CredentialsFileBeside("config.toml"), "./credentials.json");
+}
+
+TEST_F(CredsStore, NullFileIsAnEmptyTable) {
+  WriteFile(file_, "null");
+  EXPECT_TRUE(store_->Get("s", "w").error().Is(ErrNoToken()));
+  keyring_->refuse = true;
+  ASSERT_TRUE(store_->Set("s", "w", "tok"));
+  EXPECT_EQ(ReadFile(file_), "{\n  \"s#w\": \"tok\"\n}");
+}
+
+// A file that is there but is not one object of texts stops every operation
+// that needs it, with the JSON reader's message, and is left as it was.
+TEST_F(CredsStore, BrokenFileFailsWhereItIsNeeded) {
+  for (std::string_view content : {"", "   ", "{", "[]", "\"tok\"", R"({"s#w": 1})", R"({"s#w": null, "x": []})"}) {
+    SCOPED_TRACE(::testing::Message() << "content: '" << content << "'");
+    WriteFile(file_, content);
+
+    keyring_->refuse = false;
+    auto got = store_->Get("s", "w");
+    ASSERT_FALSE(got);
+    EXPECT_FALSE(got.error().Is(ErrNoToken()));
+    EXPECT_EQ(got.error().Text().rfind("json: ", 0), 0u) << got.error().Text();
+
+    // The keyring takes the token, but cleaning the file fails.
+    EXPECT_FALSE(store_->Set("s", "w", "tok"));
+    EXPECT_FALSE(store_->Delete("s", "w"));
+    keyring_->refuse = true;
+    EXPECT_FALSE(store_->Set("s", "w", "tok"));
+    EXPECT_EQ(ReadFile(file_), content);
+  }
+}
+
+TEST_F(CredsStore, UnreadableFileFailsWithTheSystemsMessage) {
+  fs::create_directories(file_);  // a folder where the file should be
+  auto got = store_->Get("s", "w");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().Text(), "reading " + file_ + ": Is a directory");
+}
+
+TEST_F(CredsStore, ConcurrentSetsAreAllKept) {
+  keyring_->refuse = true;
+  constexpr int kThreads = 8, kEach = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        EXPECT_TRUE(store_->Set("s", "w" + std::to_string(t) + "-" + std::to_string(i), "tok"));
+    });
+  for (auto& t : threads) t.join();
+
+  auto tokens = ReadTokenFile(file_);
+  ASSERT_TRUE(tokens);
+  EXPECT_EQ(tokens->size(), std::size_t{kThreads * kEach});
+}
+
+// Each process has its own Store, so only the lock on the file keeps one
+// writer from replacing the file with a table that lacks the other's keys.
+TEST_F(CredsStore, WritersInTwoProcessesKeepEachOthersTokens) {
+  constexpr int kWriters = 2, kEach = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kWriters; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto refusing = std::make_shared<FakeKeyring>();
+      refusing->refuse = true;
+      Store store(file_, refusing);
+      for (int i = 0; i < kEach; ++i)
+        if (!store.Set("s", "p" + std::to_string(p) + "-" + std::to_string(i), "tok")) _exit(1);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto tokens = ReadTokenFile(file_);
+  ASSERT_TRUE(tokens);
+  EXPECT_EQ(tokens->size(), std::size_t{kWriters * kEach});
+}
+
+TEST_F(CredsStore, FileLockShutsOutOtherProcesses) {
+  auto try_lock_in_child = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open((file_ + ".lock").c_str(), O_RDWR);
+      if (fd < 0) _exit(2);
+      _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  {
+    auto lock = FileLock::Acquire(file_);
+    ASSERT_TRUE(lock) << lock.error().Text();
+    EXPECT_EQ(ModeOf(file_ + ".lock"), 0600u);
+    EXPECT_EQ(try_lock_in_child(), 1);
+  }
+  EXPECT_EQ(try_lock_in_child(), 0);
+}
+
+TEST(RunWithin, ReturnsTheAnswerOfAQuickCall) {
+  bool gave_up = false;
+  auto r = RunWithin<int>(1s, [] { return Result<int>(7); }, [&] { gave_up = true; }, "quick");
+  EXPECT_EQ(r, 7);
+  EXPECT_FALSE(gave_up);
+
+  auto failed = RunWithin<void>(1s, [] { return Status(Fail("refused")); }, nullptr, "quick");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Text(), "refused");
+}
+
+TEST(RunWithin, GivesUpOnACallThatHangs) {
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto release = [gate] {
+    std::lock_guard hold(gate->mu);
+    gate->open = true;
+    gate->cv.notify_all();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  auto r = RunWithin<int>(
+      100ms,
+      [gate] {
+        std::unique_lock hold(gate->mu);
+        gate->cv.wait(hold, [&] { return gate->open; });
+        return Result<int>(1);
+      },
+      release, "keyring");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Text(), "keyring: no answer within 100 ms");
+  {
+    std::lock_guard hold(gate->mu);
+    EXPECT_TRUE(gate->open);  // give_up ran
+  }
+}
+
+class NoSessionBus : public CredsStore {
+ protected:
+  ScopedEnv no_address_{"DBUS_SESSION_BUS_ADDRESS", nullptr};
+};
+
+TEST_F(NoSessionBus, SystemStoreFallsBackToTheFileAtOnce) {
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.c_str());
+  EXPECT_FALSE(SessionBusAvailable());
+  Store store(file_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(store.Set("https://a.test/v1", "acme", "tok"), true);
+  EXPECT_EQ(store.Get("https://a.test/v1", "acme"), "tok");
+  EXPECT_TRUE(store.Delete("https://a.test/v1", "acme"));
+  EXPECT_TRUE(store.Get("https://a.test/v1", "acme").error().Is(ErrNoToken()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+TEST_F(NoSessionBus, PerUserBusSocketCounts) {
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = dir_ + "/bus";
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(SessionBusAvailable());
+  close(fd);
+
+  ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  ScopedEnv empty_runtime("XDG_RUNTIME_DIR", "");
+  EXPECT_TRUE(SessionBusAvailable());
+}
+
+// The real Secret Service: a private session bus with its own GNOME Keyring,
+// unlocked, in a throw-away home. This test starts them and runs itself again
+// inside; secret-tool then reads and writes beside our backend.
+constexpr const char* kInsideBus = "TAVRO_CREDS_TEST_INSIDE_BUS";
+
+bool OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The output of a shell command and its exit status.
+std::pair<std::string, int> Run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {"", -1};
+  char buf[256];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+void StoresWhereSecretToolFindsIt(const std::string& dir) {
+  const std::string account = "https://a.test/v1#acme";
+  const std::string lookup = "secret-tool lookup service tavro account '" + account + "' 2>/dev/null";
+
+  SecretServiceKeyring keyring;
+  ASSERT_TRUE(keyring.Set("tavro", account, "tok-1"));
+  EXPECT_EQ(Run(lookup), std::pair(std::string("tok-1"), 0));
+  EXPECT_EQ(keyring.Get("tavro", account), "tok-1");
+
+  // Through the store: a token that the keyring took creates no file.
+  Store store(dir + "/credentials.json");
+  EXPECT_EQ(store.Set("https://a.test/v1", "acme", "tok-2"), false);
+  EXPECT_FALSE(fs::exists(dir + "/credentials.json"));
+  EXPECT_EQ(Run(lookup), std::pair(std::string("tok-2"), 0));
+
+  // Written by another program, read by ours.
+  EXPECT_EQ(Run("printf tok-3 | secret-tool store --label=other service tavro account 'https://a.test/v1#beta'")
+                .second,
+            0);
+  auto beta = store.Get("https://a.test/v1", "beta");
+  EXPECT_EQ(beta.value_or(beta.error().Text()), "tok-3");
+
+  ASSERT_TRUE(store.Delete("https://a.test/v1", "acme"));
+  EXPECT_NE(Run(lookup).second, 0);
+  EXPECT_TRUE(store.Get("https://a.test/v1", "acme").error().Is(ErrNoToken()));
+  EXPECT_TRUE(keyring.Delete("tavro", "never stored"));
+}
+
+// The process that serves the Secret Service on this bus.
+std::optional<pid_t> SecretServicePid() {
+  auto [out, status] = Run(
+      "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+      "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
+  auto at = out.find("uint32 ");
+  if (status != 0 || at == std::string::npos) return std::nullopt;
+  return static_cast<pid_t>(std::stol(out.substr(at + 7)));
+}
+
+// A service that does not answer (here: stopped) is given up on within the
+// limit, and the token goes to the file.
+void HungServiceFallsBackToTheFile(const std::string& dir) {
+  auto pid = SecretServicePid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(kill(*pid, SIGSTOP), 0);
+  Store store(dir + "/credentials.json", std::make_shared<SecretServiceKeyring>(300ms));
+  const auto start = std::chrono::steady_clock::now();
+  auto in_file = store.Set("https://a.test/v1", "hung", "tok");
+  const auto took = std::chrono::steady_clock::now() - start;
+  kill(*pid, SIGCONT);
+  EXPECT_EQ(in_file, true);
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(ReadFile(dir + "/credentials.json"), "{\n  \"https://a.test/v1#hung\": \"tok\"\n}");
+}
+
+TEST_F(CredsStore, SecretServiceOnAPrivateBus) {
+  ScopedEnv env_token("TAVRO_TOKEN", nullptr);
+  if (getenv(kInsideBus)) {
+    StoresWhereSecretToolFindsIt(dir_);
+    HungServiceFallsBackToTheFile(dir_);
+    return;
+  }
+
+  for (const char* program : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon", "secret-tool"})
+    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
+
+  const std::string run = dir_ + "/run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all);
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+  const std::string log = dir_ + "/log";
+  // Exit status 77: the keyring could not start here, which is no fault of ours.
+  const std::string command =
+      "timeout 60 env HOME='" + dir_ + "' XDG_DATA_HOME='" + dir_ + "/data' XDG_CONFIG_HOME='" + dir_ +
+      "/config' XDG_RUNTIME_DIR='" + run + "' " + kInsideBus +
+      "=1 dbus-run-session -- sh -c '"
+      "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 77; "
+      "exec \"$0\" --gtest_filter=\"$1\"' '" +
+      fs::read_symlink("/proc/self/exe").string() + "' '" + filter + "' >'" + log + "' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "gnome-keyring-daemon did not start:\n" << ReadFile(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(log);
+}
+
+}  // namespace
+}  // namespace tavro::creds
