@@ -1,0 +1,68 @@
+#include "login/browser.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "api/url.h"
+
+extern char** environ;
+
+namespace tavro::login {
+
+namespace {
+
+Status CheckWebAddress(std::string_view address) {
+  auto u = url::Parse(address);
+  if (!u || (u->scheme != "http" && u->scheme != "https") || u->Hostname().empty())
+    return Fail("refusing to open " + std::string(address) + ": not an http or https address");
+  return {};
+}
+
+// Waits for the child in the background, so that it leaves no zombie
+// however long the opener runs (some stay until the browser exits).
+void Reap(pid_t pid) {
+  auto wait = [pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
+  try {
+    std::thread(wait).detach();
+  } catch (const std::system_error&) {
+    // Without a thread, reap it now if it has already finished.
+    int status;
+    waitpid(pid, &status, WNOHANG);
+  }
+}
+
+}  // namespace
+
+Status OpenBrowser(std::string_view address) { return OpenBrowserWith("xdg-open", address); }
+
+Status OpenBrowserWith(const char* program, std::string_view address) {
+  if (auto ok = CheckWebAddress(address); !ok) return ok;
+  std::string arg(address);
+  char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
+
+  // The opener's chatter must not land in the middle of the sign-in's lines.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return Fail(std::string("cannot start ") + program + ": " + std::strerror(rc));
+  Reap(pid);
+  return {};
+}
+
+}  // namespace tavro::login

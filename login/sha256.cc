@@ -1,0 +1,63 @@
+#include "login/sha256.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <optional>
+
+namespace tavro::login {
+
+namespace {
+
+// The same library that libcurl brings in, so it is there wherever the
+// programs can talk to the service at all.
+constexpr const char* kLibraryName = "libcrypto.so.3";
+constexpr std::size_t kDigestSize = 32;
+
+// EVP_MD and ENGINE stay opaque: only pointers to them pass through, so no
+// OpenSSL header is needed to build.
+using Sha256Fn = const void* (*)();
+using DigestFn = int (*)(const void* data, std::size_t count, unsigned char* md, unsigned int* size,
+                         const void* type, void* impl);
+
+struct Crypto {
+  Sha256Fn sha256 = nullptr;
+  DigestFn digest = nullptr;
+};
+
+Result<Crypto> Open() {
+  void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    return Fail(std::string("cannot load ") + kLibraryName + ": " + (why ? why : "unknown error"));
+  }
+  // Never closed: the entry points live as long as the process.
+  Crypto c;
+  c.sha256 = reinterpret_cast<Sha256Fn>(dlsym(handle, "EVP_sha256"));
+  c.digest = reinterpret_cast<DigestFn>(dlsym(handle, "EVP_Digest"));
+  if (!c.sha256 || !c.digest)
+    return Fail(std::string("cannot load ") + kLibraryName + ": no EVP_sha256 or EVP_Digest");
+  return c;
+}
+
+Result<Crypto> Load() {
+  static std::once_flag once;
+  static std::optional<Result<Crypto>> loaded;
+  std::call_once(once, [] { loaded = Open(); });
+  return *loaded;
+}
+
+}  // namespace
+
+Result<std::string> Sha256(std::string_view data) {
+  auto crypto = Load();
+  if (!crypto) return Fail(crypto.error());
+  unsigned char md[kDigestSize];
+  unsigned int size = 0;
+  if (crypto->digest(data.data(), data.size(), md, &size, crypto->sha256(), nullptr) != 1 ||
+      size != kDigestSize)
+    return Fail("SHA-256 failed in " + std::string(kLibraryName));
+  return std::string(reinterpret_cast<const char*>(md), size);
+}
+
+}  // namespace tavro::login
