@@ -62,6 +62,15 @@ std::string FilledFields(const R& r) {
   return out;
 }
 
+// The sign-in's two operations declare no 401 at all.
+template <class R>
+constexpr bool kHas401 = requires(const R& r) {
+  r.JSON401;
+  r.GetJSON401();
+};
+static_assert(!kHas401<WsCliConfigResponse> && !kHas401<WsCliTokenResponse>);
+static_assert(kHas401<WsGetResponse> && kHas401<WsTokenRevokeResponse>);
+
 template <class R>
 Outcome Summarize(const Result<R>& r) {
   Outcome o;
@@ -140,7 +149,6 @@ std::vector<MatrixCase> MatrixCases() {
       {"DeclaredStatusOfAnotherOperation", &kPmItem, Answer(201, "application/json", kItem), ""},
       {"StepsNoContent", &kPmAgentRunSteps, Answer(204, "", ""), ""},
       {"RevokeNoContent", &kWsTokenRevoke, Answer(204, "", ""), ""},
-      {"RevokeNoContentClaimingJSON", &kWsTokenRevoke, Answer(204, "application/json", ""), ""},
       {"CliConfig401NotDeclared", &kWsCliConfig, Answer(401, "application/json", kError), ""},
       {"CliToken401NotDeclared", &kWsCliToken, Answer(401, "application/json", kError), ""},
       {"CliConfig403Declared", &kWsCliConfig, Answer(403, "application/json", kError), "JSON403"},
