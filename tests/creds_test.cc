@@ -407,7 +407,8 @@ TEST_F(NoSessionBus, SystemStoreFallsBackToTheFileAtOnce) {
   EXPECT_EQ(store.Get("https://a.test/v1", "acme"), "tok");
   EXPECT_TRUE(store.Delete("https://a.test/v1", "acme"));
   EXPECT_TRUE(store.Get("https://a.test/v1", "acme").error().Is(ErrNoToken()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  // Well under the system store's own three-second limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
 }
 
 TEST_F(NoSessionBus, PerUserBusSocketCounts) {

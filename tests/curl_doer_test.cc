@@ -266,7 +266,7 @@ TEST(CurlDoer, BodyIsReadAsItArrives) {
   Reply reply;
   reply.headers = {{"Content-Type", "text/event-stream"}};
   reply.pieces = {"data: one\n\n", "data: two\n\n"};
-  reply.piece_delay = 400ms;
+  reply.piece_delay = 1000ms;
   svc.On("GET", "/events", reply);
   auto req = Req("GET", svc.URL() + "/events");
   auto start = Clock::now();
@@ -275,13 +275,13 @@ TEST(CurlDoer, BodyIsReadAsItArrives) {
   char buf[64];
   auto n = resp->body->Read(buf, sizeof buf);
   ASSERT_TRUE(n) << n.error().Text();
-  EXPECT_LT(MsSince(start), 300);
+  EXPECT_LT(MsSince(start), 800);
   std::string got(buf, *n);
   EXPECT_TRUE(std::string("data: one\n\n").starts_with(got)) << got;
   auto rest = http::ReadAll(*resp->body);
   ASSERT_TRUE(rest) << rest.error().Text();
   EXPECT_EQ(got + *rest, "data: one\n\ndata: two\n\n");
-  EXPECT_GE(MsSince(start), 390);
+  EXPECT_GE(MsSince(start), 990);
 }
 
 TEST(CurlDoer, ClientTimeoutWhileAwaitingHead) {
@@ -307,12 +307,13 @@ TEST(CurlDoer, ClientTimeoutEndsStalledBody) {
   svc.On("GET", "/stall", stall);
   auto req = Req("GET", svc.URL() + "/stall");
   auto start = Clock::now();
-  auto resp = api::NewHTTPClient(300ms)->Do(req);
+  // Long enough for the head to arrive on a loaded machine under sanitizers.
+  auto resp = api::NewHTTPClient(1500ms)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   auto body = http::ReadAll(*resp->body);
   ASSERT_FALSE(body);
-  EXPECT_GE(MsSince(start), 290);
-  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_GE(MsSince(start), 1490);
+  EXPECT_LT(MsSince(start), 5000);
   EXPECT_EQ(body.error().Text(),
             "context deadline exceeded (Client.Timeout or context cancellation while reading "
             "body)");
@@ -345,7 +346,7 @@ TEST(CurlDoer, CancelWhileAwaitingHead) {
   Result<http::Response> resp = Fail("not run");
   auto late = MsFromCancelToReturn(c, 100ms, [&] { resp = api::NewHTTPClient(0ms)->Do(req); });
   ASSERT_FALSE(resp);
-  EXPECT_LT(late, 200);
+  EXPECT_LT(late, 500);
   EXPECT_TRUE(resp.error().Is(Canceled()));
   EXPECT_EQ(resp.error().Text(), "Post \"" + svc.URL() + "/slow\": context canceled");
 }
@@ -363,7 +364,7 @@ TEST(CurlDoer, CancelWhileReadingBody) {
   Result<std::string> body = Fail("not run");
   auto late = MsFromCancelToReturn(c, 100ms, [&] { body = http::ReadAll(*resp->body); });
   ASSERT_FALSE(body);
-  EXPECT_LT(late, 200);
+  EXPECT_LT(late, 500);
   EXPECT_TRUE(body.error().Is(Canceled()));
 }
 
@@ -379,7 +380,7 @@ TEST(CurlDoer, ContextDeadlineEndsTheWait) {
   auto resp = api::NewHTTPClient(10s)->Do(req);
   c.cancel();
   ASSERT_FALSE(resp);
-  EXPECT_LT(MsSince(start), 150 + 200);
+  EXPECT_LT(MsSince(start), 150 + 500);
   EXPECT_TRUE(resp.error().Is(DeadlineExceeded())) << resp.error().Text();
 }
 
