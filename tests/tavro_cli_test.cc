@@ -422,6 +422,33 @@ TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3800));
 }
 
+// zsh's completion system needs a terminal; its two calls are stood in for.
+TEST_F(TavroCompletion, ZshTakesQuotedCandidatesBackToText) {
+  if (std::system("command -v zsh >/dev/null") != 0) GTEST_SKIP() << "zsh is not installed";
+  SignedIn();
+  WithStates();
+  WriteFile(home_ / "complete.zsh", Run({"completion", "zsh"}).out);
+  WriteFile(home_ / "ask.zsh",
+            "compdef() { :; }; _files() { print files; }\n"
+            "compadd() { [[ $1 == -- ]] && shift; printf '%s\\n' \"$@\"; }\n"
+            "source " + (home_ / "complete.zsh").string() + "\n"
+            "words=(tavro mv WEB-1 ''); CURRENT=4; _tavro\n");
+  EXPECT_EQ(RunShell({"zsh", "-f", (home_ / "ask.zsh").string()}).out,
+            "To do\nWon't fix\nDone\n");
+}
+
+TEST_F(TavroCompletion, FishTakesQuotedCandidatesBackToText) {
+  if (std::system("command -v fish >/dev/null") != 0) GTEST_SKIP() << "fish is not installed";
+  SignedIn();
+  WithStates();
+  WriteFile(home_ / "complete.fish", Run({"completion", "fish"}).out);
+  WriteFile(home_ / "ask.fish", "source " + (home_ / "complete.fish").string() +
+                                    "\ncomplete -C 'tavro mv WEB-1 '\n"
+                                    "complete -C 'tavro project use W'\n");
+  EXPECT_EQ(RunShell({"fish", "--no-config", (home_ / "ask.fish").string()}).out,
+            "Done\nTo do\nWon't fix\nWEB\n");
+}
+
 TEST_F(TavroCompletion, ScriptsOfTheOtherShells) {
   for (std::string shell : {"zsh", "fish", "pwsh"}) {
     Outcome o = Run({"completion", shell});

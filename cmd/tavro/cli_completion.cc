@@ -43,7 +43,7 @@ constexpr std::string_view kZsh = R"script(#compdef @PROG@
 # zsh completion for @PROG@: source <(@PROG@ completion zsh)
 _@FUNC@() {
   local -a before candidates plain
-  local c
+  local c sq="'" esc="'\\''"
   before=("${(@)words[2,CURRENT-1]}")
   if [[ "${words[CURRENT]}" == -* ]]; then
     before+=("${words[CURRENT]}")
@@ -53,7 +53,7 @@ _@FUNC@() {
     [[ -z "$c" ]] && continue
     if [[ "$c" == \'*\' ]]; then
       c="${c:1:-1}"
-      c="${c//\'\\\'\'/\'}"
+      c="${c//$esc/$sq}"
     fi
     plain+=("$c")
   done
