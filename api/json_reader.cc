@@ -119,28 +119,28 @@ bool Relax(std::string_view json, std::string& out) {
   return changed;
 }
 
+Node::Kind KindOf(const dom::element& e) {
+  switch (e.type()) {
+    case dom::element_type::ARRAY: return Node::Kind::kArray;
+    case dom::element_type::OBJECT: return Node::Kind::kObject;
+    case dom::element_type::INT64: return Node::Kind::kInt64;
+    case dom::element_type::UINT64: return Node::Kind::kUint64;
+    case dom::element_type::DOUBLE: return Node::Kind::kDouble;
+    case dom::element_type::STRING: return Node::Kind::kString;
+    case dom::element_type::BOOL: return Node::Kind::kBool;
+    case dom::element_type::NULL_VALUE: break;
+  }
+  return Node::Kind::kNull;
+}
+
 }  // namespace
 
-Node::Node(const dom::element& e) {
+Node::Node(const dom::element& e) : kind_(KindOf(e)) {
   static_assert(sizeof(dom::element) == sizeof raw_ && std::is_trivially_copyable_v<dom::element>);
   std::memcpy(raw_, &e, sizeof raw_);
 }
 
 void Node::CopyTo(dom::element& e) const { std::memcpy(&e, raw_, sizeof raw_); }
-
-Node::Kind Node::kind() const {
-  switch (ElementOf(*this).type()) {
-    case dom::element_type::ARRAY: return Kind::kArray;
-    case dom::element_type::OBJECT: return Kind::kObject;
-    case dom::element_type::INT64: return Kind::kInt64;
-    case dom::element_type::UINT64: return Kind::kUint64;
-    case dom::element_type::DOUBLE: return Kind::kDouble;
-    case dom::element_type::STRING: return Kind::kString;
-    case dom::element_type::BOOL: return Kind::kBool;
-    case dom::element_type::NULL_VALUE: break;
-  }
-  return Kind::kNull;
-}
 
 bool Node::GetBool() const { return ElementOf(*this).get_bool().value_unsafe(); }
 std::int64_t Node::GetInt64() const { return ElementOf(*this).get_int64().value_unsafe(); }
@@ -169,38 +169,74 @@ std::size_t Node::size() const {
   return 0;
 }
 
+namespace {
+
+// A parser's buffers come to some ten times the text it was sized for, and
+// on fresh memory every page they touch costs a fault, which for answers of
+// megabytes outweighs the parse itself. So each thread keeps the parser of
+// its last document for the next parse, unless it grew beyond what is worth
+// holding on to between answers.
+constexpr std::size_t kKeptParserCapacity = std::size_t{16} << 20;
+thread_local std::unique_ptr<dom::parser> spare_parser;
+
+Result<std::unique_ptr<dom::parser>> ParserFor(std::size_t size) {
+  std::unique_ptr<dom::parser> parser = std::move(spare_parser);
+  if (!parser) parser = std::make_unique<dom::parser>();
+  if (parser->capacity() < size || parser->max_depth() != kMaxDepth) {
+    if (auto err = parser->allocate(std::max<std::size_t>(size, 64), kMaxDepth))
+      return Fail(std::string("json: ") + simdjson::error_message(err));
+  }
+  return parser;
+}
+
+void KeepParser(std::unique_ptr<dom::parser> parser) {
+  if (parser && parser->capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
+}
+
+}  // namespace
+
 struct Document::Impl {
-  dom::parser parser;
+  std::unique_ptr<dom::parser> parser;
   dom::element root;
 };
 
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
-Document::~Document() = default;
+Document& Document::operator=(Document&& other) noexcept {
+  if (this == &other) return *this;
+  if (impl_) KeepParser(std::move(impl_->parser));
+  impl_ = std::move(other.impl_);
+  return *this;
+}
+Document::~Document() {
+  if (impl_) KeepParser(std::move(impl_->parser));
+}
 
 Node Document::root() const { return Node(impl_->root); }
 
 Result<Document> Parse(std::string_view json) {
+  auto parser = ParserFor(json.size());
+  if (!parser) return std::unexpected(parser.error());
   auto impl = std::make_unique<Document::Impl>();
-  if (auto err = impl->parser.allocate(std::max<std::size_t>(json.size(), 64), kMaxDepth))
-    return Fail(std::string("json: ") + simdjson::error_message(err));
+  impl->parser = std::move(*parser);
+  dom::parser& p = *impl->parser;
+  Document doc(std::move(impl));  // gives the parser back on every way out
   std::string repaired;
   if (!simdjson::validate_utf8(json.data(), json.size())) {
     repaired = ReplaceInvalidUtf8(json);
     json = repaired;
   }
-  auto parsed = impl->parser.parse(json.data(), json.size());
+  auto parsed = p.parse(json.data(), json.size());
   if (parsed.error() == simdjson::NUMBER_ERROR || parsed.error() == simdjson::STRING_ERROR) {
     std::string relaxed;
     if (Relax(json, relaxed)) {
-      auto again = impl->parser.parse(relaxed.data(), relaxed.size());
+      auto again = p.parse(relaxed.data(), relaxed.size());
       if (!again.error()) parsed = again;
     }
   }
   if (parsed.error()) return Fail(std::string("json: ") + simdjson::error_message(parsed.error()));
-  impl->root = parsed.value_unsafe();
-  return Document(std::move(impl));
+  doc.impl_->root = parsed.value_unsafe();
+  return doc;
 }
 
 }  // namespace tavro::json

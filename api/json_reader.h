@@ -57,8 +57,10 @@ class Node {
 
   explicit Node(const simdjson::dom::element& e);
 
-  Kind kind() const;
-  bool is_null() const { return kind() == Kind::kNull; }
+  // Read once, when the node is made: decoders ask for it several times per
+  // value.
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::kNull; }
 
   // Accessors for the kind the node has.
   bool GetBool() const;
@@ -78,6 +80,7 @@ class Node {
 
  private:
   alignas(void*) unsigned char raw_[2 * sizeof(void*)];
+  Kind kind_;
 };
 
 // A parsed JSON text and the memory its nodes live in.

@@ -22,6 +22,17 @@ Folded FoldAt(std::string_view s) {
   return {r.value, r.size};
 }
 
+// The field whose key is `member`, searched from `start` round to it; keys
+// are unique, so where the search starts changes only its length.
+std::size_t FindExact(std::string_view member, const FieldBinding* fields, std::size_t count,
+                      std::size_t start) {
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t i = start + k < count ? start + k : start + k - count;
+    if (fields[i].key == member) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 void WriteRecord(Writer& w, const void* record, const FieldBinding* fields, std::size_t count) {
@@ -39,9 +50,12 @@ void ReadRecord(Decoder& d, Node n, std::string_view name, void* record, const F
                 std::size_t count) {
   if (n.is_null() || !ExpectObject(d, n, name)) return;
   const Decoder::RecordMark mark = d.EnterRecord(name);
+  // The service writes members in declared order, so the exact search starts
+  // after the field matched last: one comparison per member instead of a
+  // scan of every field before it.
+  std::size_t next = 0;
   n.ForEachMember([&](std::string_view member, Node value) {
-    std::size_t i = 0;
-    while (i < count && fields[i].key != member) ++i;
+    std::size_t i = FindExact(member, fields, count, next);
     if (i == count) {
       i = 0;
       while (i < count && !KeyFoldEquals(member, fields[i].key)) ++i;
@@ -50,6 +64,7 @@ void ReadRecord(Decoder& d, Node n, std::string_view name, void* record, const F
       d.PushField(fields[i].key);
       fields[i].read(d, value, record);
       d.PopField();
+      next = i + 1;
     }
     return !d.failed();
   });

@@ -111,10 +111,9 @@ struct Codec<List<T>> {
     auto& items = v.fill();
     items.clear();
     items.reserve(n.size());
+    // Filled in place: moving a large record costs as much as filling it.
     n.ForEachElement([&](Node e) {
-      T item{};
-      Codec<T>::Read(d, e, item);
-      items.push_back(std::move(item));
+      Codec<T>::Read(d, e, items.emplace_back());
       return !d.failed();
     });
   }

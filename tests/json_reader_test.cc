@@ -65,6 +65,36 @@ TEST(JsonReader, RefusesMalformedText) {
   }
 }
 
+// Parsers are handed from one document to the next on a thread; a document
+// still alive must keep its own.
+TEST(JsonReader, DocumentsParsedInTurnStayApart) {
+  auto text_of = [](const Document& doc) {
+    std::string_view text;
+    doc.root().ForEachMember([&](std::string_view, Node v) {
+      text = v.GetString();
+      return false;
+    });
+    return std::string(text);
+  };
+  auto first = Parse(R"({"k":"first"})");
+  ASSERT_TRUE(first);
+  {
+    auto second = Parse(R"({"k":"second"})");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(text_of(*second), "second");
+  }
+  EXPECT_FALSE(Parse("[1,]"));
+  auto third = Parse(R"({"k":")" + std::string(100000, 'x') + R"("})");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(text_of(*first), "first");
+  EXPECT_EQ(text_of(*third).size(), 100000u);
+  *first = std::move(*third);
+  auto fourth = Parse(R"({"k":"fourth"})");
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(text_of(*first).size(), 100000u);
+  EXPECT_EQ(text_of(*fourth), "fourth");
+}
+
 TEST(JsonReader, LimitsNesting) {
   auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(DecodeAs<Value>(nested(kMaxDepth)));

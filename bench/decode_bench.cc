@@ -1,0 +1,172 @@
+// What the record binding costs on top of parsing: an item query answer of
+// thousands of rows, parsed bare by simdjson, bound from a parsed document,
+// and decoded whole into ItemQueryOut as a typed call does. The last lines
+// give decode time over bare parse time per answer size; the goal is 3x.
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "api/gen/records.h"
+
+namespace {
+
+// One row as the service writes it, most members that are null left out, with
+// enough variety (labels, owners, dates, attributes) to be realistic.
+void AppendRow(std::string& out, int i) {
+  static const char* const kStates[][3] = {{"Todo", "todo", "#8b8d98"},
+                                           {"In progress", "in_progress", "#f5a524"},
+                                           {"In review", "in_progress", "#3e63dd"},
+                                           {"Done", "done", "#30a46c"}};
+  static const char* const kPriorities[] = {"none", "low", "medium", "high", "urgent"};
+  static const char* const kOwners[] = {"Ayşe Demir", "Mehmet Kaya", "Ada Lovelace", "Bob Stone"};
+  const auto* state = kStates[i % 4];
+  const std::string n = std::to_string(i);
+  const std::string id = std::to_string(90000 + i);
+  out += R"({"attr":{"severity":"S)" + std::to_string(i % 4 + 1) +
+         R"(","points":)" + std::to_string(i % 8) + R"(},"blockedBy":)" + std::to_string(i % 3) +
+         R"(,"canWrite":true,"code":"MOB-)" + n + R"(","createdAt":"2024-03-18T09:12:44.12Z",)" +
+         R"("creatorId":17,"creatorName":"Ayşe Demir","due":)" +
+         (i % 3 ? R"("2024-04-)" + std::to_string(10 + i % 18) + "\"" : std::string("null")) +
+         R"(,"id":)" + id + R"(,"isDraft":false,"isPrivate":)" + (i % 17 ? "false" : "true") +
+         R"(,"labels":[)";
+  for (int l = 0; l < i % 3; ++l) {
+    if (l) out += ',';
+    out += R"({"color":"#e5484d","id":)" + std::to_string(3 + l) +
+           R"(,"name":")" + (l ? "ios" : "bug") + "\"}";
+  }
+  out += R"(],"order":"a)" + n + R"(","ownerId":)";
+  if (i % 5) {
+    out += std::to_string(20 + i % 4) + R"(,"ownerName":")" + kOwners[i % 4] + "\"";
+  } else {
+    out += R"(null,"ownerName":null)";
+  }
+  out += R"(,"priority":")" + std::string(kPriorities[i % 5]) +
+         R"(","projectCode":"MOB","projectId":4,"projectName":"Mobile app",)"
+         R"("recurring":false,"stateCategory":")" +
+         state[1] + R"(","stateColor":")" + state[2] + R"(","stateId":)" +
+         std::to_string(29 + i % 4) + R"(,"stateName":")" + state[0] +
+         R"(","subItems":{"done":)" + std::to_string(i % 3) + R"(,"total":)" +
+         std::to_string(i % 5) + R"(},"title":"Login fails after the SSO redirect on screen )" + n +
+         R"(","typeBehavior":"item","typeCode":"bug","typeId":2,"typeName":"Bug",)"
+         R"("updatedAt":"2024-03-20T14:05:09.000123Z","wbs":"1.)" +
+         n + "\"}";
+}
+
+const std::string& QueryAnswer(int rows) {
+  static std::map<int, std::string> cache;
+  std::string& json = cache[rows];
+  if (!json.empty()) return json;
+  json = R"({"diags":[{"code":"unknown_field","pos":{"end":5,"start":0},"severity":"warning"}],)"
+         R"("estimate":"412","groups":null,"items":[)";
+  for (int i = 0; i < rows; ++i) {
+    if (i) json += ',';
+    AppendRow(json, i);
+  }
+  json += R"(],"total":)" + std::to_string(rows) + "}";
+  return json;
+}
+
+void Describe(benchmark::State& state, const std::string& json) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(json.size() / 1024) + " KiB");
+}
+
+// simdjson alone, with a parser kept from one parse to the next.
+void BM_Parse(benchmark::State& state) {
+  const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto doc = parser.parse(json.data(), json.size());
+    if (doc.error()) state.SkipWithError(simdjson::error_message(doc.error()));
+    benchmark::DoNotOptimize(doc);
+  }
+  Describe(state, json);
+}
+
+// The binding alone: records filled from a document parsed beforehand.
+void BM_Bind(benchmark::State& state) {
+  const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
+  simdjson::dom::parser parser;
+  simdjson::dom::element root = parser.parse(json.data(), json.size()).value();
+  for (auto _ : state) {
+    tavro::api::ItemQueryOut out;
+    if (!tavro::json::Decode(root, out)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(out);
+  }
+  Describe(state, json);
+}
+
+// What a typed call does with the body: parse and bind.
+void BM_Decode(benchmark::State& state) {
+  const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    tavro::api::ItemQueryOut out;
+    if (!tavro::json::Decode(std::string_view(json), out)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(out);
+  }
+  Describe(state, json);
+}
+
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_Parse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Bind)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Decode)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+
+// The console report, then decode over parse for each answer size.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  // The fastest run of each benchmark, of all repetitions, stands for it:
+  // other work on the machine only ever adds time.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const bool min = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && !min)) continue;
+      double& best = times_[std::stoi(r.run_name.args)][r.run_name.function_name];
+      const double t = r.GetAdjustedRealTime();
+      if (best == 0 || t < best) best = t;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [rows, by_name] : times_) {
+      auto parse = by_name.find("BM_Parse"), bind = by_name.find("BM_Bind"),
+           decode = by_name.find("BM_Decode");
+      if (parse == by_name.end() || decode == by_name.end()) continue;
+      std::printf("%6d rows: decode/parse %.2fx", rows, decode->second / parse->second);
+      if (bind != by_name.end()) std::printf("  (bind/parse %.2fx)", bind->second / parse->second);
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<int, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Decoding an item query answer of 1,000, 5,000 and 10,000 rows against
+# simdjson's bare parse of the same bytes. The last lines give decode time
+# over parse time per size (the fastest of the repetitions); the goal is
+# within 3x. Extra arguments go to Google Benchmark.
+# Usage: scripts/bench-decode.sh [--benchmark_repetitions=N ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target decode_bench >/dev/null
+
+exec build/bench/decode_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true "$@"

@@ -1,0 +1,422 @@
+// The work session: loading, connecting, signing in, the plain client, the
+// web application's address, and the caches under concurrent use.
+#include "tests/support/work_session.h"
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "api/gen/core.h"
+
+namespace tavro::work {
+namespace {
+
+using testing::MemoryTokenStore;
+using testing::Reply;
+using testing::WorkSessionTest;
+
+Context Bg() { return Context::Background(); }
+
+using SessionTest = WorkSessionTest;
+
+// --- connecting -------------------------------------------------------------
+
+TEST_F(SessionTest, ConnectCases) {
+  const std::string kNotSignedIn = "not signed in: not signed in: run tavro login";
+  struct Case {
+    const char* name;
+    const char* current;
+    bool has_entry;
+    bool has_token;
+    const char* ws_arg;
+    std::string error;  // empty: connects
+  } cases[] = {
+      {"signed in", "acme", true, true, "", ""},
+      {"no current workspace", "", true, true, "", kNotSignedIn},
+      {"no signed-in workspaces", "acme", false, true, "", kNotSignedIn},
+      {"neither", "", false, false, "", kNotSignedIn},
+      {"workspace argument not signed in", "acme", true, true, "other",
+       "not signed in: not signed in to other: run tavro login --ws other"},
+      {"entry without a token", "acme", true, false, "",
+       "not signed in: not signed in to acme: run tavro login --ws acme"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    config::Config cfg = SignedIn();
+    cfg.workspace = c.current;
+    if (!c.has_entry) cfg.workspaces.clear();
+    store->tokens.clear();
+    if (c.has_token) store->tokens[MemoryTokenStore::Key(cfg.server, "acme")] = "tok";
+    auto s = LoadFrom(cfg, "", c.ws_arg);
+    auto st = s->Connect();
+    if (c.error.empty()) {
+      ASSERT_TRUE(st) << st.error().Text();
+      EXPECT_EQ(s->Slug, "acme");
+      EXPECT_EQ(s->WS, cfg.workspaces["acme"]);
+      EXPECT_NE(s->C, nullptr);
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().Text(), c.error);
+      EXPECT_TRUE(st.error().Is(ErrNotSignedIn()));
+      EXPECT_TRUE(s->Slug.empty());
+      EXPECT_EQ(s->C, nullptr);
+    }
+  }
+  EXPECT_EQ(service.RequestCount(), 0u) << "connecting sends nothing";
+}
+
+TEST_F(SessionTest, TheNotSignedInTextFollowsTheLanguage) {
+  config::Config cfg = SignedIn();
+  cfg.lang = "tr";
+  auto s = LoadFrom(cfg);
+  auto st = s->ConnectTo("other");
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Is(ErrNotSignedIn()));
+  EXPECT_TRUE(st.error().Text().starts_with("not signed in: ")) << st.error().Text();
+  EXPECT_EQ(st.error().Text().substr(15), i18n::T("err.notSignedInWs", "other"));
+  EXPECT_EQ(i18n::Lang(), "tr");
+}
+
+TEST_F(SessionTest, OtherStoreErrorsComeBackUnchanged) {
+  store->get_error = tavro::Error("keyring locked");
+  auto s = LoadFrom(SignedIn());
+  auto st = s->Connect();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "keyring locked");
+  EXPECT_FALSE(st.error().Is(ErrNotSignedIn()));
+}
+
+TEST_F(SessionTest, TokenFromTheEnvironmentServesEveryWorkspace) {
+  env_.Set("TAVRO_TOKEN", "env-token");
+  ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
+  auto s = Session::Load("", "");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE((*s)->Connect());
+  service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[]})"));
+  ASSERT_TRUE((*s)->Projects(Bg()));
+  EXPECT_EQ(service.Requests().at(0).Header("Authorization"), "Bearer env-token");
+  EXPECT_FALSE((*s)->ConnectTo("unknown")) << "the entry is still needed";
+}
+
+TEST_F(SessionTest, LoadOverridesInMemoryUntilSaved) {
+  auto s = LoadFrom(SignedIn(), "https://other.example/v1", "beta");
+  EXPECT_EQ(s->Cfg.server, "https://other.example/v1");
+  EXPECT_EQ(s->Cfg.workspace, "beta");
+  EXPECT_EQ(config::Load(ConfigPath())->server, Server());
+  ASSERT_TRUE(s->Save());
+  EXPECT_EQ(config::Load(ConfigPath())->server, "https://other.example/v1");
+  EXPECT_EQ(config::Load(ConfigPath())->workspace, "beta");
+}
+
+TEST_F(SessionTest, LoadWithoutAFileUsesTheDefaultsAndPutsTheStoreBesideIt) {
+  auto s = Session::Load("", "");
+  ASSERT_TRUE(s) << s.error().Text();
+  EXPECT_EQ((*s)->Path, ConfigPath());
+  EXPECT_EQ((*s)->Cfg.server, config::kDefaultServer);
+  EXPECT_EQ((*s)->Store->File(),
+            (std::filesystem::path(ConfigPath()).parent_path() / "credentials.json").string());
+}
+
+TEST_F(SessionTest, LoadFailsOnAMalformedFile) {
+  std::filesystem::create_directories(std::filesystem::path(ConfigPath()).parent_path());
+  std::ofstream(ConfigPath()) << "server = [";
+  EXPECT_FALSE(Session::Load("", ""));
+}
+
+TEST_F(SessionTest, ConnectingAgainEmptiesTheWorkspaceCachesButKeepsTheAppAddress) {
+  config::Config cfg = SignedIn();
+  cfg.workspaces["beta"] = config::Workspace{.name = "Beta", .user_id = 43};
+  store->tokens[MemoryTokenStore::Key(cfg.server, "beta")] = "tok-b";
+  auto s = Connected(cfg);
+  for (const char* ws : {"acme", "beta"}) {
+    service.On("GET", std::string("/v1/ws/") + ws + "/projects",
+               Reply::Json(200, R"({"projects":[]})"));
+    service.On("GET", std::string("/v1/ws/") + ws + "/members",
+               Reply::Json(200, R"({"members":[]})"));
+  }
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  ASSERT_TRUE(s->Projects(Bg()));
+  ASSERT_TRUE(s->Members(Bg()));
+  ASSERT_TRUE(s->AppURL(Bg()));
+  ASSERT_TRUE(s->ConnectTo("beta"));
+  EXPECT_EQ(s->WS.name, "Beta");
+  ASSERT_TRUE(s->Projects(Bg()));
+  ASSERT_TRUE(s->Members(Bg()));
+  ASSERT_TRUE(s->AppURL(Bg()));
+  EXPECT_EQ(Sent("GET", "/v1/ws/beta/projects").size(), 1u);
+  EXPECT_EQ(Sent("GET", "/v1/ws/beta/members").size(), 1u);
+  EXPECT_EQ(Sent("GET", "/v1/cli").size(), 1u);
+  EXPECT_EQ(Sent("GET", "/v1/ws/beta/projects")[0].Header("Authorization"), "Bearer tok-b");
+}
+
+// --- signing in -------------------------------------------------------------
+
+api::CLIToken IssuedToken(std::int64_t key_id) {
+  api::CLIToken t;
+  t.Token = "new-token";
+  t.Key.Id = key_id;
+  t.Key.ExpiresAt = *ParseDateTime("2030-01-02T03:04:05Z");
+  t.User = {.Code = "ADA", .Id = 42, .Name = "Ada"};
+  t.Workspace = {.Id = 1, .Name = "Acme Inc", .Slug = "acme"};
+  return t;
+}
+
+TEST_F(SessionTest, SignInAgainRevokesTheOldTokenAndKeepsTheProject) {
+  auto s = LoadFrom(SignedIn(), "", "");
+  std::optional<LoginOptions> seen;
+  s->Exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
+    seen = o;
+    return IssuedToken(9);
+  };
+  service.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  auto done = s->SignIn(Bg(), LoginOptions{.Server = "ignored", .Workspace = "acme"});
+  ASSERT_TRUE(done) << done.error().Text();
+  EXPECT_FALSE(done->InFile);
+  EXPECT_EQ(done->Token.Token, "new-token");
+
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->Server, Server());
+  EXPECT_EQ(seen->Timeout, std::chrono::minutes(5));
+  EXPECT_EQ(store->tokens[MemoryTokenStore::Key(Server(), "acme")], "new-token");
+
+  auto revoked = Sent("DELETE", "/v1/ws/acme/tokens/7");
+  ASSERT_EQ(revoked.size(), 1u);
+  EXPECT_EQ(revoked[0].Header("Authorization"), "Bearer new-token");
+
+  auto file = config::Load(ConfigPath());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->workspace, "acme");
+  const config::Workspace want{.name = "Acme Inc",
+                               .project = "ABC",
+                               .token_id = 9,
+                               .expires = *ParseDateTime("2030-01-02T03:04:05Z"),
+                               .user_id = 42,
+                               .user_name = "Ada",
+                               .user_code = "ADA"};
+  EXPECT_EQ(file->workspaces["acme"], want);
+  EXPECT_EQ(s->Slug, "acme");
+  EXPECT_EQ(s->WS, want);
+}
+
+TEST_F(SessionTest, SignInWithTheSameKeyRevokesNothingAndKeepsAGivenTimeout) {
+  auto s = LoadFrom(SignedIn());
+  std::chrono::milliseconds timeout{};
+  s->Exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
+    timeout = o.Timeout;
+    return IssuedToken(7);
+  };
+  store->in_file = true;
+  auto done = s->SignIn(Bg(), LoginOptions{.Timeout = std::chrono::seconds(3)});
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->InFile);
+  EXPECT_EQ(timeout, std::chrono::seconds(3));
+  EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+TEST_F(SessionTest, SignInToANewWorkspaceMakesItCurrentAndKeepsTheServerArgument) {
+  config::Config cfg = SignedIn();
+  cfg.workspaces.clear();
+  cfg.workspace.clear();
+  cfg.server = "https://saved.example/v1";
+  auto s = LoadFrom(cfg, Server());
+  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(9);
+  };
+  ASSERT_TRUE(s->SignIn(Bg(), {}));
+  auto file = config::Load(ConfigPath());
+  EXPECT_EQ(file->server, Server());
+  EXPECT_EQ(file->workspace, "acme");
+  EXPECT_EQ(file->workspaces["acme"].project, "");
+  EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+TEST_F(SessionTest, AFailedSaveRevokesNothing) {
+  auto s = LoadFrom(SignedIn());
+  // A regular file where the configuration's directory should be.
+  const auto blocker = std::filesystem::path(ConfigPath()).parent_path() / "blocker";
+  std::ofstream(blocker) << "";
+  s->Path = (blocker / "config.toml").string();
+  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(9);
+  };
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(service.RequestCount(), 0u) << "the saved token id must stay valid";
+  EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
+}
+
+TEST_F(SessionTest, AFailedExchangeChangesNothing) {
+  auto s = LoadFrom(SignedIn());
+  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return Fail("denied");
+  };
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(), "denied");
+  EXPECT_TRUE(store->tokens.empty());
+  EXPECT_EQ(s->Cfg, *config::Load(ConfigPath()));
+}
+
+// --- plain client, addresses, revocation ------------------------------------
+
+TEST_F(SessionTest, RawUsesTheServerWithoutTrailingSlashesAndTheToken) {
+  config::Config cfg = SignedIn();
+  cfg.server = Server() + "//";
+  auto s = Connected(cfg);
+  auto raw = s->Raw();
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->BaseURL, Server());
+  EXPECT_EQ(raw->Token, "tok");
+}
+
+TEST_F(SessionTest, AppURLDropsOneSlashAndIsAskedOnce) {
+  auto s = Connected();
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example//"})"));
+  EXPECT_EQ(*s->AppURL(Bg()), "https://app.example/");
+  EXPECT_EQ(*s->ItemURL(Bg(), "abc-1"), "https://app.example//w/acme/items/abc-1");
+  EXPECT_EQ(service.RequestCount(), 1u);
+}
+
+TEST_F(SessionTest, AnEmptyOrFailedAppURLIsNotKept) {
+  auto s = Connected();
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":""})"));
+  EXPECT_EQ(*s->AppURL(Bg()), "");
+  service.On("GET", "/v1/cli", Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  auto failed = s->ItemURL(Bg(), "ABC-1");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Text(), "500 boom: down");
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  EXPECT_EQ(*s->ItemURL(Bg(), "ABC-1"), "https://app.example/w/acme/items/ABC-1");
+  EXPECT_EQ(service.RequestCount(), 3u);
+}
+
+TEST_F(SessionTest, ItemURLWithoutTheServiceFails) {
+  config::Config cfg = SignedIn();
+  cfg.server = "http://127.0.0.1:1/v1";
+  auto s = Connected(cfg);
+  EXPECT_FALSE(s->ItemURL(Bg(), "ABC-1"));
+}
+
+TEST_F(SessionTest, RevokeIgnoresTheAnswer) {
+  auto s = Connected();
+  service.On("DELETE", "/v1/ws/acme/tokens/5", Reply::Json(500, "{}"));
+  s->Revoke(Bg(), 5);
+  EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/5").size(), 1u);
+}
+
+TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {
+  auto s = LoadFrom(SignedIn());
+  auto projects = s->Projects(Bg());
+  ASSERT_FALSE(projects);
+  EXPECT_TRUE(projects.error().Is(ErrNotSignedIn()));
+  EXPECT_FALSE(s->Item(Bg(), "ABC-1"));
+  EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+// --- the caches ---------------------------------------------------------------
+
+TEST_F(SessionTest, ASuccessWithoutItsRecordFailsAndIsNotKept) {
+  auto s = Connected();
+  struct Case {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"another success status", Reply::Json(201, R"({"projects":[]})")},
+      {"not JSON", Reply{.status = 200, .headers = {{"Content-Type", "text/plain"}}, .body = "{}"}},
+      {"no content", Reply{.status = 204}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.On("GET", "/v1/ws/acme/projects", c.reply);
+    auto projects = s->Projects(Bg());
+    ASSERT_FALSE(projects);
+    EXPECT_TRUE(projects.error().Text().starts_with("unexpected answer from the service: "))
+        << projects.error().Text();
+  }
+  service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[{"code":"ABC"}]})"));
+  auto projects = s->Projects(Bg());
+  ASSERT_TRUE(projects);
+  EXPECT_EQ((*projects)->size(), 1u);
+  EXPECT_EQ(service.RequestCount(), 4u);
+}
+
+TEST_F(SessionTest, AnEmptyListFillsTheCache) {
+  auto s = Connected();
+  service.On("GET", "/v1/ws/acme/members",
+             Reply::Json(200, R"({"members":[{"userCode":"X","status":"invited"}]})"));
+  ASSERT_TRUE(s->Members(Bg()));
+  auto again = s->Members(Bg());
+  ASSERT_TRUE(again);
+  EXPECT_TRUE((*again)->empty());
+  EXPECT_EQ(service.RequestCount(), 1u);
+}
+
+TEST_F(SessionTest, ConcurrentFirstUsesFetchEachCacheOnce) {
+  auto s = Connected();
+  auto slow = [](std::string body) {
+    Reply r = Reply::Json(200, std::move(body));
+    r.delay = std::chrono::milliseconds(50);
+    return r;
+  };
+  service.On("GET", "/v1/ws/acme/projects", slow(R"({"projects":[{"id":1,"code":"ABC"}]})"));
+  service.On(
+      "GET", "/v1/ws/acme/members",
+      slow(R"({"members":[{"userId":42,"userCode":"ME","email":"me@x","status":"active"}]})"));
+  service.On("GET", "/v1/cli", slow(R"({"appUrl":"https://app.example"})"));
+
+  constexpr int kThreads = 12;
+  std::vector<SharedList<api::Project>> projects(kThreads);
+  std::vector<SharedList<api::Member>> members(kThreads);
+  std::vector<std::string> urls(kThreads);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      // Each thread takes the caches in a different order, through the
+      // operations that read them as well as directly.
+      for (int k = 0; k < 3; ++k) {
+        switch ((i + k) % 3) {
+          case 0: {
+            auto found = s->Project(Bg(), "abc");
+            auto all = s->Projects(Bg());
+            if (found && all)
+              projects[i] = *all;
+            else
+              ++failures;
+            break;
+          }
+          case 1: {
+            auto found = s->User(Bg(), "me@x");
+            auto all = s->Members(Bg());
+            if (found && all)
+              members[i] = *all;
+            else
+              ++failures;
+            break;
+          }
+          case 2: {
+            auto url = s->ItemURL(Bg(), "ABC-1");
+            if (url)
+              urls[i] = *url;
+            else
+              ++failures;
+            break;
+          }
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Sent("GET", "/v1/ws/acme/projects").size(), 1u);
+  EXPECT_EQ(Sent("GET", "/v1/ws/acme/members").size(), 1u);
+  EXPECT_EQ(Sent("GET", "/v1/cli").size(), 1u);
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(projects[i].get(), projects[0].get()) << "one list, shared";
+    EXPECT_EQ(members[i].get(), members[0].get());
+    EXPECT_EQ(urls[i], "https://app.example/w/acme/items/ABC-1");
+  }
+}
+
+}  // namespace
+}  // namespace tavro::work

@@ -1,0 +1,152 @@
+#include "work/session.h"
+
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "client/typed_client.h"
+#include "i18n/i18n.h"
+#include "work/answer.h"
+
+namespace tavro::work {
+
+namespace {
+
+constexpr std::chrono::minutes kSignInTimeout{5};
+
+tavro::Error NotSignedIn(std::string message) { return WrapAfter(ErrNotSignedIn(), message); }
+
+tavro::Error NotSignedInTo(std::string_view slug) {
+  return NotSignedIn(i18n::T("err.notSignedInWs", slug));
+}
+
+}  // namespace
+
+const tavro::Error& ErrNotSignedIn() {
+  static const tavro::Error error("not signed in");
+  return error;
+}
+
+tavro::Error NotConnectedError() { return NotSignedIn(i18n::T("err.notSignedIn")); }
+
+tavro::Error MissingRecordError(const api::TypedResponse& answer) {
+  std::string text = "unexpected answer from the service: ";
+  text += answer.Status();
+  text += " with content type \"";
+  text += answer.ContentType();
+  text += '"';
+  return tavro::Error(std::move(text));
+}
+
+Result<std::unique_ptr<Session>> Session::Load(std::string_view server, std::string_view ws) {
+  auto path = config::Path();
+  if (!path) return Fail(path.error());
+  auto cfg = config::Load(*path);
+  if (!cfg) return Fail(cfg.error());
+  if (!server.empty()) cfg->server = server;
+  if (!ws.empty()) cfg->workspace = ws;
+  i18n::Use(cfg->lang);
+
+  std::unique_ptr<Session> s(new Session);
+  s->Path = std::move(*path);
+  s->Cfg = std::move(*cfg);
+  s->Store =
+      NewTokenStore((std::filesystem::path(s->Path).parent_path() / "credentials.json").string());
+  return s;
+}
+
+Status Session::Connect() {
+  if (!Cfg.workspace.empty() && !Cfg.workspaces.empty()) return ConnectTo(Cfg.workspace);
+  return Fail(NotSignedIn(i18n::T("err.notSignedIn")));
+}
+
+Status Session::ConnectTo(std::string_view slug) {
+  auto entry = Cfg.workspaces.find(std::string(slug));
+  if (entry == Cfg.workspaces.end()) return Fail(NotSignedInTo(slug));
+  auto token = Store->Get(Cfg.server, slug);
+  if (!token) return Fail(token.error().Is(NoTokenError()) ? NotSignedInTo(slug) : token.error());
+
+  Slug = slug;
+  WS = entry->second;
+  {
+    std::lock_guard lock(cache_mu_);
+    projects_.reset();
+    members_.reset();
+  }
+  C.reset();
+  auto typed = client::API(Cfg.server, *token);
+  if (!typed) return Fail(typed.error());
+  C = std::make_shared<const api::ClientWithResponses>(std::move(*typed));
+  return {};
+}
+
+Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
+  opts.Server = Cfg.server;
+  if (opts.Timeout == decltype(opts.Timeout){}) opts.Timeout = kSignInTimeout;
+  auto token = Exchange(ctx, opts);
+  if (!token) return Fail(token.error());
+
+  const std::string slug = token->Workspace.Slug;
+  std::optional<config::Workspace> previous;
+  if (auto it = Cfg.workspaces.find(slug); it != Cfg.workspaces.end()) previous = it->second;
+
+  auto in_file = Store->Set(Cfg.server, slug, token->Token);
+  if (!in_file) return Fail(in_file.error());
+
+  Cfg.workspaces[slug] = config::Workspace{
+      .name = token->Workspace.Name,
+      .project = previous ? previous->project : std::string(),
+      .token_id = token->Key.Id,
+      .expires = token->Key.ExpiresAt,
+      .user_id = token->User.Id,
+      .user_name = token->User.Name,
+      .user_code = token->User.Code,
+  };
+  Cfg.workspace = slug;
+  // Saved before the old token is revoked: a failed save must not leave the
+  // file naming a token that no longer works.
+  if (auto saved = Save(); !saved) return Fail(saved.error());
+  if (auto connected = ConnectTo(slug); !connected) return Fail(connected.error());
+  if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
+  return SignedIn{std::move(*token), *in_file};
+}
+
+Result<client::Client> Session::Raw() const {
+  auto token = Store->Get(Cfg.server, Slug);
+  if (!token) return Fail(token.error());
+  return client::New(Cfg.server, *token);
+}
+
+Status Session::Save() const { return config::Save(Path, Cfg); }
+
+void Session::Revoke(const Context& ctx, std::int64_t token_id) const {
+  // A refused revocation leaves the old token valid on the service's side;
+  // nothing here can do better about it.
+  (void)CheckedCall(
+      [&](const auto& c) { return c.WsTokenRevokeWithResponse(ctx, Slug, token_id); });
+}
+
+Result<std::string> Session::AppURL(const Context& ctx) {
+  std::lock_guard lock(cache_mu_);
+  if (!app_url_.empty()) return app_url_;
+  auto config = Fetch(&api::WsCliConfigResponse::JSON200,
+                      [&](const auto& c) { return c.WsCliConfigWithResponse(ctx); });
+  if (!config) return Fail(config.error());
+  std::string url = std::move(config->AppUrl);
+  if (url.ends_with('/')) url.pop_back();
+  app_url_ = url;
+  return url;
+}
+
+Result<std::string> Session::ItemURL(const Context& ctx, std::string_view code) {
+  auto app = AppURL(ctx);
+  if (!app) return Fail(app.error());
+  std::string url = std::move(*app);
+  url += "/w/";
+  url += Slug;
+  url += "/items/";
+  url += code;
+  return url;
+}
+
+}  // namespace tavro::work

@@ -1,0 +1,158 @@
+// The work session: the one object through which both programs reach the
+// service. It holds the configuration, the credential store, the connected
+// workspace and its typed client, resolves the names that users type, and
+// carries out the item operations.
+//
+// tavro-tui shares one session among background tasks. The caches of
+// projects, members and the web application's address are filled under one
+// lock, so concurrent first uses cause one fetch each; every other operation
+// only reads Slug, WS, C and Cfg, which change only in ConnectTo and SignIn,
+// and those never run while background tasks do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/context.h"
+#include "api/error.h"
+#include "api/gen/client.h"
+#include "api/gen/records.h"
+#include "api/json_types.h"
+#include "client/plain_client.h"
+#include "config/config.h"
+#include "work/new_item.h"
+#include "work/sign_in_exchange.h"
+#include "work/token_store.h"
+
+namespace tavro::work {
+
+// What every not-signed-in error of the session wraps; test with Is.
+const tavro::Error& ErrNotSignedIn();
+
+// A cached list: shared, and never changed once handed out.
+template <class T>
+using SharedList = std::shared_ptr<const std::vector<T>>;
+
+struct SignedIn {
+  api::CLIToken Token;
+  bool InFile = false;  // the token went to the credentials file
+};
+
+class Session {
+ public:
+  // Reads the configuration file; a non-empty `server` or `ws` replaces the
+  // saved value in memory (a later Save writes it). Sets the interface
+  // language from the file and makes the credential store beside it.
+  static Result<std::unique_ptr<Session>> Load(std::string_view server, std::string_view ws);
+
+  std::string Path;
+  config::Config Cfg;
+  std::shared_ptr<TokenStore> Store;
+  std::string Slug;                                   // empty until connected
+  config::Workspace WS;                               // copy of the connected workspace's entry
+  std::shared_ptr<const api::ClientWithResponses> C;  // null until connected
+  // The browser sign-in that SignIn runs.
+  SignInExchange Exchange = RunSignInExchange;
+
+  // --- connection and local state ---------------------------------------
+
+  // Connects to the current workspace.
+  Status Connect();
+  // Connects to the signed-in workspace `slug`; sends nothing.
+  Status ConnectTo(std::string_view slug);
+  // Runs the sign-in exchange, keeps the token, records the workspace as the
+  // current one, saves the file and connects to it.
+  Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
+  // A plain client on the configured server with the connected workspace's token.
+  Result<client::Client> Raw() const;
+  Status Save() const;
+  // Asks the service to revoke a token of the connected workspace; the
+  // answer is ignored.
+  void Revoke(const Context& ctx, std::int64_t token_id) const;
+
+  // The web application's base address, asked once per session.
+  Result<std::string> AppURL(const Context& ctx);
+  // The item's page: AppURL, "/w/", Slug, "/items/", the code unchanged.
+  Result<std::string> ItemURL(const Context& ctx, std::string_view code);
+
+  // --- names ------------------------------------------------------------
+
+  Result<SharedList<api::Project>> Projects(const Context& ctx);
+  // By code in any case; an empty code is the current project.
+  Result<api::Project> Project(const Context& ctx, std::string_view code);
+  // The project's active types.
+  Result<std::vector<api::ProjectType>> Types(const Context& ctx, std::int64_t project_id) const;
+  Result<std::vector<api::State>> States(const Context& ctx, std::int64_t project_id) const;
+  // By name or label, else by category ("in progress" finds "in_progress").
+  Result<api::State> State(const Context& ctx, std::int64_t project_id,
+                           std::string_view text) const;
+  // The workspace's labels, then the project's; active labels only, no groups.
+  Result<std::vector<api::Label>> Labels(const Context& ctx, std::int64_t project_id) const;
+  // The workspace's active members.
+  Result<SharedList<api::Member>> Members(const Context& ctx);
+  // "me", an e-mail address, a user code, or part of one member's full name.
+  Result<std::int64_t> User(const Context& ctx, std::string_view text);
+
+  // --- items ------------------------------------------------------------
+  // Item codes are upper-cased before they go into a request.
+
+  Result<api::Item> Item(const Context& ctx, std::string_view code) const;
+  Result<api::Item> Create(const Context& ctx, const NewItem& item);
+  // The project's active item templates.
+  Result<std::vector<api::ItemTemplate>> Templates(const Context& ctx, std::string_view project);
+  Result<api::Item> FromTemplate(const Context& ctx, std::string_view project,
+                                 std::string_view code, std::string_view owner,
+                                 std::string_view parent);
+  Result<api::Item> Patch(const Context& ctx, std::string_view code,
+                          const api::ItemPatch& patch) const;
+  // Sends `fields` as the JSON body of the item's change; a null value
+  // clears that field.
+  Result<api::Item> PatchRaw(const Context& ctx, std::string_view code,
+                             const json::Table<json::Value>& fields) const;
+  Result<std::vector<api::Comment>> Comments(const Context& ctx, std::string_view code) const;
+  Status Comment(const Context& ctx, std::string_view code, std::string_view text) const;
+  // A TQL query, newest changes first; an empty project searches the whole
+  // workspace. The diagnostics are the caller's to judge.
+  Result<api::ItemQueryOut> Query(const Context& ctx, std::string_view tql,
+                                  std::string_view project, std::int64_t limit);
+  Result<api::Capture> Capture(const Context& ctx, std::string_view title,
+                               std::string_view description, std::string_view source) const;
+  // Saves a link in the project's pool, or the workspace's for an empty project.
+  Result<api::LinkCapture> CaptureLink(const Context& ctx, std::string_view url,
+                                       std::string_view project, std::string_view title,
+                                       std::string_view description,
+                                       const std::vector<std::string>& tags);
+  // Items that the workspace's AI model proposes for the text.
+  Result<ProposedItems> FromText(const Context& ctx, std::string_view project,
+                                 std::string_view text);
+  // Creates a proposed item in `state_id`, then adds its labels one by one.
+  // A label that cannot be added fails the call after the item exists;
+  // `created`, when given, receives the item as soon as it does.
+  Result<api::Item> CreateDraft(const Context& ctx, const api::Project& project,
+                                std::int64_t state_id, const api::ItemDraft& draft,
+                                std::optional<api::Item>* created = nullptr) const;
+
+ private:
+  Session() = default;
+
+  // The success record of the typed call that `call` makes on C
+  // (work/answer.h).
+  template <class R, class T, class Call>
+  Result<T> Fetch(std::optional<T> R::*record, Call&& call) const;
+  // The judgement of the typed call that `call` makes on C; its record is
+  // not read.
+  template <class Call>
+  Status CheckedCall(Call&& call) const;
+
+  std::mutex cache_mu_;  // guards the three caches below
+  SharedList<api::Project> projects_;
+  SharedList<api::Member> members_;
+  std::string app_url_;
+};
+
+}  // namespace tavro::work

@@ -1,0 +1,35 @@
+// The session's view of the credential store: the token of one server and
+// workspace. The session reaches the store only through this interface, so
+// tests can put a store of their own in its place.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "api/error.h"
+
+namespace tavro::work {
+
+class TokenStore {
+ public:
+  virtual ~TokenStore() = default;
+
+  // The token, or NoTokenError() (test with Is) when it is stored nowhere.
+  virtual Result<std::string> Get(std::string_view server, std::string_view ws) const = 0;
+  // True when the token went to the credentials file rather than the
+  // system's credential store.
+  virtual Result<bool> Set(std::string_view server, std::string_view ws,
+                           std::string_view token) = 0;
+  virtual Status Delete(std::string_view server, std::string_view ws) = 0;
+  // Path of the credentials file.
+  virtual const std::string& File() const = 0;
+};
+
+// The store's error for a token found nowhere.
+const tavro::Error& NoTokenError();
+
+// The credential store whose file is `file`.
+std::shared_ptr<TokenStore> NewTokenStore(std::string file);
+
+}  // namespace tavro::work
