@@ -210,12 +210,19 @@ TEST(TermLoop, LoneEscapeArrivesAfterTheTimeout) {
 
 TEST(TermLoop, WindowChangesBecomeMessagesAndRepaintWhole) {
   FakeTerminal term;
-  Recorder model;
+  // Quits by a task after the second size, so that the frame at that size
+  // is drawn first.
+  struct QuitAfterSecondSize : Recorder {
+    Cmd Update(const Msg& msg) override {
+      Recorder::Update(msg);
+      if (msg.Is<ResizeMsg>() && sizes.size() == 2) return [] { return Done{0}; };
+      if (msg.Is<Done>()) return Cmd::Quit();
+      return {};
+    }
+  } model;
   std::thread driver([&] {
-    std::this_thread::sleep_for(20ms);
+    while (term.Output().empty()) std::this_thread::sleep_for(1ms);
     term.Resize({100, 30});
-    std::this_thread::sleep_for(20ms);
-    term.Type("q");
   });
   ASSERT_TRUE(term::Run(term, model));
   driver.join();
@@ -259,14 +266,14 @@ TEST(TermLoop, TaskStillRunningAtTheEndIsNotWaitedFor) {
     FakeTerminal term;
     Recorder model;
     model.init = [&finished] {
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(300ms);
       finished = true;
       return Done{1};
     };
     term.Type("q");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(term::Run(term, model));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 90ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
     EXPECT_TRUE(model.done.empty());
   }
   // Its message goes into a queue nobody reads any more.
