@@ -30,7 +30,7 @@ class Cmd {
   template <class F>
     requires(!std::same_as<std::remove_cvref_t<F>, Cmd> && std::invocable<F&> &&
              std::convertible_to<std::invoke_result_t<F&>, Msg>)
-  Cmd(F task) {  // NOLINT: a task is a command
+  Cmd(F task) {  // implicit: a task is a command
     if constexpr (kIsStdFunction<F>) {
       if (!task) return;
     }

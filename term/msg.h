@@ -34,7 +34,7 @@ class Msg {
   Msg() = default;
   template <class T>
     requires(!std::same_as<std::remove_cvref_t<T>, Msg>)
-  Msg(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: any value is a message
+  Msg(T&& value) : value_(std::forward<T>(value)) {}  // implicit: any value is a message
 
   // The payload when it is a T, else nullptr.
   template <class T>
