@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git python3
   libsimdjson-dev libcurl4-openssl-dev libfmt-dev libtomlplusplus-dev
   libsecret-1-dev libutf8proc-dev libssl-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev tmux
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev tmux python3-pyte
   gnome-keyring dbus dbus-x11 libsecret-tools zsh fish
 )
 missing=()

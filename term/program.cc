@@ -1,0 +1,110 @@
+#include "term/program.h"
+
+#include <deque>
+#include <exception>
+#include <optional>
+#include <thread>
+
+#include "term/keys.h"
+#include "term/queue.h"
+#include "term/renderer.h"
+
+namespace tavro::term {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Msg RunTask(const Task& task) {
+  try {
+    return task();
+  } catch (const std::exception& e) {
+    return TaskFailedMsg{Error(std::string("background task failed: ") + e.what())};
+  } catch (...) {
+    return TaskFailedMsg{Error("background task failed")};
+  }
+}
+
+void Start(const std::shared_ptr<MessageQueue>& queue, const Cmd& cmd) {
+  for (const Task& task : cmd.Tasks()) std::thread([queue, task] { queue->Post(RunTask(task)); }).detach();
+}
+
+class LeaveOnExit {
+ public:
+  explicit LeaveOnExit(Terminal& t) : t_(t) {}
+  ~LeaveOnExit() { t_.Leave(); }
+  LeaveOnExit(const LeaveOnExit&) = delete;
+  LeaveOnExit& operator=(const LeaveOnExit&) = delete;
+
+ private:
+  Terminal& t_;
+};
+
+}  // namespace
+
+Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
+  auto queue = MessageQueue::Create();
+  if (!queue) return std::unexpected(queue.error());
+  if (Status s = terminal.Enter(options.terminal); !s) return s;
+  LeaveOnExit leave(terminal);
+
+  Renderer renderer;
+  KeyDecoder decoder;
+  Size size = terminal.GetSize();
+  std::deque<Msg> pending;
+  pending.emplace_back(ResizeMsg{size.width, size.height});
+  const Cmd init = model.Init();
+  Start(*queue, init);
+  if (init.Quits()) return {};
+  // Set while the decoder holds the start of an escape sequence.
+  bool awaiting_rest = false;
+  Clock::time_point escape_deadline;
+
+  while (true) {
+    while (!pending.empty()) {
+      const Msg msg = std::move(pending.front());
+      pending.pop_front();
+      const Cmd cmd = model.Update(msg);
+      Start(*queue, cmd);
+      if (cmd.Quits()) return {};
+    }
+    const std::string frame = renderer.Render(model.View(), size);
+    if (!frame.empty())
+      if (Status s = terminal.Write(frame); !s) return s;
+
+    std::optional<std::chrono::milliseconds> timeout;
+    if (awaiting_rest)
+      timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(escape_deadline - Clock::now()),
+                         std::chrono::milliseconds(0));
+    auto events = terminal.Wait((*queue)->WakeFd(), timeout);
+    if (!events) return std::unexpected(events.error());
+    if (events->input_closed) return Fail("the terminal went away");
+    if (!events->input.empty()) {
+      for (InputEvent& e : decoder.Feed(events->input))
+        std::visit([&](auto& v) { pending.emplace_back(std::move(v)); }, e);
+      awaiting_rest = decoder.Pending();
+      escape_deadline = Clock::now() + options.escape_timeout;
+    } else if (awaiting_rest && Clock::now() >= escape_deadline) {
+      for (InputEvent& e : decoder.Expire()) std::visit([&](auto& v) { pending.emplace_back(std::move(v)); }, e);
+      awaiting_rest = false;
+    }
+    if (events->resized) {
+      const Size now = terminal.GetSize();
+      if (now != size) {
+        size = now;
+        pending.emplace_back(ResizeMsg{size.width, size.height});
+      }
+    }
+    if (events->repaint) renderer.Invalidate();
+    if (events->woken)
+      for (Msg& m : (*queue)->TakeAll()) pending.push_back(std::move(m));
+  }
+}
+
+Status Run(Model& model, const RunOptions& options) {
+  auto terminal = OpenTerminal();
+  if (!terminal) return std::unexpected(terminal.error());
+  return Run(**terminal, model, options);
+}
+
+}  // namespace tavro::term

@@ -1,0 +1,51 @@
+// Measuring and cutting text as a terminal shows it. Widths are in cells:
+// wide characters take two, combining marks none. Text from the service may
+// hold anything, so every control character counts, and is drawn, as one
+// visible placeholder, and format characters (bidirectional overrides, joiners)
+// are dropped: nothing that reaches the screen can move the cursor or change
+// the terminal's state.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavro::term {
+
+// What stands in for a control character or a bad byte.
+inline constexpr char32_t kPlaceholder = 0xFFFD;
+
+// C0 controls, DEL, C1 controls and the line and paragraph separators.
+bool IsControl(char32_t r);
+// Invisible format characters, which are left out of what is drawn.
+bool IsFormat(char32_t r);
+// Cells taken by `r` as drawn: 0 for marks and format characters, 2 for wide
+// characters, 1 otherwise (a control character is drawn as the placeholder).
+int RuneWidth(char32_t r);
+int DisplayWidth(std::string_view s);
+
+// `s` with bad bytes and control characters replaced by the placeholder and
+// format characters removed.
+std::string Sanitize(std::string_view s);
+
+// `s` cut to at most `width` cells, ending in `tail` when it was cut. When
+// not even the tail fits, the text is cut without it.
+std::string Truncate(std::string_view s, int width, std::string_view tail = "…");
+
+// Tabs replaced by blanks up to the next multiple of `tab_width` columns.
+std::string ExpandTabs(std::string_view line, int tab_width = 4);
+
+// `s` split at line breaks (a carriage return before a line feed is dropped),
+// tabs expanded and each line sanitised.
+std::vector<std::string> SplitLines(std::string_view s);
+
+// Word wrap to `width` cells: lines break at blanks, which are dropped at the
+// break; a word wider than a line is broken between characters. Line breaks
+// in `s` are kept, and each line is sanitised as by SplitLines.
+std::vector<std::string> Wrap(std::string_view s, int width);
+
+std::u32string ToRunes(std::string_view s);
+std::string FromRunes(std::u32string_view runes);
+int DisplayWidth(std::u32string_view runes);
+
+}  // namespace tavro::term

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "term/program.h"
+
+namespace tavro::term {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A terminal made of a pipe for input and a string for output.
+class FakeTerminal : public Terminal {
+ public:
+  FakeTerminal() {
+    EXPECT_EQ(::pipe(input_), 0);
+    EXPECT_EQ(::pipe(events_), 0);
+  }
+  ~FakeTerminal() override {
+    for (int fd : {input_[0], input_[1], events_[0], events_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+
+  Status Enter(const TerminalOptions& options) override {
+    if (fail_enter) return Fail("cannot enter");
+    options_ = options;
+    raw = true;
+    ++enters;
+    return {};
+  }
+  void Leave() override {
+    if (!raw) return;
+    raw = false;
+    ++leaves;
+  }
+  Size GetSize() override {
+    std::lock_guard lock(mutex_);
+    return size_;
+  }
+  Result<TerminalEvents> Wait(int wake_fd, std::optional<std::chrono::milliseconds> timeout) override {
+    TerminalEvents ev;
+    pollfd fds[3] = {{input_[0], POLLIN, 0}, {events_[0], POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    ::poll(fds, 3, timeout ? static_cast<int>(timeout->count()) : -1);
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      char buf[256];
+      const ssize_t n = ::read(input_[0], buf, sizeof buf);
+      if (n > 0)
+        ev.input.assign(buf, static_cast<std::size_t>(n));
+      else
+        ev.input_closed = true;
+    }
+    if (fds[1].revents & POLLIN) {
+      char c;
+      (void)!::read(events_[0], &c, 1);
+      ev.resized = true;
+    }
+    if (fds[2].revents & POLLIN) ev.woken = true;
+    return ev;
+  }
+  Status Write(std::string_view bytes) override {
+    std::lock_guard lock(mutex_);
+    output_ += bytes;
+    return {};
+  }
+
+  void Type(std::string_view bytes) { ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Hangup() {
+    ::close(input_[1]);
+    input_[1] = -1;
+  }
+  void Resize(Size s) {
+    {
+      std::lock_guard lock(mutex_);
+      size_ = s;
+    }
+    ASSERT_EQ(::write(events_[1], "w", 1), 1);
+  }
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+
+  bool raw = false;
+  int enters = 0;
+  int leaves = 0;
+  bool fail_enter = false;
+
+ private:
+  int input_[2] = {-1, -1};
+  int events_[2] = {-1, -1};
+  std::mutex mutex_;
+  Size size_{80, 24};
+  std::string output_;
+  TerminalOptions options_;
+};
+
+struct Done {
+  int id;
+};
+
+// Records what it is given; quits on "q", or once `expect` tasks reported.
+class Recorder : public Model {
+ public:
+  Cmd init;
+  int expect = -1;
+  std::vector<std::string> keys;
+  std::vector<ResizeMsg> sizes;
+  std::vector<std::string> pastes;
+  std::map<int, int> done;  // task id -> messages from it
+  int failed = 0;
+
+  Cmd Init() override { return init; }
+  Cmd Update(const Msg& msg) override {
+    if (const auto* k = msg.As<KeyMsg>()) {
+      keys.push_back(k->name);
+      if (k->name == "q") return Cmd::Quit();
+    } else if (const auto* r = msg.As<ResizeMsg>()) {
+      sizes.push_back(*r);
+    } else if (const auto* p = msg.As<PasteMsg>()) {
+      pastes.push_back(p->text);
+    } else if (const auto* d = msg.As<Done>()) {
+      ++done[d->id];
+    } else if (msg.Is<TaskFailedMsg>()) {
+      ++failed;
+    }
+    int count = failed;
+    for (const auto& [id, n] : done) count += n;
+    if (expect >= 0 && count >= expect) return Cmd::Quit();
+    return {};
+  }
+  Block View() const override { return Text("keys: " + std::to_string(keys.size())); }
+};
+
+TEST(TermLoop, EveryTaskDeliversExactlyOneMessage) {
+  FakeTerminal term;
+  Recorder model;
+  std::vector<Cmd> tasks;
+  for (int i = 0; i < 40; ++i)
+    tasks.push_back([i] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 5));
+      return Done{i};
+    });
+  tasks.push_back(Cmd());  // nothing: left out of the batch
+  tasks.push_back([]() -> Msg { throw std::runtime_error("boom"); });
+  model.init = Batch(std::move(tasks));
+  model.expect = 41;
+  ASSERT_TRUE(term::Run(term, model));
+  EXPECT_EQ(model.done.size(), 40u);
+  for (const auto& [id, n] : model.done) EXPECT_EQ(n, 1) << "task " << id;
+  EXPECT_EQ(model.failed, 1);
+  EXPECT_FALSE(term.raw);
+  EXPECT_EQ(term.leaves, 1);
+}
+
+TEST(TermLoop, CommandsFromUpdateRunToo) {
+  struct Chain : Model {
+    int got = 0;
+    Cmd Update(const Msg& msg) override {
+      if (msg.Is<ResizeMsg>() && got == 0) return Batch({[] { return Done{1}; }, [] { return Done{2}; }});
+      if (msg.Is<Done>() && ++got == 2) return [] { return Done{3}; };
+      if (const auto* d = msg.As<Done>(); d && d->id == 3) return Cmd::Quit();
+      return {};
+    }
+    Block View() const override { return {}; }
+  } model;
+  FakeTerminal term;
+  ASSERT_TRUE(term::Run(term, model));
+  EXPECT_EQ(model.got, 3);
+}
+
+TEST(TermLoop, KeysAndPastesReachUpdateInOrderAndQuitEnds) {
+  FakeTerminal term;
+  Recorder model;
+  term.Type("ab\x1b[A\x1b[200~pasted\x1b[201~ qz");
+  ASSERT_TRUE(term::Run(term, model));
+  EXPECT_EQ(model.keys, (std::vector<std::string>{"a", "b", "up", "space", "q"}));
+  EXPECT_EQ(model.pastes, std::vector<std::string>{"pasted"});
+  ASSERT_FALSE(model.sizes.empty());
+  EXPECT_EQ(model.sizes.front(), (ResizeMsg{80, 24}));
+  // Input that arrives at once is handled in one round, drawn after it.
+  EXPECT_NE(term.Output().find("keys: 0"), std::string::npos);
+  EXPECT_EQ(term.Output().find("keys: 1"), std::string::npos);
+  EXPECT_FALSE(term.raw);
+}
+
+TEST(TermLoop, LoneEscapeArrivesAfterTheTimeout) {
+  FakeTerminal term;
+  struct QuitOnEsc : Recorder {
+    Cmd Update(const Msg& msg) override {
+      Recorder::Update(msg);
+      if (const auto* k = msg.As<KeyMsg>(); k && k->name == "esc") return Cmd::Quit();
+      return {};
+    }
+  } model;
+  term.Type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(term::Run(term, model, {.escape_timeout = 30ms}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+  EXPECT_EQ(model.keys, std::vector<std::string>{"esc"});
+}
+
+TEST(TermLoop, WindowChangesBecomeMessagesAndRepaintWhole) {
+  FakeTerminal term;
+  // Quits by a task after the second size, so that the frame at that size
+  // is drawn first.
+  struct QuitAfterSecondSize : Recorder {
+    Cmd Update(const Msg& msg) override {
+      Recorder::Update(msg);
+      if (msg.Is<ResizeMsg>() && sizes.size() == 2) return [] { return Done{0}; };
+      if (msg.Is<Done>()) return Cmd::Quit();
+      return {};
+    }
+  } model;
+  std::thread driver([&] {
+    while (term.Output().empty()) std::this_thread::sleep_for(1ms);
+    term.Resize({100, 30});
+  });
+  ASSERT_TRUE(term::Run(term, model));
+  driver.join();
+  EXPECT_EQ(model.sizes, (std::vector<ResizeMsg>{{80, 24}, {100, 30}}));
+  const std::string out = term.Output();
+  EXPECT_NE(out.find("\x1b[2J"), out.rfind("\x1b[2J")) << "cleared once per size";
+}
+
+TEST(TermLoop, QuitFromInitEndsAtOnce) {
+  FakeTerminal term;
+  Recorder model;
+  model.init = Cmd::Quit();
+  ASSERT_TRUE(term::Run(term, model));
+  EXPECT_TRUE(model.sizes.empty());
+  EXPECT_EQ(term.enters, 1);
+  EXPECT_EQ(term.leaves, 1);
+}
+
+TEST(TermLoop, LostTerminalIsAnErrorAndStillRestores) {
+  FakeTerminal term;
+  Recorder model;
+  term.Type("ab");
+  term.Hangup();
+  const Status s = term::Run(term, model);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(model.keys, (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(term.raw);
+  EXPECT_EQ(term.leaves, 1);
+}
+
+TEST(TermLoop, FailureToEnterIsReported) {
+  FakeTerminal term;
+  term.fail_enter = true;
+  Recorder model;
+  EXPECT_FALSE(term::Run(term, model));
+}
+
+TEST(TermLoop, TaskStillRunningAtTheEndIsNotWaitedFor) {
+  std::atomic<bool> finished{false};
+  {
+    FakeTerminal term;
+    Recorder model;
+    model.init = [&finished] {
+      std::this_thread::sleep_for(300ms);
+      finished = true;
+      return Done{1};
+    };
+    term.Type("q");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(term::Run(term, model));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_TRUE(model.done.empty());
+  }
+  // Its message goes into a queue nobody reads any more.
+  while (!finished) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);
+}
+
+TEST(TermCmd, BatchLeavesOutEmptyCommandsAndKeepsQuit) {
+  EXPECT_TRUE(Batch({Cmd(), Cmd()}).Empty());
+  const Cmd one = Batch({Cmd(), [] { return Done{1}; }});
+  EXPECT_EQ(one.Tasks().size(), 1u);
+  EXPECT_FALSE(one.Quits());
+  const Cmd both = Batch({[] { return Done{1}; }, Cmd::Quit(), Batch({[] { return Done{2}; }})});
+  EXPECT_EQ(both.Tasks().size(), 2u);
+  EXPECT_TRUE(both.Quits());
+  EXPECT_TRUE(Cmd(std::function<Msg()>()).Empty());
+}
+
+}  // namespace
+}  // namespace tavro::term
