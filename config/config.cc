@@ -30,30 +30,6 @@ std::string Join(std::string_view dir, std::string_view name) {
   return out;
 }
 
-// The whole file, nothing when it does not exist, or the error of reading it.
-Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return Fail("reading " + path + ": " + std::strerror(errno));
-  }
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return Fail("reading " + path + ": " + std::strerror(err));
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
-
 }  // namespace
 
 Config::CurrentWorkspace Config::Current() const {
@@ -83,7 +59,7 @@ Result<std::string> Path() { return PathFrom(Env("XDG_CONFIG_HOME"), Env("HOME")
 Result<Config> Load(const std::string& path) {
   Config cfg;
   cfg.server = kDefaultServer;
-  auto text = ReadIfExists(path);
+  auto text = ReadFileIfExists(path);
   if (!text) return std::unexpected(text.error());
   if (!*text) return cfg;
   if (auto s = Decode(**text, path, cfg); !s) return std::unexpected(s.error());

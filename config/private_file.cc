@@ -95,4 +95,27 @@ Status ReplacePrivateFile(const std::string& path, std::string_view content) {
   return {};
 }
 
+Result<std::optional<std::string>> ReadFileIfExists(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Fail("reading " + path + ": " + std::strerror(errno));
+  }
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return Fail("reading " + path + ": " + std::strerror(err));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace tavro::config

@@ -2,6 +2,7 @@
 // that a failure at any step leaves the old content in place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ Status MakePrivateDirs(const std::string& dir);
 // to disk and renames it over `path`. A symbolic link at `path` is followed,
 // so a linked file is updated rather than replaced by a plain one.
 Status ReplacePrivateFile(const std::string& path, std::string_view content);
+
+// The whole file, nothing when it does not exist, or the error of reading it.
+Result<std::optional<std::string>> ReadFileIfExists(const std::string& path);
 
 }  // namespace tavro::config

@@ -30,28 +30,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 Result<TokenTable> ReadTokenFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return TokenTable{};
-    return SystemError("reading", path, errno);
-  }
-  std::string text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return SystemError("reading", path, err);
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  auto text = config::ReadFileIfExists(path);
+  if (!text) return Fail(text.error());
+  if (!*text) return TokenTable{};
 
   TokenTable tokens;
-  if (auto s = json::Decode(std::string_view(text), tokens); !s) return Fail(s.error());
+  if (auto s = json::Decode(std::string_view(**text), tokens); !s) return Fail(s.error());
   return tokens;
 }
 

@@ -49,6 +49,10 @@ class TableError(Exception):
     pass
 
 
+# Counts the table declares of itself ("expect ops 26"), checked after loading.
+EXPECTED = {}
+
+
 class Entry:
     def __init__(self, kind, name, group, line):
         self.kind, self.name, self.group, self.line = kind, name, group, line
@@ -82,6 +86,12 @@ def parse_file(path, group, entries):
                 continue
             words = line.split()
             indented = line[0] in " \t"
+            if not indented and words[0] == "expect":
+                if len(words) != 3 or not words[2].isdigit():
+                    raise TableError(f"{group}.api:{n}: expect needs a count name and a number")
+                EXPECTED[words[1]] = (int(words[2]), f"{group}.api:{n}")
+                cur = None
+                continue
             if not indented:
                 kind = words[0]
                 if kind not in ("enum", "record", "params", "op") or len(words) < 2:
@@ -549,6 +559,11 @@ def generate():
     counts = {"ops": len(ops), "bodies": sum(1 for o in ops if o.body),
               "typed": sum(1 for o in ops if o.typed), "enums": len(enums),
               "records": sum(1 for e in entries if e.kind == "record")}
+    for what, (n, at) in EXPECTED.items():
+        if what not in counts:
+            raise TableError(f"{at}: unknown count {what}")
+        if counts[what] != n:
+            raise TableError(f"{at}: the table declares {n} {what} but holds {counts[what]}")
     return files, counts
 
 

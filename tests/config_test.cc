@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "config/config.h"
 #include "config/encode.h"
 
@@ -22,23 +23,9 @@ namespace tavro::config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
+using testing::ModeOf;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class ConfigFile : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "creds/deadline.h"
 #include "creds/secret_service.h"
 #include "creds/store.h"
@@ -33,25 +34,10 @@ namespace tavro::creds {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ModeOf;
+using testing::ReadFile;
+using testing::WriteFile;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // Sets or unsets one environment variable for the life of the object.
 class ScopedEnv {

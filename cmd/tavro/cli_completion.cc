@@ -36,26 +36,37 @@ _@FUNC@_complete() {
 complete -o bashdefault -o default -F _@FUNC@_complete @PROG@
 )";
 
-constexpr std::string_view kZsh = R"(#compdef @PROG@
+// The program writes a candidate that holds blanks or quotes in single
+// quotes, ready for bash. The other shells quote by their own rules, so
+// their scripts take such a candidate back to its plain text first.
+constexpr std::string_view kZsh = R"script(#compdef @PROG@
 # zsh completion for @PROG@: source <(@PROG@ completion zsh)
 _@FUNC@() {
-  local -a before candidates
+  local -a before candidates plain
+  local c sq="'" esc="'\\''"
   before=("${(@)words[2,CURRENT-1]}")
   if [[ "${words[CURRENT]}" == -* ]]; then
     before+=("${words[CURRENT]}")
   fi
   candidates=("${(@f)$("${words[1]}" "${(@)before}" @MARKER@ 2>/dev/null)}")
-  candidates=("${(@)candidates:#}")
-  if (( ${#candidates} )); then
-    compadd -Q -- "${(@)candidates}"
+  for c in "${(@)candidates}"; do
+    [[ -z "$c" ]] && continue
+    if [[ "$c" == \'*\' ]]; then
+      c="${c:1:-1}"
+      c="${c//$esc/$sq}"
+    fi
+    plain+=("$c")
+  done
+  if (( ${#plain} )); then
+    compadd -- "${(@)plain}"
   else
     _files
   fi
 }
 compdef _@FUNC@ @PROG@
-)";
+)script";
 
-constexpr std::string_view kFish = R"(# fish completion for @PROG@: @PROG@ completion fish | source
+constexpr std::string_view kFish = R"script(# fish completion for @PROG@: @PROG@ completion fish | source
 function __@FUNC@_complete
     set -l words (commandline -opc)
     set -l current (commandline -ct)
@@ -64,12 +75,17 @@ function __@FUNC@_complete
     end
     set -l program $words[1]
     set -e words[1]
-    $program $words @MARKER@ 2>/dev/null
+    for c in ($program $words @MARKER@ 2>/dev/null)
+        if string match -q -- "'*'" "$c"
+            set c (string sub -s 2 -e -1 -- "$c" | string replace -a -- "'\\''" "'")
+        end
+        printf '%s\n' "$c"
+    end
 end
 complete -c @PROG@ -f -a '(__@FUNC@_complete)'
-)";
+)script";
 
-constexpr std::string_view kPwsh = R"(# PowerShell completion for @PROG@: @PROG@ completion pwsh | Out-String | Invoke-Expression
+constexpr std::string_view kPwsh = R"script(# PowerShell completion for @PROG@: @PROG@ completion pwsh | Out-String | Invoke-Expression
 Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
     $words = @($commandAst.CommandElements | ForEach-Object { $_.ToString() })
@@ -78,13 +94,21 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
     }
     $program = $words[0]
     $rest = @($words | Select-Object -Skip 1)
-    & $program @rest '@MARKER@' 2>$null |
-        Where-Object { $_ -like "$wordToComplete*" } |
-        ForEach-Object {
-            [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)
+    & $program @rest '@MARKER@' 2>$null | ForEach-Object {
+        $text = $_
+        if ($text.Length -ge 2 -and $text.StartsWith("'") -and $text.EndsWith("'")) {
+            $text = $text.Substring(1, $text.Length - 2).Replace("'\''", "'")
         }
+        $completion = $text
+        if ($text -match "[\s'`"]") {
+            $completion = "'" + $text.Replace("'", "''") + "'"
+        }
+        if ($text -like "$wordToComplete*" -or $completion -like "$wordToComplete*") {
+            [System.Management.Automation.CompletionResult]::new($completion, $text, 'ParameterValue', $text)
+        }
+    }
 }
-)";
+)script";
 
 // Shell function names allow fewer characters than program names.
 std::string FunctionName(std::string_view program) {

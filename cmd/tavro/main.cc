@@ -1,15 +1,43 @@
-// The command-line program. For now it knows only its version; the command
-// tree comes with the commands.
-#include <cstdio>
-#include <cstring>
+// The command-line program: builds the command tree on the process's
+// streams and runs it with the arguments.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cmd/tavro/env.h"
+#include "i18n/i18n.h"
+#include "login/browser.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-      std::fputs("tavro version " TAVRO_REVISION "\n", stdout);
-      return 0;
-    }
+  // Standard output gets a buffer of its own, flushed at exit and by the
+  // commands before anything that may block; the error stream stays
+  // unbuffered and flushes the output first, so the two keep their order.
+  std::ios::sync_with_stdio(false);
+
+  tavro::cmd::Env env{
+      .in = &std::cin,
+      .out = &std::cout,
+      .err_out = &std::cerr,
+      .tty = isatty(STDIN_FILENO) == 1,
+      .editor = tavro::cmd::EditorNotAvailable,
+      .git = tavro::cmd::GitNotAvailable,
+  };
+  env.open = [out = env.out](std::string_view address) -> tavro::Status {
+    out->flush();
+    return tavro::login::OpenBrowser(address);
+  };
+  const tavro::cli::Command root = env.App();
+
+  std::vector<std::string> args(argv, argv + argc);
+  const tavro::cli::Streams streams{*env.in, *env.out, *env.err_out};
+  auto status = tavro::cli::Run(tavro::Context::Background(), root, std::move(args), streams);
+  if (!status) {
+    std::cerr << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
+    std::cout.flush();
+    return 1;
   }
-  std::fputs("tavro: no commands yet\n", stderr);
-  return 1;
+  std::cout.flush();
+  return *status;
 }

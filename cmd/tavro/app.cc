@@ -1,0 +1,74 @@
+// The root of the command tree and the `item` group.
+#include <utility>
+
+#include "cmd/tavro/env.h"
+#include "cmd/tavro/flags.h"
+#include "config/config.h"
+#include "i18n/i18n.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+// Only the language is wanted here. A file that cannot be read or parsed
+// is no reason to refuse --help or --version; the command that needs the
+// configuration loads it again and reports the failure itself.
+void FixLanguage() {
+  std::string lang;
+  if (auto path = config::Path()) {
+    if (auto cfg = config::Load(*path)) lang = cfg->lang;
+  }
+  i18n::Use(lang);
+}
+
+// The command under another name; the name its builder gave stays as its
+// one alias.
+cli::Command Renamed(cli::Command command, std::string name) {
+  command.aliases = {std::move(command.name)};
+  command.name = std::move(name);
+  return command;
+}
+
+}  // namespace
+
+cli::Command Env::App() const {
+  FixLanguage();
+  cli::Flag server = TextFlag("server", {}, "flag.server");
+  server.env_var = "TAVRO_SERVER";
+  cli::Flag ws = TextFlag("ws", {}, "flag.ws");
+  ws.env_var = "TAVRO_WS";
+  cli::Flag json = BoolFlag("json", {}, "flag.json");
+  return cli::Command{
+      .name = "tavro",
+      .usage = i18n::T("app.usage"),
+      .flags = {std::move(server), std::move(ws), std::move(json)},
+      .commands = {LoginCmd(), LogoutCmd(), WhoamiCmd(), WsCmd(), ProjectCmd(), NewCmd(),
+                   AddCmd(), LsCmd(), ShowCmd(), OpenCmd(), EditCmd(), MvCmd(), AssignCmd(),
+                   CommentCmd(), LinkCmd(), AgentCmd(), ApiCmd(), McpCmd(), BranchCmd(),
+                   CheckCmd(), TemplatesCmd(), ItemCmd(), VersionCmd()},
+      .version = std::string(Revision()),
+      .shell_completion = true,
+  };
+}
+
+// Each subcommand is a description of its own, built again, because a
+// description belongs to one parent.
+cli::Command Env::ItemCmd() const {
+  return cli::Command{
+      .name = "item",
+      .usage = i18n::T("item.usage"),
+      .commands = {Renamed(NewCmd(), "create"), Renamed(LsCmd(), "list"), ShowCmd(), EditCmd(),
+                   Renamed(MvCmd(), "move"), AssignCmd(), CommentCmd(), OpenCmd(), BranchCmd(),
+                   CheckCmd(), TemplatesCmd()},
+  };
+}
+
+Result<std::string> EditorNotAvailable(std::string_view) {
+  return Fail("the editor round trip is not available yet");
+}
+
+Result<std::string> GitNotAvailable(const std::vector<std::string>&) {
+  return Fail("running git is not available yet");
+}
+
+}  // namespace tavro::cmd

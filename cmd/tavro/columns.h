@@ -1,0 +1,51 @@
+// Tab-separated text laid out in aligned columns, the one layout that the
+// tables of tavro share: a column is as wide as its widest cell plus two
+// blanks, cells are left-aligned, and the last cell of a line is written as
+// it is. A run of consecutive lines that all have a cell in a column makes
+// one block of that column, aligned on its own; a line with fewer cells
+// ends the block. Widths count characters, not bytes.
+//
+// An empty cell before a tab is padded like any other, so a line whose last
+// cells are empty ends in blanks.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/error.h"
+
+namespace tavro::cmd {
+
+class Columns {
+ public:
+  explicit Columns(std::ostream& out) : out_(out) {}
+
+  // Text with tabs between cells and "\n" after each line; a line may come
+  // in several pieces.
+  void Write(std::string_view text);
+  // Lays out and writes everything written so far (an unfinished line as
+  // it is), then flushes the stream; fails when the stream does.
+  Status Flush();
+
+ private:
+  struct Cell {
+    std::string text;
+    std::size_t width = 0;
+  };
+  using Line = std::vector<Cell>;
+
+  void Format(std::size_t first, std::size_t end, std::vector<std::size_t>& widths);
+  void WriteLines(std::size_t first, std::size_t end, const std::vector<std::size_t>& widths);
+
+  std::ostream& out_;
+  std::vector<Line> lines_{Line{Cell{}}};
+  std::string laid_out_;
+};
+
+// The number of characters of UTF-8 text; a byte that starts no valid
+// sequence counts as one.
+std::size_t RuneCount(std::string_view s);
+
+}  // namespace tavro::cmd

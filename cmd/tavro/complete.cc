@@ -1,0 +1,138 @@
+// The completion handler of the commands that take names of the workspace.
+// The shell waits for the answer, so the service gets three seconds in all;
+// any failure simply offers nothing.
+#include "cmd/tavro/complete.h"
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "cmd/tavro/env.h"
+#include "cmd/tavro/session.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+constexpr std::chrono::seconds kDeadline{3};
+
+using Candidates = Result<std::vector<std::string>>;
+using ListMaker = std::function<Candidates(const Context&, work::Session&, const cli::Invocation&)>;
+
+Candidates ProjectCodes(const Context& ctx, work::Session& s, const cli::Invocation&) {
+  auto projects = s.Projects(ctx);
+  if (!projects) return Fail(projects.error());
+  std::vector<std::string> codes;
+  for (const api::Project& p : **projects) codes.push_back(p.Code);
+  return codes;
+}
+
+// The project of --project, else the current one; none when it cannot be
+// resolved, which is no failure for the lists made from it.
+std::optional<api::Project> NamedProject(const Context& ctx, work::Session& s,
+                                         const cli::Invocation& inv) {
+  auto project = s.Project(ctx, inv.String("project"));
+  if (!project) return std::nullopt;
+  return *project;
+}
+
+Candidates TypeCodes(const Context& ctx, work::Session& s, const cli::Invocation& inv) {
+  auto project = NamedProject(ctx, s, inv);
+  if (!project) return std::vector<std::string>();
+  auto types = s.Types(ctx, project->Id);
+  if (!types) return Fail(types.error());
+  std::vector<std::string> codes;
+  for (const api::ProjectType& t : *types) codes.push_back(t.Code);
+  return codes;
+}
+
+Candidates LabelNames(const Context& ctx, work::Session& s, const cli::Invocation& inv) {
+  auto project = NamedProject(ctx, s, inv);
+  if (!project) return std::vector<std::string>();
+  auto labels = s.Labels(ctx, project->Id);
+  if (!labels) return Fail(labels.error());
+  std::vector<std::string> names;
+  for (const api::Label& l : *labels) names.push_back(Quote(l.Name));
+  return names;
+}
+
+Candidates People(const Context& ctx, work::Session& s, const cli::Invocation&) {
+  auto members = s.Members(ctx);
+  if (!members) return Fail(members.error());
+  std::vector<std::string> people{"me"};
+  for (const api::Member& m : **members) people.push_back(m.UserCode);
+  return people;
+}
+
+Candidates StateLabels(const Context& ctx, work::Session& s, const cli::Invocation& inv) {
+  auto item = s.Item(ctx, inv.Args().front());
+  if (!item) return Fail(item.error());
+  auto states = s.States(ctx, item->ProjectId);
+  if (!states) return Fail(states.error());
+  std::vector<std::string> labels;
+  for (const api::State& st : *states) labels.push_back(Quote(st.Label));
+  return labels;
+}
+
+// The word typed last, as the shell passed it: a flag that waits for its
+// value, or the command's last word.
+std::string_view LastWord(const cli::Invocation& inv) {
+  const std::vector<std::string>& line = inv.CommandLine();
+  std::size_t end = line.size();
+  if (end > 0 && line[end - 1] == cli::kCompletionMarker) --end;
+  return end > 0 ? std::string_view(line[end - 1]) : std::string_view();
+}
+
+// The list for the flag waiting for its value, else for the command's own
+// name (not the alias it was called by) and its arguments so far.
+ListMaker Choose(const cli::Invocation& inv) {
+  std::string_view word = LastWord(inv);
+  if (word == "-p" || word == "--project") return ProjectCodes;
+  if (word == "-t" || word == "--type") return TypeCodes;
+  if (word == "-a" || word == "--assignee") return People;
+  if (word == "-l" || word == "--label") return LabelNames;
+  const std::string& name = inv.command().name;
+  const std::size_t args = inv.Args().size();
+  if (name == "assign" && args == 1) return People;
+  if (name == "mv" && args == 1) return StateLabels;
+  if (name == "use") return ProjectCodes;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  if (text.find_first_of(" \t'\"") == std::string_view::npos) return std::string(text);
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+void Env::Complete(const Context& ctx, cli::Invocation& inv) const {
+  auto bounded = WithTimeout(ctx, kDeadline);
+  struct Release {
+    std::function<void()> cancel;
+    ~Release() { cancel(); }
+  } release{bounded.cancel};
+
+  ListMaker make = Choose(inv);
+  if (!make) {
+    cli::DefaultComplete(bounded.ctx, inv);
+    return;
+  }
+  auto session = ConnectedSession(inv);
+  if (!session) return;
+  auto candidates = make(bounded.ctx, **session, inv);
+  if (!candidates) return;
+  for (const std::string& c : *candidates) *out << c << '\n';
+}
+
+}  // namespace tavro::cmd

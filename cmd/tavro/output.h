@@ -1,0 +1,25 @@
+// What the commands share in writing their results.
+#pragma once
+
+#include <ostream>
+
+#include "api/error.h"
+#include "api/json_record.h"
+#include "cmd/tavro/cli.h"
+
+namespace tavro::cmd {
+
+// The global --json flag.
+inline bool WantsJSON(const cli::Invocation& inv) { return inv.Bool("json"); }
+
+// `value` as one compact JSON value and a line end, nothing else.
+template <class T>
+Status WriteJSON(std::ostream& out, const T& value) {
+  auto text = json::Encode(value);
+  if (!text) return Fail(text.error());
+  out << *text << '\n';
+  if (!out) return Fail("write error");
+  return {};
+}
+
+}  // namespace tavro::cmd

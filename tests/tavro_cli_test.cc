@@ -1,0 +1,463 @@
+// The real tavro program run end to end against the fake service, with a
+// private HOME and configuration folder.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_service.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeService;
+using testing::Reply;
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::string kProjects =
+    R"({"projects":[{"code":"WEB","name":"Website","status":"active","id":1},)"
+    R"({"code":"OPS","name":"Operations","status":"frozen","id":2}]})";
+
+class TavroCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-cli-XXXXXX";
+    home_ = mkdtemp(pattern);
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"TAVRO_TOKEN", "tok-1"},
+            {"PATH", std::string(TAVRO_BUILD_DIR) + ":/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"}};
+    service_.On("GET", "/v1/ws/acme", Reply::Json(200, R"({"slug":"acme","name":"Acme"})"));
+    service_.On("GET", "/v1/ws/acme/projects", Reply::Json(200, kProjects));
+    service_.On("GET", "/v1/ws/beta", Reply::Json(200, R"({"slug":"beta","name":"Beta"})"));
+    service_.On("GET", "/v1/ws/beta/projects", Reply::Json(200, R"({"projects":[]})"));
+    service_.On("GET", "/v1/system/version",
+                Reply::Json(200, R"({"name":"tavro-api","version":"1.2.3","runEnv":"test"})"));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  fs::path ConfigFile() const { return home_ / "cfg" / "tavro" / "config.toml"; }
+  std::string Server() const { return service_.URL() + "/v1"; }
+
+  // Two signed-in workspaces; acme is current with project WEB.
+  void SignedIn(std::string extra = "") {
+    WriteFile(ConfigFile(), "server = \"" + Server() + "\"\nworkspace = \"acme\"\n" + extra +
+                                "\n[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\n"
+                                "token_id = 7\nexpires = 2031-05-06T07:08:09+03:00\n"
+                                "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n"
+                                "\n[workspaces.beta]\nname = \"Beta\"\ntoken_id = 8\n"
+                                "expires = 2030-01-02T03:04:05.5Z\nuser_id = 1\n"
+                                "user_name = \"Ada\"\nuser_code = \"ADA\"\n");
+  }
+
+  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra_env = {},
+              const std::string& input = "") {
+    std::map<std::string, std::string> env = env_;
+    for (auto& [k, v] : extra_env) env[k] = v;
+    std::vector<std::string> env_text;
+    for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string program = std::string(TAVRO_BUILD_DIR) + "/tavro";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    WriteFile(home_ / "stdin", input);
+    const std::string in = (home_ / "stdin").string(), out = (home_ / "stdout").string(),
+                      err = (home_ / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Outcome o;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      ADD_FAILURE() << "cannot start " << program;
+      return o;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadFile(out);
+    o.err = ReadFile(err);
+    return o;
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  FakeService service_;
+};
+
+TEST_F(TavroCli, WordsThatNameNoCommandEndWithStatusThree) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"bogus"}, {"ws", "bogus"}, {"project", "bogus"}, {"item", "bogus"},
+      {"agent", "bogus"}, {"help", "bogus"}, {"item", "help", "bogus"}};
+  for (const auto& line : lines) {
+    Outcome o = Run(line);
+    EXPECT_EQ(o.status, 3) << line.back();
+    EXPECT_EQ(o.err, "No help topic for 'bogus'\n");
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(TavroCli, GroupsAndTheRootShowTheirHelp) {
+  for (std::vector<std::string> line :
+       {std::vector<std::string>{}, {"ws"}, {"project"}, {"agent"}, {"item"}}) {
+    Outcome o = Run(line);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("COMMANDS:"), std::string::npos);
+  }
+  Outcome item = Run({"item"});
+  EXPECT_NE(item.out.find("create, new"), std::string::npos);
+  EXPECT_NE(item.out.find("list, ls"), std::string::npos);
+  EXPECT_NE(item.out.find("move, mv"), std::string::npos);
+}
+
+TEST_F(TavroCli, UsageErrorsComplainShowHelpAndFail) {
+  struct Case {
+    std::vector<std::string> line;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {{"ls", "--bogus"}, "flag provided but not defined: --bogus"},
+      {{"ls", "--limit", "many"}, "invalid value \"many\" for flag --limit"},
+      {{"new", "-p"}, "flag needs an argument: -p"},
+      {{"item", "move", "--x"}, "flag provided but not defined: --x"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.line);
+    EXPECT_EQ(o.status, 1) << c.complaint;
+    EXPECT_TRUE(o.err.starts_with("Incorrect Usage: " + c.complaint)) << o.err;
+    EXPECT_NE(o.err.find("\n\nNAME:"), std::string::npos);
+    EXPECT_NE(o.err.find("error: " + c.complaint), std::string::npos);
+  }
+}
+
+TEST_F(TavroCli, ErrorPrefixFollowsTheLanguage) {
+  Outcome en = Run({"whoami"});
+  EXPECT_EQ(en.status, 1);
+  EXPECT_EQ(en.err, "error: not signed in: not signed in: run tavro login\n");
+  Outcome tr = Run({"whoami"}, {{"LANG", "tr_TR.UTF-8"}});
+  EXPECT_EQ(tr.status, 1);
+  EXPECT_TRUE(tr.err.starts_with("hata: ")) << tr.err;
+  // The saved language wins over the environment, and is fixed before help.
+  SignedIn("lang = \"tr\"\n");
+  EXPECT_NE(Run({"--help"}).out.find("Tavro iş takipçisi"), std::string::npos);
+}
+
+TEST_F(TavroCli, BrokenConfigurationStillAllowsVersionAndHelp) {
+  WriteFile(ConfigFile(), "server = [oops\n");
+  Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("tavro version ")) << version.out;
+  EXPECT_EQ(Run({"--help"}).status, 0);
+  EXPECT_EQ(Run({"completion", "bash"}).status, 0);
+  Outcome whoami = Run({"whoami"});
+  EXPECT_EQ(whoami.status, 1);
+  EXPECT_TRUE(whoami.err.starts_with("error: ")) << whoami.err;
+  EXPECT_NE(whoami.err.find("config.toml"), std::string::npos) << whoami.err;
+}
+
+TEST_F(TavroCli, WhoamiHumanAndJSON) {
+  SignedIn();
+  Outcome human = Run({"whoami"});
+  EXPECT_EQ(human.status, 0) << human.err;
+  EXPECT_EQ(human.out, "Ada (ADA) in Acme [acme] on " + Server() +
+                           "\nCurrent project: web\nToken valid until 2031-05-06\n");
+  const std::string json =
+      R"({"expires":"2031-05-06T07:08:09+03:00","project":"web","server":")" + Server() +
+      R"(","user":"Ada","userCode":"ADA","workspace":"acme","workspaceName":"Acme"})" "\n";
+  EXPECT_EQ(Run({"--json", "whoami"}).out, json);
+  EXPECT_EQ(Run({"whoami", "--json"}).out, json);
+  Outcome beta = Run({"--json", "whoami", "--ws", "beta"});
+  EXPECT_NE(beta.out.find(R"("project":"")"), std::string::npos) << beta.out;
+}
+
+TEST_F(TavroCli, WhoamiWithARefusedTokenFails) {
+  SignedIn();
+  service_.On("GET", "/v1/ws/acme",
+              Reply::Json(401, R"({"code":"unauthorized","message":"bad token"})"));
+  Outcome o = Run({"whoami"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "error: 401 unauthorized: bad token\n");
+}
+
+TEST_F(TavroCli, FlagBeatsEnvironmentVariable) {
+  SignedIn();
+  Outcome by_env = Run({"--json", "whoami"}, {{"TAVRO_WS", "beta"}});
+  EXPECT_NE(by_env.out.find(R"("workspace":"beta")"), std::string::npos) << by_env.err;
+  Outcome by_flag = Run({"--json", "--ws", "acme", "whoami"}, {{"TAVRO_WS", "beta"}});
+  EXPECT_NE(by_flag.out.find(R"("workspace":"acme")"), std::string::npos) << by_flag.err;
+  Outcome server = Run({"version", "--server", "http://127.0.0.1:1/v1"},
+                       {{"TAVRO_SERVER", Server()}});
+  EXPECT_NE(server.out.find("server http://127.0.0.1:1/v1: unreachable ("), std::string::npos);
+}
+
+TEST_F(TavroCli, WsListMarksTheCurrentSlugExactly) {
+  SignedIn();
+  Outcome o = Run({"ws", "ls"});
+  EXPECT_EQ(o.status, 0);
+  // The empty project cell of beta is padded like any other.
+  EXPECT_EQ(o.out, "* acme  Acme  web\n  beta  Beta  \n");
+  EXPECT_EQ(Run({"ws", "list", "--ws", "ACME"}).out, "  acme  Acme  web\n  beta  Beta  \n");
+  fs::remove(ConfigFile());
+  Outcome none = Run({"ws", "ls"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "not signed in: run tavro login\n");
+}
+
+TEST_F(TavroCli, WsUseSavesTheCurrentWorkspace) {
+  SignedIn();
+  Outcome o = Run({"ws", "use", "beta"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Current workspace: Beta\n");
+  EXPECT_NE(ReadFile(ConfigFile()).find("workspace = \"beta\""), std::string::npos);
+  Outcome wrong_case = Run({"ws", "use", "ACME"});
+  EXPECT_EQ(wrong_case.status, 1);
+  EXPECT_EQ(wrong_case.err, "error: not signed in to ACME: run tavro login --ws ACME\n");
+  EXPECT_EQ(Run({"ws", "use"}).err, "error: not signed in to : run tavro login --ws \n");
+}
+
+TEST_F(TavroCli, ProjectListHumanAndJSON) {
+  SignedIn();
+  Outcome o = Run({"project", "ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "* WEB  Website     active\n"
+            "  OPS  Operations  project.status.frozen\n");
+  Outcome json = Run({"project", "list", "--json"});
+  EXPECT_TRUE(json.out.starts_with(R"([{"archiveAfterDays":)")) << json.out;
+  EXPECT_TRUE(json.out.ends_with("}]\n"));
+  EXPECT_EQ(json.out.find('\n'), json.out.size() - 1);
+}
+
+TEST_F(TavroCli, ProjectUseSavesTheServiceSpelling) {
+  SignedIn();
+  Outcome o = Run({"project", "use", "ops", "--ws", "beta"});
+  // beta has no projects.
+  EXPECT_EQ(o.status, 1);
+  o = Run({"project", "use", "ops"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Current project: OPS · Operations\n");
+  EXPECT_NE(ReadFile(ConfigFile()).find("project = \"OPS\""), std::string::npos);
+}
+
+TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
+  SignedIn();
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Signed out of Acme.\n");
+  const std::string saved = ReadFile(ConfigFile());
+  EXPECT_EQ(saved.find("[workspaces.acme]"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("workspace = "), std::string::npos) << saved;
+  bool revoked = false;
+  for (const auto& r : service_.Requests())
+    revoked |= r.method == "DELETE" && r.path == "/v1/ws/acme/tokens/7";
+  EXPECT_TRUE(revoked);
+
+  Outcome all = Run({"logout", "--all"});
+  EXPECT_EQ(all.out, "Signed out of Beta.\n");
+  EXPECT_EQ(ReadFile(ConfigFile()).find("[workspaces"), std::string::npos);
+}
+
+TEST_F(TavroCli, LogoutWithNothingToDoStillSaves) {
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(fs::exists(ConfigFile()));
+}
+
+TEST_F(TavroCli, LoginByPastingTheCode) {
+  WriteFile(ConfigFile(), "server = \"" + Server() + "\"\n");
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  service_.On("POST", "/v1/cli/token",
+              Reply::Json(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
+                               R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
+                               R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
+  Outcome o = Run({"login", "--no-browser"}, {}, "the-code\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("https://app.example/cli/authorize"), std::string::npos) << o.out;
+  EXPECT_TRUE(o.out.ends_with("Signed in to Gamma as Ada (until 2031-02-03).\n")) << o.out;
+  const std::string saved = ReadFile(ConfigFile());
+  EXPECT_NE(saved.find("workspace = \"gamma\""), std::string::npos) << saved;
+  // No keyring on this test's bus-less environment: the token went to the file.
+  EXPECT_NE(o.err.find("No keychain here"), std::string::npos) << o.err;
+}
+
+TEST_F(TavroCli, VersionShowsRevisionAndServer) {
+  SignedIn();
+  Outcome o = Run({"version"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::istringstream lines(o.out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_TRUE(first.starts_with("tavro ")) << first;
+  EXPECT_EQ(Run({"--version"}).out, "tavro version " + first.substr(6) + "\n");
+  EXPECT_EQ(second, "server " + Server() + ": tavro-api 1.2.3 (test)");
+  for (const auto& r : service_.Requests()) EXPECT_FALSE(r.Header("Authorization").has_value());
+}
+
+TEST_F(TavroCli, ServerPasswordsAreNeverShown) {
+  SignedIn();
+  Outcome o = Run({"version", "--server", "http://bob:secret@127.0.0.1:1/v1"});
+  EXPECT_EQ(o.out.find("secret"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("bob:xxxxx@"), std::string::npos) << o.out;
+}
+
+TEST_F(TavroCli, NotBuiltCommandsSaySo) {
+  Outcome o = Run({"item", "show", "WEB-1"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "error: tavro show is not built yet\n");
+}
+
+// Completion through the bash script, as the shell would ask for it.
+class TavroCompletion : public TavroCli {
+ protected:
+  std::string Bash(const std::string& words, int cword) {
+    Outcome o = Run({"completion", "bash"});
+    WriteFile(home_ / "complete.bash", o.out);
+    const std::string script = "source " + (home_ / "complete.bash").string() +
+                               "; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                               std::to_string(cword) +
+                               "; _tavro_complete; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    WriteFile(home_ / "ask.sh", script);
+    Outcome asked = RunShell({"bash", (home_ / "ask.sh").string()});
+    return asked.out;
+  }
+
+  Outcome RunShell(std::vector<std::string> argv) {
+    std::string cmd;
+    for (auto& a : argv) cmd += "'" + a + "' ";
+    std::string env;
+    for (auto& [k, v] : env_) env += k + "='" + v + "' ";
+    const std::string out = (home_ / "shell.out").string();
+    int status = std::system(("env -i " + env + cmd + ">" + out + " 2>/dev/null").c_str());
+    return Outcome{ReadFile(out), "", WEXITSTATUS(status)};
+  }
+
+  void WithStates() {
+    service_.On("GET", "/v1/ws/acme/items/WEB-1",
+                Reply::Json(200, R"({"code":"WEB-1","projectId":1,"title":"T"})"));
+    service_.On("GET", "/v1/ws/acme/projects/1/states",
+                Reply::Json(200, R"({"states":[{"id":1,"label":"To do","name":"todo"},)"
+                                 R"({"id":2,"label":"Won't fix","name":"wontfix"},)"
+                                 R"({"id":3,"label":"Done","name":"done"}]})"));
+    service_.On("GET", "/v1/ws/acme/members",
+                Reply::Json(200, R"({"members":[{"userCode":"ADA","fullname":"Ada","status":"active"},)"
+                                 R"({"userCode":"BOB","fullname":"Bob","status":"active"}]})"));
+  }
+};
+
+TEST_F(TavroCompletion, CandidatesByFlagAndCommand) {
+  SignedIn();
+  WithStates();
+  struct Case {
+    std::string words;
+    int cword;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"tavro new -p ''", 3, "WEB\nOPS\n"},
+      {"tavro item create --project W", 4, "WEB\n"},
+      {"tavro project use ''", 3, "WEB\nOPS\n"},
+      {"tavro ws use ''", 3, "acme\nbeta\n"},
+      {"tavro mv WEB-1 ''", 3, "'To do'\n'Won'\\''t fix'\nDone\n"},
+      {"tavro mv WEB-1 D", 3, "Done\n"},
+      {"tavro assign WEB-1 ''", 3, "me\nADA\nBOB\n"},
+      {"tavro new -a ''", 3, "me\nADA\nBOB\n"},
+      {"tavro item move WEB-1 ''", 3, "\n"},
+      {"tavro ws ''", 2, "ls\nuse\nhelp\n"},
+      {"tavro ls --li", 2, "--limit\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Bash(c.words, c.cword), c.want) << c.words;
+}
+
+TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
+  EXPECT_EQ(Bash("tavro new -p ''", 3), "\n");
+  SignedIn();
+  Reply slow = Reply::Json(200, kProjects);
+  slow.delay = std::chrono::milliseconds(4000);
+  service_.On("GET", "/v1/ws/acme/projects", slow);
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = Run({"project", "use", "--generate-shell-completion"});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3800));
+}
+
+// zsh's completion system needs a terminal; its two calls are stood in for.
+TEST_F(TavroCompletion, ZshTakesQuotedCandidatesBackToText) {
+  if (std::system("command -v zsh >/dev/null") != 0) GTEST_SKIP() << "zsh is not installed";
+  SignedIn();
+  WithStates();
+  WriteFile(home_ / "complete.zsh", Run({"completion", "zsh"}).out);
+  WriteFile(home_ / "ask.zsh",
+            "compdef() { :; }; _files() { print files; }\n"
+            "compadd() { [[ $1 == -- ]] && shift; printf '%s\\n' \"$@\"; }\n"
+            "source " + (home_ / "complete.zsh").string() + "\n"
+            "words=(tavro mv WEB-1 ''); CURRENT=4; _tavro\n");
+  EXPECT_EQ(RunShell({"zsh", "-f", (home_ / "ask.zsh").string()}).out,
+            "To do\nWon't fix\nDone\n");
+}
+
+TEST_F(TavroCompletion, FishTakesQuotedCandidatesBackToText) {
+  if (std::system("command -v fish >/dev/null") != 0) GTEST_SKIP() << "fish is not installed";
+  SignedIn();
+  WithStates();
+  WriteFile(home_ / "complete.fish", Run({"completion", "fish"}).out);
+  WriteFile(home_ / "ask.fish", "source " + (home_ / "complete.fish").string() +
+                                    "\ncomplete -C 'tavro mv WEB-1 '\n"
+                                    "complete -C 'tavro project use W'\n");
+  EXPECT_EQ(RunShell({"fish", "--no-config", (home_ / "ask.fish").string()}).out,
+            "Done\nTo do\nWon't fix\nWEB\n");
+}
+
+TEST_F(TavroCompletion, ScriptsOfTheOtherShells) {
+  for (std::string shell : {"zsh", "fish", "pwsh"}) {
+    Outcome o = Run({"completion", shell});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("--generate-shell-completion"), std::string::npos) << shell;
+  }
+  EXPECT_NE(Run({"completion", "pwsh"}).out.find("Register-ArgumentCompleter"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavro
