@@ -16,44 +16,6 @@ namespace {
 
 using testing::Reply;
 
-// Columns as wide as their widest cell plus two blanks, the last cell as it
-// is; enough for tables whose lines all have the same cells.
-Status TestColumns(std::ostream& out, std::string_view text) {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<std::size_t> widths;
-  auto runes = [](std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-  };
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    auto& cells = lines.emplace_back();
-    for (std::size_t s = 0;;) {
-      std::size_t tab = line.find('\t', s);
-      cells.emplace_back(line.substr(s, tab - s));
-      if (tab == std::string_view::npos) break;
-      s = tab + 1;
-    }
-    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-      if (widths.size() <= i) widths.push_back(0);
-      widths[i] = std::max(widths[i], runes(cells[i]) + 2);
-    }
-  }
-  for (const auto& cells : lines) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      out << cells[i];
-      if (i + 1 < cells.size()) out << std::string(widths[i] - runes(cells[i]), ' ');
-    }
-    out << '\n';
-  }
-  out.flush();
-  return out ? Status{} : Fail("write error");
-}
-
 class ItemCommands : public testing::WorkSessionTest {
  protected:
   void SetUp() override {
@@ -86,7 +48,6 @@ class ItemCommands : public testing::WorkSessionTest {
           if (!browser) return Fail("no browser");
           return {};
         },
-        .columns = TestColumns,
     };
   }
 

@@ -13,6 +13,7 @@
 
 #include "api/utf8_rune.h"
 #include "cmd/tavro/safe_text.h"
+#include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "work/fold.h"
 
@@ -212,6 +213,12 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
   if (WEXITSTATUS(status) != 0) return Fail("exit status " + std::to_string(WEXITSTATUS(status)));
   return std::string(work::TrimSpace(out));
 }
+
+ItemEnv ItemEnvOf(const Env& env) {
+  return ItemEnv{.connected = ConnectedSession, .git = env.git, .open = env.open};
+}
+
+cli::Command Env::BranchCmd() const { return BranchCommand(ItemEnvOf(*this)); }
 
 cli::Command BranchCommand(const ItemEnv& env) {
   auto action = [env](const Context& ctx, cli::Invocation& inv) -> Status {

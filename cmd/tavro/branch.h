@@ -14,6 +14,7 @@
 
 #include "api/error.h"
 #include "cmd/tavro/cli.h"
+#include "cmd/tavro/env.h"
 #include "work/session.h"
 
 namespace tavro::cmd {
@@ -26,16 +27,11 @@ using OpenAction = std::function<Status(std::string_view address)>;
 // connected to the workspace.
 using Connector =
     std::function<Result<std::unique_ptr<work::Session>>(const cli::Invocation& inv)>;
-// Lays out tab-separated lines in the program's columns on `out` and
-// flushes; the flush error.
-using ColumnWriter = std::function<Status(std::ostream& out, std::string_view lines)>;
-
 // What the item commands take from the program's environment.
 struct ItemEnv {
   Connector connected;
   GitAction git;  // may be empty: no code from the branch then
   OpenAction open;
-  ColumnWriter columns;
 };
 
 // A project code (a letter, then 1 to 19 letters, digits or underscores), a
@@ -67,6 +63,9 @@ std::string BranchName(std::string_view code, std::string_view title);
 // input; its output trimmed, or "exit status N" when it fails. Git's error
 // output is never shown.
 Result<std::string> RunGit(const std::vector<std::string>& args);
+
+// What the item commands need of the program's environment.
+ItemEnv ItemEnvOf(const Env& env);
 
 // `branch [--print] [CODE]`.
 cli::Command BranchCommand(const ItemEnv& env);

@@ -7,6 +7,8 @@
 
 #include "api/json_record.h"
 #include "api/json_writer.h"
+#include "cmd/tavro/columns.h"
+#include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "work/fold.h"
@@ -21,10 +23,10 @@ Status Written(std::ostream& out) {
   return {};
 }
 
-Status WriteJSON(std::ostream& out, Result<std::string> text) {
-  if (!text) return Fail(text.error());
-  out << *text << '\n';
-  return Written(out);
+Status WriteColumns(std::ostream& out, std::string_view lines) {
+  Columns columns(out);
+  columns.Write(lines);
+  return columns.Flush();
 }
 
 std::string PriorityText(std::string_view priority) {
@@ -64,12 +66,12 @@ Status RunLs(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   if (auto failed = QueryError(answer->Diags)) return Fail(*failed);
 
   std::ostream& out = inv.Out();
-  if (inv.Bool("json")) return WriteJSON(out, json::Encode(answer->Items));
+  if (WantsJSON(inv)) return WriteJSON(out, answer->Items);
   if (answer->Items.empty()) {
     out << i18n::T("ls.none") << '\n';
     return Written(out);
   }
-  if (auto st = env.columns(out, ItemTable(answer->Items.items())); !st) return st;
+  if (auto st = WriteColumns(out, ItemTable(answer->Items.items())); !st) return st;
   const auto shown = static_cast<std::int64_t>(answer->Items.size());
   if (shown < answer->Total) out << i18n::T("ls.more", shown, answer->Total) << '\n';
   return Written(out);
@@ -86,7 +88,7 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   if (!comments) return Fail(comments.error());
 
   std::ostream& out = inv.Out();
-  if (inv.Bool("json")) {
+  if (WantsJSON(inv)) {
     json::Writer w;
     w.BeginObject();
     w.Key("comments");
@@ -94,10 +96,13 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
     w.Key("item");
     json::Write(w, *item);
     w.EndObject();
-    return WriteJSON(out, std::move(w).Finish());
+    auto text = std::move(w).Finish();
+    if (!text) return Fail(text.error());
+    out << *text << '\n';
+    return Written(out);
   }
   out << SafeLine(item->Code) << "  " << SafeLine(item->Title) << '\n';
-  if (auto st = env.columns(out, ItemFields(*item)); !st) return st;
+  if (auto st = WriteColumns(out, ItemFields(*item)); !st) return st;
   out << ItemNotes(*item, *comments);
   return Written(out);
 }
@@ -218,7 +223,15 @@ std::string LocalMinute(const DateTime& t) {
                      local.tm_mday, local.tm_hour, local.tm_min);
 }
 
-cli::Command LsCommand(const ItemEnv& env) {
+cli::Command Env::LsCmd() const {
+  return LsCommand(ItemEnvOf(*this), [env = *this](const Context& ctx, cli::Invocation& inv) {
+    env.Complete(ctx, inv);
+  });
+}
+cli::Command Env::ShowCmd() const { return ShowCommand(ItemEnvOf(*this)); }
+cli::Command Env::OpenCmd() const { return OpenCommand(ItemEnvOf(*this)); }
+
+cli::Command LsCommand(const ItemEnv& env, cli::Completer complete) {
   return cli::Command{
       .name = "ls",
       .usage = i18n::T("ls.usage"),
@@ -230,6 +243,7 @@ cli::Command LsCommand(const ItemEnv& env) {
                           .usage = i18n::T("flag.limit"),
                           .default_value = "50"}},
       .action = Bind(env, RunLs),
+      .complete = std::move(complete),
       .stop_flags_at_first_arg = true,
   };
 }

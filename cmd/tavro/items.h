@@ -15,7 +15,8 @@
 
 namespace tavro::cmd {
 
-cli::Command LsCommand(const ItemEnv& env);
+// `complete`, when given, completes the query's words.
+cli::Command LsCommand(const ItemEnv& env, cli::Completer complete = {});
 cli::Command ShowCommand(const ItemEnv& env);
 cli::Command OpenCommand(const ItemEnv& env);
 
