@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/tavro/branch.h"
 #include "cmd/tavro/env.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
       .err_out = &std::cerr,
       .tty = isatty(STDIN_FILENO) == 1,
       .editor = tavro::cmd::EditorNotAvailable,
-      .git = tavro::cmd::GitNotAvailable,
+      .git = tavro::cmd::RunGit,
   };
   env.open = [out = env.out](std::string_view address) -> tavro::Status {
     out->flush();

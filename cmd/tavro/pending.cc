@@ -56,37 +56,6 @@ cli::Command Env::AddCmd() const {
   };
 }
 
-cli::Command Env::LsCmd() const {
-  cli::Flag limit{.kind = cli::FlagKind::kInt,
-                  .name = "limit",
-                  .usage = i18n::T("flag.limit"),
-                  .default_value = "50"};
-  return cli::Command{
-      .name = "ls",
-      .usage = i18n::T("ls.usage"),
-      .args_usage = "[TQL]",
-      .flags = {TextFlag("project", {"p"}, "flag.projectLs"), BoolFlag("all", {}, "flag.all"),
-                std::move(limit)},
-      .action = NotBuiltYet("ls"),
-      .complete = Completer(*this),
-      .stop_flags_at_first_arg = true,
-  };
-}
-
-cli::Command Env::ShowCmd() const {
-  return cli::Command{.name = "show",
-                      .usage = i18n::T("show.usage"),
-                      .args_usage = "CODE",
-                      .action = NotBuiltYet("show")};
-}
-
-cli::Command Env::OpenCmd() const {
-  return cli::Command{.name = "open",
-                      .usage = i18n::T("open.usage"),
-                      .args_usage = "CODE",
-                      .action = NotBuiltYet("open")};
-}
-
 cli::Command Env::EditCmd() const {
   return cli::Command{
       .name = "edit",
@@ -167,14 +136,6 @@ cli::Command Env::ApiCmd() const {
 cli::Command Env::McpCmd() const {
   return cli::Command{
       .name = "mcp", .usage = i18n::T("mcp.usage"), .action = NotBuiltYet("mcp")};
-}
-
-cli::Command Env::BranchCmd() const {
-  return cli::Command{.name = "branch",
-                      .usage = i18n::T("branch.usage"),
-                      .args_usage = "CODE",
-                      .flags = {BoolFlag("print", {}, "branch.print")},
-                      .action = NotBuiltYet("branch")};
 }
 
 cli::Command Env::CheckCmd() const {

@@ -1,0 +1,257 @@
+#include "cmd/tavro/branch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/utf8_rune.h"
+#include "cmd/tavro/safe_text.h"
+#include "cmd/tavro/session.h"
+#include "i18n/i18n.h"
+#include "work/fold.h"
+
+extern char** environ;
+
+namespace tavro::cmd {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_'; }
+
+std::string AsciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The length of the code that starts at the front of `s`, or 0. A code ends
+// where its digits end; what may follow is the caller's rule. The project
+// part cannot hold a hyphen, so no shorter split could match either.
+std::size_t CodeLength(std::string_view s) {
+  if (s.empty() || !IsAsciiLetter(s[0])) return 0;
+  std::size_t i = 1;
+  while (i < s.size() && IsWordChar(s[i])) ++i;
+  if (i < 2 || i > 20 || i == s.size() || s[i] != '-') return 0;
+  const std::size_t digits = ++i;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i == digits || i - digits > 9) return 0;
+  return i;
+}
+
+constexpr char32_t kSmallDotlessI = 0x131;
+
+std::string Nfkd(std::string_view s) {
+  const auto* in = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_uint8_t* out = nullptr;
+  const auto n = utf8proc_map(in, static_cast<utf8proc_ssize_t>(s.size()), &out,
+                              static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT));
+  if (n < 0) return std::string(s);
+  std::string text(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+  std::free(out);
+  return text;
+}
+
+std::string_view TrimHyphens(std::string_view s) {
+  while (!s.empty() && s.front() == '-') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '-') s.remove_suffix(1);
+  return s;
+}
+
+std::string Slug(std::string_view title) {
+  std::string lowered;
+  for (std::string_view rest = title; !rest.empty();) {
+    const Rune r = DecodeRune(rest);
+    rest.remove_prefix(r.size);
+    char32_t c = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r.value)));
+    if (c == kSmallDotlessI) c = 'i';
+    AppendRune(lowered, c);
+  }
+  // Letters and digits stay, marks vanish, and anything else is a single
+  // hyphen between words.
+  std::string slug;
+  const std::string decomposed = Nfkd(lowered);
+  for (std::string_view rest = decomposed; !rest.empty();) {
+    const Rune r = DecodeRune(rest);
+    rest.remove_prefix(r.size);
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
+    if (category == UTF8PROC_CATEGORY_MN) continue;
+    const bool ascii_word = r.value < 0x80 && (IsAsciiLetter(static_cast<char>(r.value)) ||
+                                               IsDigit(static_cast<char>(r.value)));
+    if (ascii_word)
+      slug += static_cast<char>(r.value);
+    else if (slug.empty() || slug.back() != '-')
+      slug += '-';
+  }
+  std::string_view trimmed = TrimHyphens(slug);
+  if (trimmed.size() > 40) {
+    trimmed = trimmed.substr(0, 40);
+    while (trimmed.back() == '-') trimmed.remove_suffix(1);
+  }
+  return std::string(trimmed);
+}
+
+// Reads both pipes to their end together, so that a child filling one while
+// we wait on the other cannot stall.
+void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = 2;
+  char buf[4096];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+Status SwitchBranch(const GitAction& git, const std::string& name) {
+  if (git && git({"switch", name})) return {};
+  if (!git) return Fail("git switch -c " + name + ": git is not available");
+  auto created = git({"switch", "-c", name});
+  if (!created) return Fail(Wrap("git switch -c " + name, created.error()));
+  return {};
+}
+
+}  // namespace
+
+bool IsItemCode(std::string_view text) {
+  return !text.empty() && CodeLength(text) == text.size();
+}
+
+std::optional<std::string> CodeInBranch(std::string_view branch) {
+  for (std::size_t start = 0; start <= branch.size(); ++start) {
+    if (start > 0 && branch[start - 1] != '/') continue;
+    const std::string_view rest = branch.substr(start);
+    const std::size_t n = CodeLength(rest);
+    if (n > 0 && (n == rest.size() || rest[n] == '-')) return AsciiUpper(rest.substr(0, n));
+  }
+  return std::nullopt;
+}
+
+std::string BranchCode(const GitAction& git) {
+  if (!git) return "";
+  auto head = git({"rev-parse", "--abbrev-ref", "HEAD"});
+  if (!head) return "";
+  return CodeInBranch(*head).value_or("");
+}
+
+Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAction& git) {
+  if (!args.empty() && IsItemCode(args[0]))
+    return ItemArgs{AsciiUpper(args[0]), {args.begin() + 1, args.end()}};
+  if (std::string code = BranchCode(git); !code.empty()) return ItemArgs{std::move(code), args};
+  if (!args.empty()) return ItemArgs{args[0], {args.begin() + 1, args.end()}};
+  return Fail(i18n::T("err.needCode"));
+}
+
+std::string BranchName(std::string_view code, std::string_view title) {
+  std::string name = work::ToLower(code);
+  const std::string slug = Slug(title);
+  if (!slug.empty()) name += "-" + slug;
+  return name;
+}
+
+Result<std::string> RunGit(const std::vector<std::string>& args) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return Fail(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    return Fail(std::string("pipe: ") + std::strerror(errno));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+
+  std::vector<std::string> words{"git"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  std::string out, err;
+  if (spawned == 0) Drain(out_pipe[0], err_pipe[0], out, err);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  if (spawned != 0) {
+    if (spawned == ENOENT) return Fail("exec: \"git\": executable file not found in $PATH");
+    return Fail(std::string("exec: \"git\": ") + std::strerror(spawned));
+  }
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Fail(std::string("wait: ") + std::strerror(errno));
+  }
+  if (WIFSIGNALED(status)) return Fail("signal: " + std::string(strsignal(WTERMSIG(status))));
+  if (WEXITSTATUS(status) != 0) return Fail("exit status " + std::to_string(WEXITSTATUS(status)));
+  return std::string(work::TrimSpace(out));
+}
+
+ItemEnv ItemEnvOf(const Env& env) {
+  return ItemEnv{.connected = ConnectedSession, .git = env.git, .open = env.open};
+}
+
+cli::Command Env::BranchCmd() const { return BranchCommand(ItemEnvOf(*this)); }
+
+cli::Command BranchCommand(const ItemEnv& env) {
+  auto action = [env](const Context& ctx, cli::Invocation& inv) -> Status {
+    auto session = env.connected(inv);
+    if (!session) return Fail(session.error());
+    auto found = FindItemArgs(inv.Args(), env.git);
+    if (!found) return Fail(found.error());
+    auto item = (*session)->Item(ctx, found->code);
+    if (!item) return Fail(item.error());
+    const std::string name = BranchName(item->Code, item->Title);
+    // git would read such a name as one of its options.
+    if (name.empty() || name.front() == '-')
+      return Fail("refusing the branch name \"" + SafeLine(name) + "\"");
+    std::ostream& out = inv.Out();
+    if (inv.Bool("print")) {
+      out << SafeLine(name) << '\n';
+    } else {
+      if (auto st = SwitchBranch(env.git, name); !st) return st;
+      out << SafeLine(i18n::T("branch.done", name)) << '\n';
+    }
+    out.flush();
+    if (!out) return Fail("write error");
+    return {};
+  };
+  return cli::Command{
+      .name = "branch",
+      .usage = i18n::T("branch.usage"),
+      .args_usage = "CODE",
+      .flags = {cli::Flag{.kind = cli::FlagKind::kBool,
+                          .name = "print",
+                          .usage = i18n::T("branch.print")}},
+      .action = std::move(action),
+  };
+}
+
+}  // namespace tavro::cmd

@@ -1,0 +1,73 @@
+// Item codes as users type them and as they stand in git branch names, the
+// branch name of an item, and the `branch` command that switches to it.
+// Every item command can leave the code out while the working copy is on a
+// branch named after the item.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/error.h"
+#include "cmd/tavro/cli.h"
+#include "cmd/tavro/env.h"
+#include "work/session.h"
+
+namespace tavro::cmd {
+
+// Runs git with the words; git's standard output, trimmed.
+using GitAction = std::function<Result<std::string>(const std::vector<std::string>& args)>;
+// Opens an address in the browser.
+using OpenAction = std::function<Status(std::string_view address)>;
+// The work session loaded with the invocation's --server and --ws and
+// connected to the workspace.
+using Connector =
+    std::function<Result<std::unique_ptr<work::Session>>(const cli::Invocation& inv)>;
+// What the item commands take from the program's environment.
+struct ItemEnv {
+  Connector connected;
+  GitAction git;  // may be empty: no code from the branch then
+  OpenAction open;
+};
+
+// A project code (a letter, then 1 to 19 letters, digits or underscores), a
+// hyphen and 1 to 9 digits; letters of either case.
+bool IsItemCode(std::string_view text);
+
+// The code that names the branch: at the start of the name or right after a
+// "/", followed by a hyphen or the end, upper-cased. Leftmost one wins.
+std::optional<std::string> CodeInBranch(std::string_view branch);
+
+// The code in the name of the current branch; empty without git, outside a
+// working copy, or when the name holds none.
+std::string BranchCode(const GitAction& git);
+
+struct ItemArgs {
+  std::string code;
+  std::vector<std::string> rest;  // the positional arguments left for the command
+};
+
+// The code from the first argument when it has the form of one, else from
+// the current branch (all arguments left), else the first argument as typed.
+Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAction& git);
+
+// The lower-cased code, then a hyphen and at most 40 bytes of the title in
+// ASCII letters, digits and single hyphens when any are left.
+std::string BranchName(std::string_view code, std::string_view title);
+
+// Starts git from the search path in the current directory, with empty
+// input; its output trimmed, or "exit status N" when it fails. Git's error
+// output is never shown.
+Result<std::string> RunGit(const std::vector<std::string>& args);
+
+// What the item commands need of the program's environment.
+ItemEnv ItemEnvOf(const Env& env);
+
+// `branch [--print] [CODE]`.
+cli::Command BranchCommand(const ItemEnv& env);
+
+}  // namespace tavro::cmd
