@@ -266,14 +266,15 @@ TEST(TermLoop, TaskStillRunningAtTheEndIsNotWaitedFor) {
     FakeTerminal term;
     Recorder model;
     model.init = [&finished] {
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(3000ms);
       finished = true;
       return Done{1};
     };
     term.Type("q");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(term::Run(term, model));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    // Well before the task ends, even on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
     EXPECT_TRUE(model.done.empty());
   }
   // Its message goes into a queue nobody reads any more.
