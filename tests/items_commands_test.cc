@@ -197,6 +197,12 @@ TEST_F(ShowCommand, Json) {
   EXPECT_TRUE(out.ends_with("}}\n"));
 }
 
+TEST_F(ShowCommand, JsonKeepsALeftOutCommentListAsNull) {
+  service.On("GET", "/v1/ws/acme/items/ABC-12/comments", Reply::Json(200, "{}"));
+  std::string out = Run({"show", "--json", "ABC-12"});
+  EXPECT_TRUE(out.starts_with(R"({"comments":null,"item":{)")) << out;
+}
+
 TEST_F(ItemCommands, OpenGivesTheAddressToTheBrowser) {
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example/"})"));
   EXPECT_EQ(Run({"open", "abc-7"}), "");

@@ -162,13 +162,13 @@ Result<api::Item> Session::PatchRaw(const Context& ctx, std::string_view code,
   });
 }
 
-Result<std::vector<api::Comment>> Session::Comments(const Context& ctx,
-                                                    std::string_view code) const {
+Result<json::List<api::Comment>> Session::Comments(const Context& ctx,
+                                                   std::string_view code) const {
   auto list = Fetch(&api::PmItemCommentsResponse::JSON200, [&](const auto& c) {
     return c.PmItemCommentsWithResponse(ctx, Slug, ToUpper(code));
   });
   if (!list) return Fail(list.error());
-  return std::move(list->Comments.fill());
+  return std::move(list->Comments);
 }
 
 Status Session::Comment(const Context& ctx, std::string_view code, std::string_view text) const {

@@ -114,7 +114,8 @@ class Session {
   // clears that field.
   Result<api::Item> PatchRaw(const Context& ctx, std::string_view code,
                              const json::Table<json::Value>& fields) const;
-  Result<std::vector<api::Comment>> Comments(const Context& ctx, std::string_view code) const;
+  // The service's list as it came: a list it left out stays unfilled.
+  Result<json::List<api::Comment>> Comments(const Context& ctx, std::string_view code) const;
   Status Comment(const Context& ctx, std::string_view code, std::string_view text) const;
   // A TQL query, newest changes first; an empty project searches the whole
   // workspace. The diagnostics are the caller's to judge.

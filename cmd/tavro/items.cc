@@ -92,7 +92,7 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
     json::Writer w;
     w.BeginObject();
     w.Key("comments");
-    json::Write(w, json::List<api::Comment>(std::move(*comments)));
+    json::Write(w, *comments);
     w.Key("item");
     json::Write(w, *item);
     w.EndObject();
@@ -103,7 +103,7 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   }
   out << SafeLine(item->Code) << "  " << SafeLine(item->Title) << '\n';
   if (auto st = WriteColumns(out, ItemFields(*item)); !st) return st;
-  out << ItemNotes(*item, *comments);
+  out << ItemNotes(*item, comments->items());
   return Written(out);
 }
 
