@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 #include "tests/support/fake_service.h"
 
 namespace tavro {
@@ -23,22 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Reply;
 
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::Outcome;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class ItemsCli : public ::testing::Test {
  protected:
@@ -71,39 +60,11 @@ class ItemsCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   Outcome Run(std::vector<std::string> args, const fs::path& dir = {}) {
-    std::vector<std::string> env_text;
-    for (auto& [k, v] : env_) env_text.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string program = std::string(TAVRO_BUILD_DIR) + "/tavro";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out = (home_ / "stdout").string(), err = (home_ / "stderr").string();
-    const std::string cwd = (dir.empty() ? home_ / "work" : dir).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    Outcome o;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return o;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(out);
-    o.err = ReadFile(err);
-    return o;
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = env_,
+                                .cwd = dir.empty() ? home_ / "work" : dir,
+                                .scratch = home_});
   }
 
   void Git(const std::string& words) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
 #include "tests/support/fake_service.h"
 
 namespace tavro {
@@ -23,23 +25,9 @@ namespace fs = std::filesystem;
 using testing::FakeService;
 using testing::Reply;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::Outcome;
+using testing::ReadFile;
+using testing::WriteFile;
 
 const std::string kProjects =
     R"({"projects":[{"code":"WEB","name":"Website","status":"active","id":1},)"
@@ -82,40 +70,11 @@ class TavroCli : public ::testing::Test {
               const std::string& input = "") {
     std::map<std::string, std::string> env = env_;
     for (auto& [k, v] : extra_env) env[k] = v;
-    std::vector<std::string> env_text;
-    for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string program = std::string(TAVRO_BUILD_DIR) + "/tavro";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    WriteFile(home_ / "stdin", input);
-    const std::string in = (home_ / "stdin").string(), out = (home_ / "stdout").string(),
-                      err = (home_ / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Outcome o;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
-      ADD_FAILURE() << "cannot start " << program;
-      return o;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(out);
-    o.err = ReadFile(err);
-    return o;
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = std::move(env),
+                                .input = input,
+                                .scratch = home_});
   }
 
   fs::path home_;
