@@ -67,8 +67,4 @@ Result<std::string> EditorNotAvailable(std::string_view) {
   return Fail("the editor round trip is not available yet");
 }
 
-Result<std::string> GitNotAvailable(const std::vector<std::string>&) {
-  return Fail("running git is not available yet");
-}
-
 }  // namespace tavro::cmd

@@ -62,9 +62,8 @@ struct Env {
   void Complete(const Context& ctx, cli::Invocation& inv) const;
 };
 
-// The actions that the environment starts with, for what is not there yet.
+// The editor action until the editor round trip is built.
 Result<std::string> EditorNotAvailable(std::string_view text);
-Result<std::string> GitNotAvailable(const std::vector<std::string>& args);
 
 // The short source revision the program was built from.
 std::string_view Revision();
