@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include "api/simdjson_lib.h"
 #include "api/utf8_rune.h"
 
 namespace tavro::json {
@@ -184,7 +185,7 @@ Result<std::unique_ptr<dom::parser>> ParserFor(std::size_t size) {
   if (!parser) parser = std::make_unique<dom::parser>();
   if (parser->capacity() < size || parser->max_depth() != kMaxDepth) {
     if (auto err = parser->allocate(std::max<std::size_t>(size, 64), kMaxDepth))
-      return Fail(std::string("json: ") + simdjson::error_message(err));
+      return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
   }
   return parser;
 }
@@ -215,6 +216,7 @@ Document::~Document() {
 Node Document::root() const { return Node(impl_->root); }
 
 Result<Document> Parse(std::string_view json) {
+  if (auto loaded = LoadSimdjson(); !loaded) return std::unexpected(loaded.error());
   auto parser = ParserFor(json.size());
   if (!parser) return std::unexpected(parser.error());
   auto impl = std::make_unique<Document::Impl>();
@@ -234,7 +236,7 @@ Result<Document> Parse(std::string_view json) {
       if (!again.error()) parsed = again;
     }
   }
-  if (parsed.error()) return Fail(std::string("json: ") + simdjson::error_message(parsed.error()));
+  if (parsed.error()) return Fail(std::string("json: ") + SimdjsonErrorMessage(parsed.error()));
   doc.impl_->root = parsed.value_unsafe();
   return doc;
 }

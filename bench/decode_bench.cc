@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "api/simdjson_lib.h"
 #include "api/gen/records.h"
 
 namespace {
@@ -83,10 +84,11 @@ void Describe(benchmark::State& state, const std::string& json) {
 // simdjson alone, with a parser kept from one parse to the next.
 void BM_Parse(benchmark::State& state) {
   const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
+  if (auto loaded = tavro::json::LoadSimdjson(); !loaded) state.SkipWithError(loaded.error().Text().c_str());
   simdjson::dom::parser parser;
   for (auto _ : state) {
     auto doc = parser.parse(json.data(), json.size());
-    if (doc.error()) state.SkipWithError(simdjson::error_message(doc.error()));
+    if (doc.error()) state.SkipWithError(tavro::json::SimdjsonErrorMessage(doc.error()).c_str());
     benchmark::DoNotOptimize(doc);
   }
   Describe(state, json);
@@ -95,8 +97,11 @@ void BM_Parse(benchmark::State& state) {
 // The binding alone: records filled from a document parsed beforehand.
 void BM_Bind(benchmark::State& state) {
   const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
+  if (auto loaded = tavro::json::LoadSimdjson(); !loaded) state.SkipWithError(loaded.error().Text().c_str());
   simdjson::dom::parser parser;
-  simdjson::dom::element root = parser.parse(json.data(), json.size()).value();
+  auto parsed = parser.parse(json.data(), json.size());
+  if (parsed.error()) state.SkipWithError(tavro::json::SimdjsonErrorMessage(parsed.error()).c_str());
+  simdjson::dom::element root = parsed.value_unsafe();
   for (auto _ : state) {
     tavro::api::ItemQueryOut out;
     if (!tavro::json::Decode(root, out)) state.SkipWithError("decode failed");

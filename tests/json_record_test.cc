@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include "api/simdjson_lib.h"
 #include "api/json_record.h"
 
 namespace record_test {
@@ -372,8 +373,13 @@ TEST(JsonRecord, DecodesFromParsedNodes) {
   });
   EXPECT_TRUE(seen);
 
+  // The library is opened by the first Parse above; a parser of its own
+  // needs that done.
+  ASSERT_TRUE(LoadSimdjson());
   simdjson::dom::parser parser;
-  simdjson::dom::element root = parser.parse(std::string(R"({"color":"blue"})")).value();
+  auto parsed = parser.parse(std::string(R"({"color":"blue"})"));
+  ASSERT_FALSE(parsed.error());
+  simdjson::dom::element root = parsed.value_unsafe();
   Label label;
   ASSERT_TRUE(Decode(root, label));
   EXPECT_EQ(label.Color, "blue");
