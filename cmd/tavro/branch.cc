@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "api/utf8_rune.h"
+#include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
@@ -218,17 +219,24 @@ ItemEnv ItemEnvOf(const Env& env) {
   return ItemEnv{.connected = ConnectedSession, .git = env.git, .open = env.open};
 }
 
+Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
+                                 const cli::Invocation& inv) {
+  auto session = env.connected(inv);
+  if (!session) return Fail(session.error());
+  auto found = FindItemArgs(inv.Args(), env.git);
+  if (!found) return Fail(found.error());
+  auto item = (*session)->Item(ctx, found->code);
+  if (!item) return Fail(item.error());
+  return NamedItem{std::move(*session), std::move(*item)};
+}
+
 cli::Command Env::BranchCmd() const { return BranchCommand(ItemEnvOf(*this)); }
 
 cli::Command BranchCommand(const ItemEnv& env) {
   auto action = [env](const Context& ctx, cli::Invocation& inv) -> Status {
-    auto session = env.connected(inv);
-    if (!session) return Fail(session.error());
-    auto found = FindItemArgs(inv.Args(), env.git);
-    if (!found) return Fail(found.error());
-    auto item = (*session)->Item(ctx, found->code);
-    if (!item) return Fail(item.error());
-    const std::string name = BranchName(item->Code, item->Title);
+    auto named = FetchNamedItem(env, ctx, inv);
+    if (!named) return Fail(named.error());
+    const std::string name = BranchName(named->item.Code, named->item.Title);
     // git would read such a name as one of its options.
     if (name.empty() || name.front() == '-')
       return Fail("refusing the branch name \"" + SafeLine(name) + "\"");
@@ -239,9 +247,7 @@ cli::Command BranchCommand(const ItemEnv& env) {
       if (auto st = SwitchBranch(env.git, name); !st) return st;
       out << SafeLine(i18n::T("branch.done", name)) << '\n';
     }
-    out.flush();
-    if (!out) return Fail("write error");
-    return {};
+    return Written(out);
   };
   return cli::Command{
       .name = "branch",

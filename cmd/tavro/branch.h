@@ -34,6 +34,15 @@ struct ItemEnv {
   OpenAction open;
 };
 
+// The connected session and the item that the command's arguments name
+// (or the current git branch does), fetched from the service.
+struct NamedItem {
+  std::unique_ptr<work::Session> session;
+  api::Item item;
+};
+Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
+                                 const cli::Invocation& inv);
+
 // A project code (a letter, then 1 to 19 letters, digits or underscores), a
 // hyphen and 1 to 9 digits; letters of either case.
 bool IsItemCode(std::string_view text);

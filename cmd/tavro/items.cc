@@ -17,12 +17,6 @@ namespace tavro::cmd {
 
 namespace {
 
-Status Written(std::ostream& out) {
-  out.flush();
-  if (!out) return Fail("write error");
-  return {};
-}
-
 Status WriteColumns(std::ostream& out, std::string_view lines) {
   Columns columns(out);
   columns.Write(lines);
@@ -78,13 +72,10 @@ Status RunLs(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
 }
 
 Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
-  auto session = env.connected(inv);
-  if (!session) return Fail(session.error());
-  auto found = FindItemArgs(inv.Args(), env.git);
-  if (!found) return Fail(found.error());
-  auto item = (*session)->Item(ctx, found->code);
-  if (!item) return Fail(item.error());
-  auto comments = (*session)->Comments(ctx, item->Code);
+  auto named = FetchNamedItem(env, ctx, inv);
+  if (!named) return Fail(named.error());
+  const api::Item& item = named->item;
+  auto comments = named->session->Comments(ctx, item.Code);
   if (!comments) return Fail(comments.error());
 
   std::ostream& out = inv.Out();
@@ -94,16 +85,16 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
     w.Key("comments");
     json::Write(w, *comments);
     w.Key("item");
-    json::Write(w, *item);
+    json::Write(w, item);
     w.EndObject();
     auto text = std::move(w).Finish();
     if (!text) return Fail(text.error());
     out << *text << '\n';
     return Written(out);
   }
-  out << SafeLine(item->Code) << "  " << SafeLine(item->Title) << '\n';
-  if (auto st = WriteColumns(out, ItemFields(*item)); !st) return st;
-  out << ItemNotes(*item, comments->items());
+  out << SafeLine(item.Code) << "  " << SafeLine(item.Title) << '\n';
+  if (auto st = WriteColumns(out, ItemFields(item)); !st) return st;
+  out << ItemNotes(item, comments->items());
   return Written(out);
 }
 

@@ -12,6 +12,13 @@ namespace tavro::cmd {
 // The global --json flag.
 inline bool WantsJSON(const cli::Invocation& inv) { return inv.Bool("json"); }
 
+// Flushes what a command wrote; a stream that failed on the way is the error.
+inline Status Written(std::ostream& out) {
+  out.flush();
+  if (!out) return Fail("write error");
+  return {};
+}
+
 // `value` as one compact JSON value and a line end, nothing else.
 template <class T>
 Status WriteJSON(std::ostream& out, const T& value) {
