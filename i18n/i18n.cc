@@ -55,7 +55,10 @@ std::string_view Choose(const Message* message, std::string_view lang, std::stri
   return key;
 }
 
-std::string_view Text(std::string_view key) { return Choose(FindMessage(key), Lang(), key); }
+std::string_view Text(std::string_view key) {
+  const auto message = FindMessage(key);
+  return Choose(message ? &*message : nullptr, Lang(), key);
+}
 
 std::string T(std::string_view key) { return std::string(Text(key)); }
 

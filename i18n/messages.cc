@@ -363,7 +363,46 @@ constexpr Message kMessages[] = {
 
 constexpr size_t kCount = std::size(kMessages);
 
-// Positions in kMessages ordered by key, sorted by the compiler so that a
+// The table above exists only while compiling. The program carries its texts
+// as one block of characters and positions into it: a table of text views
+// would hold a pointer per text for the loader to relocate at every start.
+struct Packed {
+  uint16_t key, key_len, en, en_len, tr, tr_len;
+};
+
+constexpr size_t kTextSize = [] {
+  size_t n = 0;
+  for (const Message& m : kMessages) n += m.key.size() + m.en.size() + m.tr.size();
+  return n;
+}();
+static_assert(kTextSize <= UINT16_MAX, "the catalogue outgrew its 16-bit positions");
+
+constexpr auto kText = [] {
+  std::array<char, kTextSize> text{};
+  size_t n = 0;
+  for (const Message& m : kMessages)
+    for (std::string_view part : {m.key, m.en, m.tr})
+      for (char c : part) text[n++] = c;
+  return text;
+}();
+
+constexpr auto kPacked = [] {
+  std::array<Packed, kCount> packed{};
+  uint16_t n = 0;
+  auto place = [&n](std::string_view part, uint16_t& at, uint16_t& len) {
+    at = n;
+    len = static_cast<uint16_t>(part.size());
+    n = static_cast<uint16_t>(n + part.size());
+  };
+  for (size_t i = 0; i < kCount; ++i) {
+    place(kMessages[i].key, packed[i].key, packed[i].key_len);
+    place(kMessages[i].en, packed[i].en, packed[i].en_len);
+    place(kMessages[i].tr, packed[i].tr, packed[i].tr_len);
+  }
+  return packed;
+}();
+
+// Positions in the table ordered by key, sorted by the compiler so that a
 // lookup is a binary search and start-up builds nothing.
 constexpr auto kByKey = [] {
   std::array<uint16_t, kCount> order{};
@@ -380,15 +419,29 @@ constexpr bool KeysAreUnique() {
 }
 static_assert(KeysAreUnique(), "a key of the catalogue is listed twice");
 
+std::string_view TextAt(uint16_t at, uint16_t len) { return {kText.data() + at, len}; }
+
+std::string_view KeyOf(uint16_t i) { return TextAt(kPacked[i].key, kPacked[i].key_len); }
+
+Message MessageAt(uint16_t i) {
+  const Packed& p = kPacked[i];
+  return {TextAt(p.key, p.key_len), TextAt(p.en, p.en_len), TextAt(p.tr, p.tr_len)};
+}
+
 }  // namespace
 
-std::span<const Message> Catalogue() { return kMessages; }
+std::vector<Message> Catalogue() {
+  std::vector<Message> all;
+  all.reserve(kCount);
+  for (size_t i = 0; i < kCount; ++i) all.push_back(MessageAt(static_cast<uint16_t>(i)));
+  return all;
+}
 
-const Message* FindMessage(std::string_view key) {
+std::optional<Message> FindMessage(std::string_view key) {
   auto it = std::lower_bound(kByKey.begin(), kByKey.end(), key,
-                             [](uint16_t i, std::string_view k) { return kMessages[i].key < k; });
-  if (it == kByKey.end() || kMessages[*it].key != key) return nullptr;
-  return &kMessages[*it];
+                             [](uint16_t i, std::string_view k) { return KeyOf(i) < k; });
+  if (it == kByKey.end() || KeyOf(*it) != key) return std::nullopt;
+  return MessageAt(*it);
 }
 
 }  // namespace tavro::i18n

@@ -4,8 +4,9 @@
 // for it at start-up.
 #pragma once
 
-#include <span>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tavro::i18n {
 
@@ -16,9 +17,9 @@ struct Message {
 };
 
 // Every message, grouped by command or screen.
-std::span<const Message> Catalogue();
+std::vector<Message> Catalogue();
 
-// The message with this key, or nullptr.
-const Message* FindMessage(std::string_view key);
+// The message with this key, if there is one.
+std::optional<Message> FindMessage(std::string_view key);
 
 }  // namespace tavro::i18n

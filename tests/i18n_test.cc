@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/error.h"
@@ -182,12 +183,14 @@ TEST(Catalogue, EveryKeyHasBothTextsWithTheSameVerbs) {
     auto en = VerbsOf(m.en);
     EXPECT_EQ(en, VerbsOf(m.tr)) << m.key;
     for (const auto& v : en) EXPECT_TRUE(known_verbs.contains(v)) << m.key << ": " << v;
-    EXPECT_EQ(FindMessage(m.key), &m) << m.key;
+    const auto found = FindMessage(m.key);
+    ASSERT_TRUE(found) << m.key;
+    EXPECT_EQ(std::tie(found->key, found->en, found->tr), std::tie(m.key, m.en, m.tr));
   }
   EXPECT_EQ(Catalogue().size(), 216u);
-  EXPECT_EQ(FindMessage("tui"), nullptr);
-  EXPECT_EQ(FindMessage(""), nullptr);
-  EXPECT_EQ(FindMessage("zzz"), nullptr);
+  EXPECT_FALSE(FindMessage("tui"));
+  EXPECT_FALSE(FindMessage(""));
+  EXPECT_FALSE(FindMessage("zzz"));
 }
 
 }  // namespace

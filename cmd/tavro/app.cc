@@ -1,5 +1,6 @@
 // The root of the command tree and the `item` group.
 #include <utility>
+#include <vector>
 
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
@@ -42,10 +43,16 @@ cli::Command Env::App() const {
       .name = "tavro",
       .usage = i18n::T("app.usage"),
       .flags = {std::move(server), std::move(ws), std::move(json)},
-      .commands = {LoginCmd(), LogoutCmd(), WhoamiCmd(), WsCmd(), ProjectCmd(), NewCmd(),
-                   AddCmd(), LsCmd(), ShowCmd(), OpenCmd(), EditCmd(), MvCmd(), AssignCmd(),
-                   CommentCmd(), LinkCmd(), AgentCmd(), ApiCmd(), McpCmd(), BranchCmd(),
-                   CheckCmd(), TemplatesCmd(), ItemCmd(), VersionCmd()},
+      .make_commands =
+          [env = *this] {
+            return std::vector<cli::Command>{
+                env.LoginCmd(),   env.LogoutCmd(), env.WhoamiCmd(),  env.WsCmd(),
+                env.ProjectCmd(), env.NewCmd(),    env.AddCmd(),     env.LsCmd(),
+                env.ShowCmd(),    env.OpenCmd(),   env.EditCmd(),    env.MvCmd(),
+                env.AssignCmd(),  env.CommentCmd(), env.LinkCmd(),   env.AgentCmd(),
+                env.ApiCmd(),     env.McpCmd(),    env.BranchCmd(),  env.CheckCmd(),
+                env.TemplatesCmd(), env.ItemCmd(), env.VersionCmd()};
+          },
       .version = std::string(Revision()),
       .shell_completion = true,
   };
@@ -57,9 +64,13 @@ cli::Command Env::ItemCmd() const {
   return cli::Command{
       .name = "item",
       .usage = i18n::T("item.usage"),
-      .commands = {Renamed(NewCmd(), "create"), Renamed(LsCmd(), "list"), ShowCmd(), EditCmd(),
-                   Renamed(MvCmd(), "move"), AssignCmd(), CommentCmd(), OpenCmd(), BranchCmd(),
-                   CheckCmd(), TemplatesCmd()},
+      .make_commands =
+          [env = *this] {
+            return std::vector<cli::Command>{
+                Renamed(env.NewCmd(), "create"), Renamed(env.LsCmd(), "list"), env.ShowCmd(),
+                env.EditCmd(), Renamed(env.MvCmd(), "move"), env.AssignCmd(), env.CommentCmd(),
+                env.OpenCmd(), env.BranchCmd(), env.CheckCmd(), env.TemplatesCmd()};
+          },
   };
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,6 +56,10 @@ struct Command {
   std::string args_usage;
   std::vector<Flag> flags;
   std::vector<Command> commands;
+  // Makes the subcommands when a run first reaches them, in place of
+  // `commands`: describing every command with its flags and texts costs a
+  // start of `tavro --version` more than the rest of its work.
+  std::function<std::vector<Command>()> make_commands;
   // Empty: the command shows its help, and any word given to it names no
   // help topic.
   Action action;
@@ -71,6 +76,13 @@ struct Command {
   // per shell that writes its completion script, and answers a command line
   // ending in kCompletionMarker with the running command's completions.
   bool shell_completion = false;
+
+  // `commands`, or what `make_commands` makes, made once.
+  const std::vector<Command>& Subcommands() const;
+  bool HasSubcommands() const { return !commands.empty() || make_commands; }
+
+  // Filled by Subcommands; a tree is read on one thread at a time.
+  mutable std::shared_ptr<const std::vector<Command>> made_commands;
 };
 
 struct Streams {

@@ -59,10 +59,16 @@ Builtins::Builtins(const Command& root)
   if (root.shell_completion) completion_command = MakeCompletionCommand();
 }
 
+const std::vector<Command>& Command::Subcommands() const {
+  if (!make_commands) return commands;
+  if (!made_commands) made_commands = std::make_shared<const std::vector<Command>>(make_commands());
+  return *made_commands;
+}
+
 const Command* Builtins::Subcommand(const Command& parent, std::string_view word) const {
-  for (const Command& c : parent.commands)
+  for (const Command& c : parent.Subcommands())
     if (Names(c, word)) return &c;
-  if (!parent.commands.empty() && Names(help_command, word)) return &help_command;
+  if (parent.HasSubcommands() && Names(help_command, word)) return &help_command;
   if (&parent == &root && root.shell_completion && Names(completion_command, word))
     return &completion_command;
   return nullptr;

@@ -168,9 +168,9 @@ void DefaultComplete(const Context&, Invocation& inv) {
     }
     return;
   }
-  for (const Command& c : inv.command().commands)
+  for (const Command& c : inv.command().Subcommands())
     if (!c.hidden) inv.Out() << c.name << '\n';
-  if (!inv.command().commands.empty()) inv.Out() << "help\n";
+  if (inv.command().HasSubcommands()) inv.Out() << "help\n";
 }
 
 }  // namespace tavro::cli

@@ -63,7 +63,7 @@ void WriteHelp(std::ostream& out, std::span<const Command* const> lineage,
                const Builtins& builtins) {
   const Command& c = *lineage.back();
   bool is_root = lineage.size() == 1;
-  bool is_group = !c.commands.empty();
+  bool is_group = c.HasSubcommands();
 
   std::string path;
   for (const Command* step : lineage) {
@@ -87,7 +87,7 @@ void WriteHelp(std::ostream& out, std::span<const Command* const> lineage,
 
   if (is_group) {
     std::vector<Row> rows;
-    for (const Command& sub : c.commands)
+    for (const Command& sub : c.Subcommands())
       if (!sub.hidden) rows.push_back(CommandRow(sub));
     rows.push_back(CommandRow(builtins.help_command));
     out << "\nCOMMANDS:\n";

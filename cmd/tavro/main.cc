@@ -12,10 +12,11 @@
 #include "login/browser.h"
 
 int main(int argc, char** argv) {
-  // Standard output gets a buffer of its own, flushed at exit and by the
-  // commands before anything that may block; the error stream stays
-  // unbuffered and flushes the output first, so the two keep their order.
-  std::ios::sync_with_stdio(false);
+  // The streams write through the C library's: standard output is buffered
+  // there, flushed at exit and by the commands before anything that may
+  // block; the error stream is unbuffered and, tied to the output, flushes it
+  // first, so the two keep their order. Unsynchronised streams would each
+  // allocate a buffer of their own at start, wide ones included.
 
   tavro::cmd::Env env{
       .in = &std::cin,
