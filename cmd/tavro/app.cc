@@ -30,6 +30,15 @@ cli::Command Renamed(cli::Command command, std::string name) {
   return command;
 }
 
+// Moved into place: a braced list would copy every description.
+template <class... C>
+std::vector<cli::Command> Commands(C&&... commands) {
+  std::vector<cli::Command> all;
+  all.reserve(sizeof...(commands));
+  (all.push_back(std::forward<C>(commands)), ...);
+  return all;
+}
+
 }  // namespace
 
 cli::Command Env::App() const {
@@ -45,13 +54,13 @@ cli::Command Env::App() const {
       .flags = {std::move(server), std::move(ws), std::move(json)},
       .make_commands =
           [env = *this] {
-            return std::vector<cli::Command>{
+            return Commands(
                 env.LoginCmd(),   env.LogoutCmd(), env.WhoamiCmd(),  env.WsCmd(),
                 env.ProjectCmd(), env.NewCmd(),    env.AddCmd(),     env.LsCmd(),
                 env.ShowCmd(),    env.OpenCmd(),   env.EditCmd(),    env.MvCmd(),
                 env.AssignCmd(),  env.CommentCmd(), env.LinkCmd(),   env.AgentCmd(),
                 env.ApiCmd(),     env.McpCmd(),    env.BranchCmd(),  env.CheckCmd(),
-                env.TemplatesCmd(), env.ItemCmd(), env.VersionCmd()};
+                env.TemplatesCmd(), env.ItemCmd(), env.VersionCmd());
           },
       .version = std::string(Revision()),
       .shell_completion = true,
@@ -66,10 +75,10 @@ cli::Command Env::ItemCmd() const {
       .usage = i18n::T("item.usage"),
       .make_commands =
           [env = *this] {
-            return std::vector<cli::Command>{
+            return Commands(
                 Renamed(env.NewCmd(), "create"), Renamed(env.LsCmd(), "list"), env.ShowCmd(),
                 env.EditCmd(), Renamed(env.MvCmd(), "move"), env.AssignCmd(), env.CommentCmd(),
-                env.OpenCmd(), env.BranchCmd(), env.CheckCmd(), env.TemplatesCmd()};
+                env.OpenCmd(), env.BranchCmd(), env.CheckCmd(), env.TemplatesCmd());
           },
   };
 }
