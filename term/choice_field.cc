@@ -56,7 +56,7 @@ std::optional<std::vector<Option>> OptionsSource::Accept(const OptionsLoadedMsg&
 SelectField::SelectField(std::string* value) : value_(value) { choice_.SetHeight(kDefaultRows); }
 
 SelectField& SelectField::Options(std::vector<Option> options) {
-  Place(std::move(options));
+  Place(std::move(options), false);
   return *this;
 }
 
@@ -75,13 +75,16 @@ SelectField& SelectField::Filterable(bool on) {
   return *this;
 }
 
-// With no options the variable keeps what it holds: a caller's answer
-// survives options that could not be had.
-void SelectField::Place(std::vector<Option> options) {
+// The cursor goes to the variable's option, else the first. Fixed options
+// leave the variable alone until the user answers, so a caller's answer
+// that no option matches stands; computed options write the answer under
+// the cursor, as the old answer may belong to options that are gone. With
+// no options the variable always keeps what it holds.
+void SelectField::Place(std::vector<Option> options, bool write) {
   choice_.SetOptions(std::move(options));
   if (choice_.Options().empty()) return;
   if (!choice_.SetValue(*value_)) choice_.SetValue(choice_.Options().front().value);
-  *value_ = choice_.Value();
+  if (write) *value_ = choice_.Value();
 }
 
 Cmd SelectField::Update(const Msg& msg) {
@@ -95,7 +98,7 @@ Nav SelectField::Navigation(const KeyMsg& key) const { return ChoiceNavigation(*
 
 bool SelectField::Take(const OptionsLoadedMsg& msg) {
   if (msg.field != Id()) return false;
-  if (auto options = source_.Accept(msg)) Place(std::move(*options));
+  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
   return true;
 }
 
@@ -117,7 +120,7 @@ MultiSelectField::MultiSelectField(std::vector<std::string>* values) : values_(v
 }
 
 MultiSelectField& MultiSelectField::Options(std::vector<Option> options) {
-  Place(std::move(options));
+  Place(std::move(options), false);
   return *this;
 }
 
@@ -141,13 +144,13 @@ MultiSelectField& MultiSelectField::Limit(std::size_t most) {
   return *this;
 }
 
-// Values that the new options lack are dropped, so the variable never names
-// an option that is not offered; with no options it keeps what it holds.
-void MultiSelectField::Place(std::vector<Option> options) {
+// As for one option: computed options drop the values that they lack, so
+// the variable never names an option that went away.
+void MultiSelectField::Place(std::vector<Option> options, bool write) {
   choice_.SetOptions(std::move(options));
   if (choice_.Options().empty()) return;
   choice_.SetValues(*values_);
-  *values_ = choice_.Values();
+  if (write) *values_ = choice_.Values();
 }
 
 Cmd MultiSelectField::Update(const Msg& msg) {
@@ -163,7 +166,7 @@ Nav MultiSelectField::Navigation(const KeyMsg& key) const {
 
 bool MultiSelectField::Take(const OptionsLoadedMsg& msg) {
   if (msg.field != Id()) return false;
-  if (auto options = source_.Accept(msg)) Place(std::move(*options));
+  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
   return true;
 }
 

@@ -62,7 +62,7 @@ class SelectField : public FieldOf<SelectField> {
   Block Widget() const override;
 
  private:
-  void Place(std::vector<Option> options);
+  void Place(std::vector<Option> options, bool write);
 
   std::string* value_;
   SingleChoice choice_;
@@ -94,7 +94,7 @@ class MultiSelectField : public FieldOf<MultiSelectField> {
   Block Widget() const override;
 
  private:
-  void Place(std::vector<Option> options);
+  void Place(std::vector<Option> options, bool write);
 
   std::vector<std::string>* values_;
   MultiChoice choice_;

@@ -44,7 +44,8 @@ TEST(FormToolkit, FieldsStartFromTheirVariablesAndWriteEveryAnswerBack) {
   form.Init();
 
   EXPECT_TRUE(Shows(form, "> Banana")) << form.View().Plain();
-  EXPECT_EQ(picks, (std::vector<std::string>{"c"})) << "values not offered are dropped";
+  EXPECT_EQ(fruit, "b");
+  EXPECT_EQ(picks, (std::vector<std::string>{"c", "gone"})) << "fixed options leave it until answered";
   form.Update(Key("down"));
   EXPECT_EQ(fruit, "c");
   form.Update(Key("tab"));
