@@ -66,11 +66,18 @@ const Error& ErrUserAborted() {
 
 Status RunForm(Form& form, const Context& ctx) {
   if (auto err = ctx.Err()) return Fail(*err);
+  auto terminal = OpenTerminal();
+  if (!terminal) return std::unexpected(terminal.error());
+  return RunForm(**terminal, form, ctx);
+}
+
+Status RunForm(Terminal& terminal, Form& form, const Context& ctx) {
+  if (auto err = ctx.Err()) return Fail(*err);
   // The watcher of the context waits on a child of it, cancelled on the way
   // out, so that its thread ends with the run.
   Cancelable watch = WithCancel(ctx);
   FormRunner runner(form, ctx, watch.ctx);
-  Status s = Run(runner);
+  Status s = Run(terminal, runner);
   watch.cancel();
   if (!s) return s;
   if (runner.Ended()) return Fail(*runner.Ended());

@@ -5,6 +5,7 @@
 #include "api/context.h"
 #include "api/error.h"
 #include "term/form.h"
+#include "term/terminal.h"
 
 namespace tavro::term {
 
@@ -17,5 +18,7 @@ const Error& ErrUserAborted();
 // terminal is restored on every way out. The form takes the window's width,
 // up to a comfortable reading width, and its height.
 Status RunForm(Form& form, const Context& ctx);
+// The same on a given terminal.
+Status RunForm(Terminal& terminal, Form& form, const Context& ctx);
 
 }  // namespace tavro::term
