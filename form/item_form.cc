@@ -1,5 +1,7 @@
 #include "form/item_form.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 
 #include "i18n/i18n.h"
@@ -10,6 +12,47 @@
 #include "work/date.h"
 
 namespace tavro::form {
+
+// The requests that compute options run on threads of their own, which the
+// loop does not wait for; a form that goes, or a program that ends, must not
+// leave one of them using the session. A request starts only while the form
+// is there, and the form waits, after cancelling them, for those running.
+class OptionRequests {
+ public:
+  explicit OptionRequests(const Context& ctx) : cancel_(WithCancel(ctx)) {}
+
+  // Runs `request` with the form's context, unless the form has gone.
+  template <class F>
+  std::vector<term::Option> Run(F request) {
+    {
+      std::lock_guard lock(mu_);
+      if (closed_) return {};
+      ++running_;
+    }
+    std::vector<term::Option> out = request(cancel_.ctx);
+    std::lock_guard lock(mu_);
+    if (--running_ == 0) idle_.notify_all();
+    return out;
+  }
+
+  void Close() {
+    std::unique_lock lock(mu_);
+    closed_ = true;
+    cancel_.cancel();
+    idle_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  Cancelable cancel_;
+  std::mutex mu_;
+  std::condition_variable idle_;
+  int running_ = 0;
+  bool closed_ = false;
+};
+
+Item::~Item() {
+  if (Requests) Requests->Close();
+}
 
 namespace {
 
@@ -48,28 +91,34 @@ const api::Project* Find(const Projects& projects, const std::string& code) {
 }
 
 // The options below run on background threads: they hold the project list
-// and the context by value, and the session is made for concurrent use.
-term::OptionsFn TypeOptions(const Context& ctx, work::Session& session, Projects projects) {
-  return [ctx, &session, projects](const std::string& code) {
-    std::vector<Option> out;
+// by value, and the session is made for concurrent use.
+term::OptionsFn TypeOptions(std::shared_ptr<OptionRequests> requests, work::Session& session,
+                            Projects projects) {
+  return [requests, &session, projects](const std::string& code) {
     const api::Project* p = Find(projects, code);
-    if (!p) return out;
-    auto types = session.Types(ctx, p->Id);
-    if (!types) return out;
-    for (const api::ProjectType& t : *types) out.push_back({t.Label, t.Code});
-    return out;
+    if (!p) return std::vector<Option>{};
+    return requests->Run([&](const Context& ctx) {
+      std::vector<Option> out;
+      auto types = session.Types(ctx, p->Id);
+      if (!types) return out;
+      for (const api::ProjectType& t : *types) out.push_back({t.Label, t.Code});
+      return out;
+    });
   };
 }
 
-term::OptionsFn LabelOptions(const Context& ctx, work::Session& session, Projects projects) {
-  return [ctx, &session, projects](const std::string& code) {
-    std::vector<Option> out;
+term::OptionsFn LabelOptions(std::shared_ptr<OptionRequests> requests, work::Session& session,
+                             Projects projects) {
+  return [requests, &session, projects](const std::string& code) {
     const api::Project* p = Find(projects, code);
-    if (!p) return out;
-    auto labels = session.Labels(ctx, p->Id);
-    if (!labels) return out;
-    for (const api::Label& l : *labels) out.push_back({l.Name, l.Name});
-    return out;
+    if (!p) return std::vector<Option>{};
+    return requests->Run([&](const Context& ctx) {
+      std::vector<Option> out;
+      auto labels = session.Labels(ctx, p->Id);
+      if (!labels) return out;
+      for (const api::Label& l : *labels) out.push_back({l.Name, l.Name});
+      return out;
+    });
   };
 }
 
@@ -107,6 +156,7 @@ Result<std::unique_ptr<Item>> New(const Context& ctx, work::Session& session, wo
   if (item.Priority.empty()) item.Priority = "none";
 
   auto out = std::make_unique<Item>();
+  out->Requests = std::make_shared<OptionRequests>(ctx);
   out->Form = std::make_unique<term::Form>();
   term::Form& form = *out->Form;
 
@@ -118,7 +168,7 @@ Result<std::unique_ptr<Item>> New(const Context& ctx, work::Session& session, wo
   term::Group& what = form.AddGroup();
   what.Add<term::SelectField>(&item.Type)
       .Title(i18n::T("form.type"))
-      .OptionsFunc(TypeOptions(ctx, session, *projects), &item.Project);
+      .OptionsFunc(TypeOptions(out->Requests, session, *projects), &item.Project);
   what.Add<term::InputField>(&item.Title).Title(i18n::T("form.title")).Validate(Required);
   what.Add<term::TextField>(&item.Description).Title(i18n::T("form.description"));
 
@@ -133,7 +183,7 @@ Result<std::unique_ptr<Item>> New(const Context& ctx, work::Session& session, wo
       .Validate(DueDate);
   details.Add<term::MultiSelectField>(&item.Labels)
       .Title(i18n::T("form.labels"))
-      .OptionsFunc(LabelOptions(ctx, session, *projects), &item.Project);
+      .OptionsFunc(LabelOptions(out->Requests, session, *projects), &item.Project);
 
   // The question names the answers it asks about, so it follows the title
   // as it is typed, and the project when the user goes back to change it.

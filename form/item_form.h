@@ -18,6 +18,8 @@ namespace tavro::form {
 // The form and the answer of its last question. The form writes into
 // Confirmed through its address, so an Item stays where it was made: New
 // hands it out behind a pointer, and it can be neither copied nor moved.
+class OptionRequests;
+
 struct Item {
   std::unique_ptr<term::Form> Form;
   bool Confirmed = true;  // true until the user answers otherwise
@@ -25,6 +27,11 @@ struct Item {
   Item() = default;
   Item(const Item&) = delete;
   Item& operator=(const Item&) = delete;
+  // Cancels the option requests still running and waits for them: they use
+  // the caller's session, which may go as soon as the form has.
+  ~Item();
+
+  std::shared_ptr<OptionRequests> Requests;
 };
 
 // Builds the form over `item`, filling in its defaults: an empty Project

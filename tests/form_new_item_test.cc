@@ -1,6 +1,9 @@
 // The guided new-item form against the fake service: its defaults, the
 // options it offers and computes again, its checks and its last question.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form/item_form.h"
@@ -243,6 +246,44 @@ TEST_F(NewItemForm, AFailedProjectOrMemberRequestComesBackUnchanged) {
     EXPECT_EQ(built.error().Text(), direct.Text());
     EXPECT_TRUE(item.Project.empty()) << "nothing is filled in";
   }
+}
+
+// The option requests run on threads the loop does not wait for. A form
+// dropped while one is waiting on the service cancels it and waits for it,
+// so the caller may drop the session right after; one that starts after the
+// form has gone does not reach the session at all.
+TEST_F(NewItemForm, DroppingTheFormEndsItsOptionRequestsFirst) {
+  work::NewItem item;
+  auto built = Build(item);
+  ASSERT_TRUE(built);
+  Reply stalled = Reply::Json(200, "{}");
+  stalled.stall = true;
+  service.On("GET", "/v1/ws/acme/projects/1/types", stalled);
+
+  term::Cmd first = built->Form->Init();
+  ASSERT_FALSE(first.Tasks().empty());
+  std::vector<term::Task> tasks(first.Tasks().begin(), first.Tasks().end());
+  std::atomic<int> done = 0;
+  std::vector<std::thread> running;
+  for (auto& t : tasks) running.emplace_back([&done, t] { t(); ++done; });
+  auto asked_types = [&] {
+    for (const auto& r : service.Requests())
+      if (r.path.ends_with("/types")) return true;
+    return false;
+  };
+  while (!asked_types()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  const auto start = std::chrono::steady_clock::now();
+  built.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  session_.reset();
+  for (auto& t : running) t.join();
+  EXPECT_EQ(done, static_cast<int>(tasks.size()));
+
+  // A task that only starts now finds the form gone and asks nothing.
+  const auto asked = service.Requests().size();
+  for (auto& t : tasks) t();
+  EXPECT_EQ(service.Requests().size(), asked);
 }
 
 }  // namespace
