@@ -1,0 +1,184 @@
+#include "term/choice_field.h"
+
+#include <exception>
+#include <utility>
+
+namespace tavro::term {
+
+namespace {
+
+constexpr int kDefaultRows = 8;
+const Style kHint{.faint = true};
+
+Block Hint(const char* text) {
+  Block b;
+  b.Append(Line(text, kHint));
+  return b;
+}
+
+Nav ChoiceNavigation(const Field& field, const KeyMsg& key, bool filtering) {
+  if (filtering) return Nav::kNone;  // enter and esc belong to the filter line
+  return field.Field::Navigation(key);
+}
+
+}  // namespace
+
+void OptionsSource::Set(OptionsFn compute, const std::string* watched) {
+  compute_ = std::move(compute);
+  watched_ = watched;
+  computed_for_.reset();
+}
+
+Cmd OptionsSource::Sync(std::uint64_t field) {
+  if (!compute_ || !watched_ || computed_for_ == *watched_) return {};
+  computed_for_ = *watched_;
+  loading_ = true;
+  return Cmd([compute = compute_, answer = *watched_, field, generation = ++generation_] {
+    OptionsLoadedMsg msg{.field = field, .generation = generation};
+    // A computation that fails offers nothing rather than leaving the
+    // field loading for ever.
+    try {
+      msg.options = compute(answer);
+    } catch (const std::exception&) {
+    }
+    return msg;
+  });
+}
+
+std::optional<std::vector<Option>> OptionsSource::Accept(const OptionsLoadedMsg& msg) {
+  if (msg.generation != generation_) return std::nullopt;
+  loading_ = false;
+  return msg.options;
+}
+
+// --- one option --------------------------------------------------------------
+
+SelectField::SelectField(std::string* value) : value_(value) { choice_.SetHeight(kDefaultRows); }
+
+SelectField& SelectField::Options(std::vector<Option> options) {
+  Place(std::move(options), false);
+  return *this;
+}
+
+SelectField& SelectField::OptionsFunc(OptionsFn compute, const std::string* watched) {
+  source_.Set(std::move(compute), watched);
+  return *this;
+}
+
+SelectField& SelectField::Height(int rows) {
+  choice_.SetHeight(rows);
+  return *this;
+}
+
+SelectField& SelectField::Filterable(bool on) {
+  choice_.SetFilterable(on);
+  return *this;
+}
+
+// The cursor goes to the variable's option, else the first. Fixed options
+// leave the variable alone until the user answers, so a caller's answer
+// that no option matches stands; computed options write the answer under
+// the cursor, as the old answer may belong to options that are gone. With
+// no options the variable always keeps what it holds.
+void SelectField::Place(std::vector<Option> options, bool write) {
+  choice_.SetOptions(std::move(options));
+  if (choice_.Options().empty()) return;
+  if (!choice_.SetValue(*value_)) choice_.SetValue(choice_.Options().front().value);
+  if (write) *value_ = choice_.Value();
+}
+
+Cmd SelectField::Update(const Msg& msg) {
+  if (Loading()) return {};
+  Cmd cmd = choice_.Update(msg);
+  if (choice_.Selected()) *value_ = choice_.Value();
+  return cmd;
+}
+
+Nav SelectField::Navigation(const KeyMsg& key) const { return ChoiceNavigation(*this, key, choice_.Filtering()); }
+
+bool SelectField::Take(const OptionsLoadedMsg& msg) {
+  if (msg.field != Id()) return false;
+  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
+  return true;
+}
+
+std::vector<Binding> SelectField::Keys() const {
+  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+  return {{{"up", "down"}, "↑/↓", "choose"}, {{"/"}, "/", "filter"}};
+}
+
+Block SelectField::Widget() const {
+  if (Loading()) return Hint("loading…");
+  if (choice_.Options().empty()) return Hint("no options");
+  return choice_.View();
+}
+
+// --- any number of options ----------------------------------------------------
+
+MultiSelectField::MultiSelectField(std::vector<std::string>* values) : values_(values) {
+  choice_.SetHeight(kDefaultRows);
+}
+
+MultiSelectField& MultiSelectField::Options(std::vector<Option> options) {
+  Place(std::move(options), false);
+  return *this;
+}
+
+MultiSelectField& MultiSelectField::OptionsFunc(OptionsFn compute, const std::string* watched) {
+  source_.Set(std::move(compute), watched);
+  return *this;
+}
+
+MultiSelectField& MultiSelectField::Height(int rows) {
+  choice_.SetHeight(rows);
+  return *this;
+}
+
+MultiSelectField& MultiSelectField::Filterable(bool on) {
+  choice_.SetFilterable(on);
+  return *this;
+}
+
+MultiSelectField& MultiSelectField::Limit(std::size_t most) {
+  choice_.limit = most;
+  return *this;
+}
+
+// As for one option: computed options drop the values that they lack, so
+// the variable never names an option that went away.
+void MultiSelectField::Place(std::vector<Option> options, bool write) {
+  choice_.SetOptions(std::move(options));
+  if (choice_.Options().empty()) return;
+  choice_.SetValues(*values_);
+  if (write) *values_ = choice_.Values();
+}
+
+Cmd MultiSelectField::Update(const Msg& msg) {
+  if (Loading()) return {};
+  Cmd cmd = choice_.Update(msg);
+  if (!choice_.Options().empty()) *values_ = choice_.Values();
+  return cmd;
+}
+
+Nav MultiSelectField::Navigation(const KeyMsg& key) const {
+  return ChoiceNavigation(*this, key, choice_.Filtering());
+}
+
+bool MultiSelectField::Take(const OptionsLoadedMsg& msg) {
+  if (msg.field != Id()) return false;
+  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
+  return true;
+}
+
+std::vector<Binding> MultiSelectField::Keys() const {
+  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+  return {{{"up", "down"}, "↑/↓", "move"}, {{"space", "x"}, "space", "toggle"}, {{"/"}, "/", "filter"}};
+}
+
+Block MultiSelectField::Widget() const {
+  if (Loading()) return Hint("loading…");
+  if (choice_.Options().empty()) return Hint("no options");
+  return choice_.View();
+}
+
+}  // namespace tavro::term

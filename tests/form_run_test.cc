@@ -1,0 +1,112 @@
+// Running a form on its own: how the run ends and that the terminal is
+// always left, on a terminal made of a pipe.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "term/choice_field.h"
+#include "term/run_form.h"
+
+namespace tavro::term {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PipeTerminal : public Terminal {
+ public:
+  PipeTerminal() { EXPECT_EQ(::pipe(input_), 0); }
+  ~PipeTerminal() override {
+    ::close(input_[0]);
+    ::close(input_[1]);
+  }
+  Status Enter(const TerminalOptions&) override {
+    ++enters;
+    return {};
+  }
+  void Leave() override { ++leaves; }
+  Size GetSize() override { return {60, 20}; }
+  Result<TerminalEvents> Wait(int wake_fd, std::optional<std::chrono::milliseconds> timeout) override {
+    TerminalEvents ev;
+    pollfd fds[2] = {{input_[0], POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    ::poll(fds, 2, timeout ? static_cast<int>(timeout->count()) : -1);
+    if (fds[0].revents & POLLIN) {
+      char buf[64];
+      const ssize_t n = ::read(input_[0], buf, sizeof buf);
+      if (n > 0) ev.input.assign(buf, static_cast<std::size_t>(n));
+    }
+    if (fds[1].revents & POLLIN) ev.woken = true;
+    return ev;
+  }
+  Status Write(std::string_view) override { return {}; }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  int enters = 0;
+  int leaves = 0;
+
+ private:
+  int input_[2] = {-1, -1};
+};
+
+struct Fixture {
+  std::string value = "a";
+  Form form;
+  PipeTerminal terminal;
+  Fixture() { form.AddGroup().Add<SelectField>(&value).Options({{"A", "a"}, {"B", "b"}}); }
+};
+
+TEST(RunForm, EndsAsTheUserOrTheContextSays) {
+  {
+    Fixture f;
+    f.terminal.Type("\x1b[B\r");  // down, enter
+    EXPECT_TRUE(RunForm(f.terminal, f.form, Context::Background()));
+    EXPECT_EQ(f.value, "b");
+    EXPECT_EQ(f.terminal.leaves, 1);
+  }
+  {
+    Fixture f;
+    f.terminal.Type("\x03");
+    Status s = RunForm(f.terminal, f.form, Context::Background());
+    ASSERT_FALSE(s);
+    EXPECT_TRUE(s.error().Is(ErrUserAborted()));
+    EXPECT_EQ(f.form.State(), FormState::kAborted);
+    EXPECT_EQ(f.terminal.leaves, 1);
+  }
+  {
+    Fixture f;
+    Cancelable c = WithCancel(Context::Background());
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(50ms);
+      c.cancel();
+    });
+    Status s = RunForm(f.terminal, f.form, c.ctx);
+    canceller.join();
+    ASSERT_FALSE(s);
+    EXPECT_TRUE(s.error().Is(Canceled()));
+    EXPECT_EQ(f.terminal.leaves, 1);
+  }
+  {
+    Fixture f;
+    Cancelable c = WithTimeout(Context::Background(), 30ms);
+    Status s = RunForm(f.terminal, f.form, c.ctx);
+    c.cancel();
+    ASSERT_FALSE(s);
+    EXPECT_TRUE(s.error().Is(DeadlineExceeded()));
+  }
+  {
+    Fixture f;
+    Cancelable c = WithCancel(Context::Background());
+    c.cancel();
+    EXPECT_FALSE(RunForm(f.terminal, f.form, c.ctx));
+    EXPECT_EQ(f.terminal.enters, 0) << "an ended context never takes the terminal";
+  }
+}
+
+}  // namespace
+}  // namespace tavro::term
