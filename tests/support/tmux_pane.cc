@@ -78,7 +78,9 @@ std::string TmuxPane::Tmux(const std::string& args) {
 
 std::string TmuxPane::Screen() { return Tmux(std::string("capture-pane -p -t ") + kSession); }
 
-void TmuxPane::SendKeys(const std::string& keys) { Tmux(std::string("send-keys -t ") + kSession + " " + keys); }
+void TmuxPane::SendKeys(const std::string& keys) {
+  Tmux(std::string("send-keys -t ") + kSession + " " + keys);
+}
 
 void TmuxPane::SendText(const std::string& text) {
   Tmux(std::string("send-keys -t ") + kSession + " -l '" + text + "'");
