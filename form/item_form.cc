@@ -1,6 +1,7 @@
 #include "form/item_form.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -90,36 +91,36 @@ const api::Project* Find(const Projects& projects, const std::string& code) {
   return nullptr;
 }
 
-// The options below run on background threads: they hold the project list
-// by value, and the session is made for concurrent use.
-term::OptionsFn TypeOptions(std::shared_ptr<OptionRequests> requests, work::Session& session,
-                            Projects projects) {
-  return [requests, &session, projects](const std::string& code) {
+// The options of a project: `fetch`, a query of the session, gives its
+// records and `option` makes one of them an option. They run on background
+// threads: they hold the project list by value, and the session is made for
+// concurrent use.
+template <class Fetch, class ToOption>
+term::OptionsFn ProjectChoices(std::shared_ptr<OptionRequests> requests, work::Session& session,
+                               Projects projects, Fetch fetch, ToOption option) {
+  return [requests, &session, projects, fetch, option](const std::string& code) {
     const api::Project* p = Find(projects, code);
     if (!p) return std::vector<Option>{};
     return requests->Run([&](const Context& ctx) {
       std::vector<Option> out;
-      auto types = session.Types(ctx, p->Id);
-      if (!types) return out;
-      for (const api::ProjectType& t : *types) out.push_back({t.Label, t.Code});
+      auto records = std::invoke(fetch, session, ctx, p->Id);
+      if (!records) return out;
+      for (const auto& r : *records) out.push_back(option(r));
       return out;
     });
   };
 }
 
+term::OptionsFn TypeOptions(std::shared_ptr<OptionRequests> requests, work::Session& session,
+                            Projects projects) {
+  return ProjectChoices(std::move(requests), session, std::move(projects), &work::Session::Types,
+                        [](const api::ProjectType& t) { return Option{t.Label, t.Code}; });
+}
+
 term::OptionsFn LabelOptions(std::shared_ptr<OptionRequests> requests, work::Session& session,
                              Projects projects) {
-  return [requests, &session, projects](const std::string& code) {
-    const api::Project* p = Find(projects, code);
-    if (!p) return std::vector<Option>{};
-    return requests->Run([&](const Context& ctx) {
-      std::vector<Option> out;
-      auto labels = session.Labels(ctx, p->Id);
-      if (!labels) return out;
-      for (const api::Label& l : *labels) out.push_back({l.Name, l.Name});
-      return out;
-    });
-  };
+  return ProjectChoices(std::move(requests), session, std::move(projects), &work::Session::Labels,
+                        [](const api::Label& l) { return Option{l.Name, l.Name}; });
 }
 
 // White space as Unicode counts it, which is what a title is trimmed of.

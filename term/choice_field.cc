@@ -16,11 +16,6 @@ Block Hint(const char* text) {
   return b;
 }
 
-Nav ChoiceNavigation(const Field& field, const KeyMsg& key, bool filtering) {
-  if (filtering) return Nav::kNone;  // enter and esc belong to the filter line
-  return field.Field::Navigation(key);
-}
-
 }  // namespace
 
 void OptionsSource::Set(OptionsFn compute, const std::string* watched) {
@@ -51,29 +46,67 @@ std::optional<std::vector<Option>> OptionsSource::Accept(const OptionsLoadedMsg&
   return msg.options;
 }
 
-// --- one option --------------------------------------------------------------
+// --- what both share ----------------------------------------------------------
 
-SelectField::SelectField(std::string* value) : value_(value) { choice_.SetHeight(kDefaultRows); }
+template <class Self, class Choice>
+ChoiceFieldOf<Self, Choice>::ChoiceFieldOf() {
+  choice_.SetHeight(kDefaultRows);
+}
 
-SelectField& SelectField::Options(std::vector<Option> options) {
+template <class Self, class Choice>
+Self& ChoiceFieldOf<Self, Choice>::Options(std::vector<Option> options) {
   Place(std::move(options), false);
-  return *this;
+  return static_cast<Self&>(*this);
 }
 
-SelectField& SelectField::OptionsFunc(OptionsFn compute, const std::string* watched) {
+template <class Self, class Choice>
+Self& ChoiceFieldOf<Self, Choice>::OptionsFunc(OptionsFn compute, const std::string* watched) {
   source_.Set(std::move(compute), watched);
-  return *this;
+  return static_cast<Self&>(*this);
 }
 
-SelectField& SelectField::Height(int rows) {
+template <class Self, class Choice>
+Self& ChoiceFieldOf<Self, Choice>::Height(int rows) {
   choice_.SetHeight(rows);
-  return *this;
+  return static_cast<Self&>(*this);
 }
 
-SelectField& SelectField::Filterable(bool on) {
+template <class Self, class Choice>
+Self& ChoiceFieldOf<Self, Choice>::Filterable(bool on) {
   choice_.SetFilterable(on);
-  return *this;
+  return static_cast<Self&>(*this);
 }
+
+template <class Self, class Choice>
+Nav ChoiceFieldOf<Self, Choice>::Navigation(const KeyMsg& key) const {
+  if (choice_.Filtering()) return Nav::kNone;  // enter and esc belong to the filter line
+  return Field::Navigation(key);
+}
+
+template <class Self, class Choice>
+bool ChoiceFieldOf<Self, Choice>::Take(const OptionsLoadedMsg& msg) {
+  if (msg.field != this->Id()) return false;
+  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
+  return true;
+}
+
+template <class Self, class Choice>
+std::vector<Binding> ChoiceFieldOf<Self, Choice>::Keys() const {
+  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+  return ListKeys();
+}
+
+template <class Self, class Choice>
+Block ChoiceFieldOf<Self, Choice>::Widget() const {
+  if (Loading()) return Hint("loading…");
+  if (choice_.Options().empty()) return Hint("no options");
+  return choice_.View();
+}
+
+template class ChoiceFieldOf<SelectField, SingleChoice>;
+template class ChoiceFieldOf<MultiSelectField, MultiChoice>;
+
+// --- one option --------------------------------------------------------------
 
 // The cursor goes to the variable's option, else the first. Fixed options
 // leave the variable alone until the user answers, so a caller's answer
@@ -94,50 +127,11 @@ Cmd SelectField::Update(const Msg& msg) {
   return cmd;
 }
 
-Nav SelectField::Navigation(const KeyMsg& key) const { return ChoiceNavigation(*this, key, choice_.Filtering()); }
-
-bool SelectField::Take(const OptionsLoadedMsg& msg) {
-  if (msg.field != Id()) return false;
-  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
-  return true;
-}
-
-std::vector<Binding> SelectField::Keys() const {
-  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+std::vector<Binding> SelectField::ListKeys() const {
   return {{{"up", "down"}, "↑/↓", "choose"}, {{"/"}, "/", "filter"}};
 }
 
-Block SelectField::Widget() const {
-  if (Loading()) return Hint("loading…");
-  if (choice_.Options().empty()) return Hint("no options");
-  return choice_.View();
-}
-
 // --- any number of options ----------------------------------------------------
-
-MultiSelectField::MultiSelectField(std::vector<std::string>* values) : values_(values) {
-  choice_.SetHeight(kDefaultRows);
-}
-
-MultiSelectField& MultiSelectField::Options(std::vector<Option> options) {
-  Place(std::move(options), false);
-  return *this;
-}
-
-MultiSelectField& MultiSelectField::OptionsFunc(OptionsFn compute, const std::string* watched) {
-  source_.Set(std::move(compute), watched);
-  return *this;
-}
-
-MultiSelectField& MultiSelectField::Height(int rows) {
-  choice_.SetHeight(rows);
-  return *this;
-}
-
-MultiSelectField& MultiSelectField::Filterable(bool on) {
-  choice_.SetFilterable(on);
-  return *this;
-}
 
 MultiSelectField& MultiSelectField::Limit(std::size_t most) {
   choice_.limit = most;
@@ -160,25 +154,8 @@ Cmd MultiSelectField::Update(const Msg& msg) {
   return cmd;
 }
 
-Nav MultiSelectField::Navigation(const KeyMsg& key) const {
-  return ChoiceNavigation(*this, key, choice_.Filtering());
-}
-
-bool MultiSelectField::Take(const OptionsLoadedMsg& msg) {
-  if (msg.field != Id()) return false;
-  if (auto options = source_.Accept(msg)) Place(std::move(*options), true);
-  return true;
-}
-
-std::vector<Binding> MultiSelectField::Keys() const {
-  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+std::vector<Binding> MultiSelectField::ListKeys() const {
   return {{{"up", "down"}, "↑/↓", "move"}, {{"space", "x"}, "space", "toggle"}, {{"/"}, "/", "filter"}};
-}
-
-Block MultiSelectField::Widget() const {
-  if (Loading()) return Hint("loading…");
-  if (choice_.Options().empty()) return Hint("no options");
-  return choice_.View();
 }
 
 }  // namespace tavro::term

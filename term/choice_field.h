@@ -37,68 +37,73 @@ class OptionsSource {
   bool loading_ = false;
 };
 
-class SelectField : public FieldOf<SelectField> {
+// What both choice fields are made of: a list of options, fixed or
+// computed, that scrolls within a height and may be filtered.
+template <class Self, class Choice>
+class ChoiceFieldOf : public FieldOf<Self> {
+ public:
+  Self& Options(std::vector<Option> options);
+  Self& OptionsFunc(OptionsFn compute, const std::string* watched);
+  // Rows of options shown at once; the list scrolls.
+  Self& Height(int rows);
+  Self& Filterable(bool on);
+
+  const std::vector<Option>& OptionList() const { return choice_.Options(); }
+  bool Loading() const { return source_.Loading(); }
+
+  Nav Navigation(const KeyMsg& key) const override;
+  bool Holds(const KeyMsg&) const override { return choice_.Filtering(); }
+  Cmd Sync() override { return source_.Sync(this->Id()); }
+  bool Take(const OptionsLoadedMsg& msg) override;
+  std::vector<Binding> Keys() const override;
+
+ protected:
+  ChoiceFieldOf();
+
+  Block Widget() const override;
+  // Shows `options`, and with `write` (they were computed) keeps the
+  // variable to what they offer.
+  virtual void Place(std::vector<Option> options, bool write) = 0;
+  // The keys of the list while no filter is being typed.
+  virtual std::vector<Binding> ListKeys() const = 0;
+
+  Choice choice_;
+  OptionsSource source_;
+};
+
+class SelectField : public ChoiceFieldOf<SelectField, SingleChoice> {
  public:
   // Starts on the option whose value is `*value` once there are options.
-  explicit SelectField(std::string* value);
-
-  SelectField& Options(std::vector<Option> options);
-  SelectField& OptionsFunc(OptionsFn compute, const std::string* watched);
-  // Rows of options shown at once; the list scrolls.
-  SelectField& Height(int rows);
-  SelectField& Filterable(bool on);
-
-  const std::vector<Option>& OptionList() const { return choice_.Options(); }
-  bool Loading() const { return source_.Loading(); }
+  explicit SelectField(std::string* value) : value_(value) {}
 
   Cmd Update(const Msg& msg) override;
-  Nav Navigation(const KeyMsg& key) const override;
-  bool Holds(const KeyMsg&) const override { return choice_.Filtering(); }
-  Cmd Sync() override { return source_.Sync(Id()); }
-  bool Take(const OptionsLoadedMsg& msg) override;
-  std::vector<Binding> Keys() const override;
 
  protected:
-  Block Widget() const override;
+  void Place(std::vector<Option> options, bool write) override;
+  std::vector<Binding> ListKeys() const override;
 
  private:
-  void Place(std::vector<Option> options, bool write);
-
   std::string* value_;
-  SingleChoice choice_;
-  OptionsSource source_;
 };
 
-class MultiSelectField : public FieldOf<MultiSelectField> {
+class MultiSelectField : public ChoiceFieldOf<MultiSelectField, MultiChoice> {
  public:
   // Starts with the options whose values are in `*values` chosen.
-  explicit MultiSelectField(std::vector<std::string>* values);
+  explicit MultiSelectField(std::vector<std::string>* values) : values_(values) {}
 
-  MultiSelectField& Options(std::vector<Option> options);
-  MultiSelectField& OptionsFunc(OptionsFn compute, const std::string* watched);
-  MultiSelectField& Height(int rows);
-  MultiSelectField& Filterable(bool on);
   MultiSelectField& Limit(std::size_t most);
 
-  const std::vector<Option>& OptionList() const { return choice_.Options(); }
-  bool Loading() const { return source_.Loading(); }
-
   Cmd Update(const Msg& msg) override;
-  Nav Navigation(const KeyMsg& key) const override;
-  bool Holds(const KeyMsg&) const override { return choice_.Filtering(); }
-  Cmd Sync() override { return source_.Sync(Id()); }
-  bool Take(const OptionsLoadedMsg& msg) override;
-  std::vector<Binding> Keys() const override;
 
  protected:
-  Block Widget() const override;
+  void Place(std::vector<Option> options, bool write) override;
+  std::vector<Binding> ListKeys() const override;
 
  private:
-  void Place(std::vector<Option> options, bool write);
-
   std::vector<std::string>* values_;
-  MultiChoice choice_;
-  OptionsSource source_;
 };
+
+extern template class ChoiceFieldOf<SelectField, SingleChoice>;
+extern template class ChoiceFieldOf<MultiSelectField, MultiChoice>;
 
 }  // namespace tavro::term

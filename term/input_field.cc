@@ -15,15 +15,10 @@ int FieldWidth(int width) { return width > 0 ? width : kDefaultWidth; }
 
 // --- one line ---------------------------------------------------------------
 
-InputField::InputField(std::string* value) : value_(value) {
-  input_.prompt = "> ";
-  input_.SetValue(*value_);
-  input_.SetWidth(FieldWidth(0) - 2);
-}
-
-InputField& InputField::Placeholder(std::string text) {
-  input_.placeholder = std::move(text);
-  return *this;
+InputField::InputField(std::string* value) : EditorFieldOf(value) {
+  editor_.prompt = "> ";
+  editor_.SetValue(*value_);
+  editor_.SetWidth(FieldWidth(0) - 2);
 }
 
 InputField& InputField::Validate(ValidateFn check) {
@@ -31,19 +26,14 @@ InputField& InputField::Validate(ValidateFn check) {
   return *this;
 }
 
-InputField& InputField::CharLimit(std::size_t most) {
-  input_.char_limit = most;
-  return *this;
-}
-
 void InputField::SetWidth(int width) {
   Field::SetWidth(width);
-  input_.SetWidth(std::max(FieldWidth(width) - 2, 1));
+  editor_.SetWidth(std::max(FieldWidth(width) - 2, 1));
 }
 
 Cmd InputField::Update(const Msg& msg) {
-  Cmd cmd = input_.Update(msg);
-  const std::string now = input_.Value();
+  Cmd cmd = editor_.Update(msg);
+  const std::string now = editor_.Value();
   if (now != *value_) {
     *value_ = now;
     // A shown complaint follows the answer, and goes once it is mended.
@@ -65,35 +55,25 @@ bool InputField::Check() {
 
 // --- several lines ------------------------------------------------------------
 
-TextField::TextField(std::string* value) : value_(value) {
-  area_.SetHeight(5);
-  area_.SetWidth(FieldWidth(0));
-  area_.SetValue(*value_);
-}
-
-TextField& TextField::Placeholder(std::string text) {
-  area_.placeholder = std::move(text);
-  return *this;
+TextField::TextField(std::string* value) : EditorFieldOf(value) {
+  editor_.SetHeight(5);
+  editor_.SetWidth(FieldWidth(0));
+  editor_.SetValue(*value_);
 }
 
 TextField& TextField::Lines(int rows) {
-  area_.SetHeight(rows);
-  return *this;
-}
-
-TextField& TextField::CharLimit(std::size_t most) {
-  area_.char_limit = most;
+  editor_.SetHeight(rows);
   return *this;
 }
 
 void TextField::SetWidth(int width) {
   Field::SetWidth(width);
-  area_.SetWidth(FieldWidth(width));
+  editor_.SetWidth(FieldWidth(width));
 }
 
 Cmd TextField::Update(const Msg& msg) {
-  Cmd cmd = area_.Update(msg);
-  *value_ = area_.Value();
+  Cmd cmd = editor_.Update(msg);
+  *value_ = editor_.Value();
   return cmd;
 }
 

@@ -16,13 +16,35 @@ namespace tavro::term {
 // The complaint about an answer, or nothing when it is acceptable.
 using ValidateFn = std::function<std::optional<std::string>(std::string_view answer)>;
 
-class InputField : public FieldOf<InputField> {
+// What both text fields are made of: an editor of the answer, with a
+// placeholder and a most length.
+template <class Self, class Editor>
+class EditorFieldOf : public FieldOf<Self> {
+ public:
+  Self& Placeholder(std::string text) {
+    editor_.placeholder = std::move(text);
+    return static_cast<Self&>(*this);
+  }
+  Self& CharLimit(std::size_t most) {
+    editor_.char_limit = most;
+    return static_cast<Self&>(*this);
+  }
+
+ protected:
+  explicit EditorFieldOf(std::string* value) : value_(value) {}
+
+  Block Widget() const override { return editor_.View(); }
+  void OnFocus(bool on) override { on ? editor_.Focus() : editor_.Blur(); }
+
+  std::string* value_;
+  Editor editor_;
+};
+
+class InputField : public EditorFieldOf<InputField, TextInput> {
  public:
   explicit InputField(std::string* value);
 
-  InputField& Placeholder(std::string text);
   InputField& Validate(ValidateFn check);
-  InputField& CharLimit(std::size_t most);
 
   void SetWidth(int width) override;
   Cmd Update(const Msg& msg) override;
@@ -30,37 +52,21 @@ class InputField : public FieldOf<InputField> {
   bool Check() override;
   std::vector<Binding> Keys() const override { return {}; }
 
- protected:
-  Block Widget() const override { return input_.View(); }
-  void OnFocus(bool on) override { on ? input_.Focus() : input_.Blur(); }
-
  private:
-  std::string* value_;
-  TextInput input_;
   ValidateFn validate_;
 };
 
 // Enter starts a new line here, so only tab and shift+tab leave it.
-class TextField : public FieldOf<TextField> {
+class TextField : public EditorFieldOf<TextField, TextArea> {
  public:
   explicit TextField(std::string* value);
 
-  TextField& Placeholder(std::string text);
   TextField& Lines(int rows);
-  TextField& CharLimit(std::size_t most);
 
   void SetWidth(int width) override;
   Cmd Update(const Msg& msg) override;
   Nav Navigation(const KeyMsg& key) const override;
   std::vector<Binding> Keys() const override { return {{{"enter"}, "enter", "new line"}}; }
-
- protected:
-  Block Widget() const override { return area_.View(); }
-  void OnFocus(bool on) override { on ? area_.Focus() : area_.Blur(); }
-
- private:
-  std::string* value_;
-  TextArea area_;
 };
 
 }  // namespace tavro::term
