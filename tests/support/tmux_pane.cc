@@ -45,7 +45,10 @@ bool TmuxPane::Available() { return !Shell("command -v tmux").empty(); }
 TmuxPane::TmuxPane(const std::string& parent, const std::string& name)
     : dir_(parent + "/" + name + "." + std::to_string(getpid()) + "." +
            ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-      socket_("tavro-" + name + "-" + std::to_string(getpid())) {
+      // A socket of our own, short enough for a socket address wherever the
+      // build lives, and removed afterwards with the server.
+      socket_(std::filesystem::temp_directory_path().string() + "/tavro-tmux-" + name + "-" +
+              std::to_string(getpid())) {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
   std::filesystem::create_directories(dir_, ec);
@@ -54,6 +57,7 @@ TmuxPane::TmuxPane(const std::string& parent, const std::string& name)
 TmuxPane::~TmuxPane() {
   Tmux("kill-server");
   std::error_code ec;
+  std::filesystem::remove(socket_, ec);
   std::filesystem::remove_all(dir_, ec);
 }
 
@@ -73,7 +77,7 @@ void TmuxPane::Run(const std::vector<std::string>& setup, const std::string& com
 }
 
 std::string TmuxPane::Tmux(const std::string& args) {
-  return Shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  return Shell("env -u TMUX tmux -S '" + socket_ + "'" + " -f /dev/null " + args + " 2>&1");
 }
 
 std::string TmuxPane::Screen() { return Tmux(std::string("capture-pane -p -t ") + kSession); }
