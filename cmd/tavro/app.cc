@@ -83,8 +83,4 @@ cli::Command Env::ItemCmd() const {
   };
 }
 
-Result<std::string> EditorNotAvailable(std::string_view) {
-  return Fail("the editor round trip is not available yet");
-}
-
 }  // namespace tavro::cmd

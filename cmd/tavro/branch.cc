@@ -13,6 +13,7 @@
 
 #include "api/utf8_rune.h"
 #include "cmd/tavro/output.h"
+#include "cmd/tavro/process.h"
 #include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
@@ -188,9 +189,7 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
 
   std::vector<std::string> words{"git"};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = ArgVector(words);
 
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
@@ -201,17 +200,8 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
   if (spawned == 0) Drain(out_pipe[0], err_pipe[0], out, err);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
-  if (spawned != 0) {
-    if (spawned == ENOENT) return Fail("exec: \"git\": executable file not found in $PATH");
-    return Fail(std::string("exec: \"git\": ") + std::strerror(spawned));
-  }
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail(std::string("wait: ") + std::strerror(errno));
-  }
-  if (WIFSIGNALED(status)) return Fail("signal: " + std::string(strsignal(WTERMSIG(status))));
-  if (WEXITSTATUS(status) != 0) return Fail("exit status " + std::to_string(WEXITSTATUS(status)));
+  if (spawned != 0) return Fail(SpawnError("git", spawned));
+  if (auto st = WaitForChild(pid); !st) return std::unexpected(st.error());
   return std::string(work::TrimSpace(out));
 }
 

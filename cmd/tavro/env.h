@@ -57,13 +57,14 @@ struct Env {
   cli::Command TemplatesCmd() const;
   cli::Command VersionCmd() const;
 
+  // The text of a command: its arguments joined with blanks, or standard
+  // input when the one argument is "-"; white space trimmed at both ends.
+  Result<std::string> Text(const std::vector<std::string>& args) const;
+
   // The completion handler of the commands that complete names of the
   // workspace (new, ls, mv, assign, project use).
   void Complete(const Context& ctx, cli::Invocation& inv) const;
 };
-
-// The editor action until the editor round trip is built.
-Result<std::string> EditorNotAvailable(std::string_view text);
 
 // The short source revision the program was built from.
 std::string_view Revision();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmd/tavro/branch.h"
+#include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
@@ -23,12 +24,15 @@ int main(int argc, char** argv) {
       .out = &std::cout,
       .err_out = &std::cerr,
       .tty = isatty(STDIN_FILENO) == 1,
-      .editor = tavro::cmd::EditorNotAvailable,
       .git = tavro::cmd::RunGit,
   };
   env.open = [out = env.out](std::string_view address) -> tavro::Status {
     out->flush();
     return tavro::login::OpenBrowser(address);
+  };
+  env.editor = [out = env.out](std::string_view text) {
+    out->flush();
+    return tavro::cmd::EditText(text);
   };
   const tavro::cli::Command root = env.App();
 

@@ -1,0 +1,128 @@
+#include "cmd/tavro/edit_text.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "cmd/tavro/env.h"
+#include "cmd/tavro/process.h"
+#include "config/private_file.h"
+#include "work/fold.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    std::size_t end = i;
+    while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
+    if (end > i) words.emplace_back(s.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+Error SystemError(const std::string& what, int code) {
+  return Error(what + ": " + std::strerror(code));
+}
+
+// The temporary file, removed on every way out.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  // Created with mode 0600, so the text is for the user's eyes only.
+  Status Create() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tavro-XXXXXX.md";
+    fd_ = ::mkostemps(pattern.data(), 3, O_CLOEXEC);
+    if (fd_ < 0) return Fail(SystemError("open " + pattern, errno));
+    path_ = pattern;
+    return {};
+  }
+
+  Status Write(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(SystemError("write " + path_, errno));
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd_);  // an error of the close changes nothing for the editor
+    fd_ = -1;
+    return {};
+  }
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
+std::vector<std::string> EditorCommand(const cli::EnvLookup& env) {
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    if (auto value = env(name)) {
+      auto words = Words(*value);
+      if (!words.empty()) return words;
+    }
+  }
+  return {"vi"};
+}
+
+Result<std::string> EditTextWith(std::vector<std::string> editor, std::string_view text) {
+  TempFile file;
+  if (auto st = file.Create(); !st) return std::unexpected(st.error());
+  if (auto st = file.Write(text); !st) return std::unexpected(st.error());
+
+  std::vector<std::string> words = std::move(editor);
+  words.push_back(file.Path());
+  const std::vector<char*> argv = ArgVector(words);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) return Fail(SpawnError(words[0], spawned));
+  if (auto st = WaitForChild(pid); !st) return std::unexpected(st.error());
+
+  auto edited = config::ReadFileIfExists(file.Path());
+  if (!edited) return std::unexpected(edited.error());
+  if (!*edited) return Fail(SystemError("open " + file.Path(), ENOENT));
+  return std::move(**edited);
+}
+
+Result<std::string> EditText(std::string_view text) { return EditTextWith(EditorCommand(), text); }
+
+Result<std::string> Env::Text(const std::vector<std::string>& args) const {
+  if (args.size() == 1 && args[0] == "-") {
+    std::string all;
+    char buf[8192];
+    while (in->read(buf, sizeof buf) || in->gcount() > 0) all.append(buf, static_cast<std::size_t>(in->gcount()));
+    if (in->bad()) return Fail("read standard input: input/output error");
+    return std::string(work::TrimSpace(all));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += args[i];
+  }
+  return std::string(work::TrimSpace(joined));
+}
+
+}  // namespace tavro::cmd
