@@ -74,7 +74,8 @@ class CreateCli : public ::testing::Test {
     char pattern[] = "/tmp/tavro-create-XXXXXX";
     home_ = mkdtemp(pattern);
     Routes(service_);
-    ASSERT_TRUE(config::Save((home_ / "cfg" / "tavro" / "config.toml").string(), SignedIn(service_)));
+    const fs::path file = home_ / "cfg" / "tavro" / "config.toml";
+    ASSERT_TRUE(config::Save(file.string(), SignedIn(service_)));
   }
   void TearDown() override { fs::remove_all(home_); }
 

@@ -353,7 +353,8 @@ TEST_F(AiCommands, WithYesEveryProposalIsCreatedInItsTypesInitialState) {
   EXPECT_EQ(posts[0].body,
             R"({"attr":{},"cycleId":null,"description":"seen twice","due":"2027-03-01",)"
             R"("estimate":null,"extRef":null,"ownerId":null,"parentId":null,"priority":"high",)"
-            R"("requesterId":null,"start":null,"stateId":101,"title":"Crash on start","typeId":11})");
+            R"("requesterId":null,"start":null,"stateId":101,"title":"Crash on start",)"
+            R"("typeId":11})");
   // A type without an initial state, and one that is not the project's,
   // take the project's.
   EXPECT_EQ(posts[1].body, ItemBody(R"("")", R"("Plan")", "low", 105, 13));
@@ -447,7 +448,8 @@ TEST_F(CreateCommands, AddFilesACapture) {
   } cases[] = {
       {{"add", "Call", "the", "supplier", "-d", "-"}, "",
        R"({"description":"-","source":"cli","title":"Call the supplier"})"},
-      {{"add", "-"}, "  Call\nback \n", R"({"description":"","source":"cli","title":"Call\nback"})"},
+      {{"add", "-"}, "  Call\nback \n",
+       R"({"description":"","source":"cli","title":"Call\nback"})"},
       {{"add", "x", "-d", " as typed "}, "",
        R"({"description":" as typed ","source":"cli","title":"x"})"},
   };

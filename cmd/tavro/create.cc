@@ -132,8 +132,9 @@ CreateEnv CreateEnvOf(const Env& env) {
 }
 
 cli::Command Env::NewCmd() const {
-  return NewCommand(CreateEnvOf(*this),
-                    [env = *this](const Context& ctx, cli::Invocation& inv) { env.Complete(ctx, inv); });
+  return NewCommand(CreateEnvOf(*this), [env = *this](const Context& ctx, cli::Invocation& inv) {
+    env.Complete(ctx, inv);
+  });
 }
 cli::Command Env::AddCmd() const { return AddCommand(CreateEnvOf(*this)); }
 cli::Command Env::TemplatesCmd() const { return TemplatesCommand(CreateEnvOf(*this)); }

@@ -70,8 +70,8 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
   json::List<api::Item> created;
   for (const auto& draft : drafts) {
     std::int64_t state = proposed->InitialStateId;
-    if (auto own = initial_states.find(draft.TypeId); own != initial_states.end() && own->second != 0)
-      state = own->second;
+    auto own = initial_states.find(draft.TypeId);
+    if (own != initial_states.end() && own->second != 0) state = own->second;
     auto item = session.CreateDraft(ctx, project, state, draft);
     if (!item) return Fail(item.error());
     created.push_back(std::move(*item));
