@@ -24,38 +24,6 @@ cli::Completer Completer(const Env& env) {
 
 }  // namespace
 
-cli::Command Env::NewCmd() const {
-  return cli::Command{
-      .name = "new",
-      .usage = i18n::T("new.usage"),
-      .args_usage = i18n::T("new.args"),
-      .flags = {TextFlag("project", {"p"}, "flag.project"),
-                TextFlag("type", {"t"}, "flag.type"),
-                ListFlag("label", {"l"}, "flag.label"),
-                TextFlag("assignee", {"a"}, "flag.assignee"),
-                TextFlag("due", {}, "flag.due"),
-                TextFlag("priority", {}, "flag.priority"),
-                TextFlag("description", {"d"}, "flag.description"),
-                TextFlag("parent", {}, "flag.parent"),
-                TextFlag("template", {}, "flag.template"),
-                BoolFlag("no-input", {}, "flag.noInput"),
-                BoolFlag("ai", {}, "flag.ai"),
-                BoolFlag("yes", {"y"}, "flag.yes")},
-      .action = NotBuiltYet("new"),
-      .complete = Completer(*this),
-  };
-}
-
-cli::Command Env::AddCmd() const {
-  return cli::Command{
-      .name = "add",
-      .usage = i18n::T("add.usage"),
-      .args_usage = i18n::T("new.args"),
-      .flags = {TextFlag("description", {"d"}, "flag.description")},
-      .action = NotBuiltYet("add"),
-  };
-}
-
 cli::Command Env::EditCmd() const {
   return cli::Command{
       .name = "edit",
@@ -143,13 +111,6 @@ cli::Command Env::CheckCmd() const {
                       .usage = i18n::T("check.usage"),
                       .args_usage = i18n::T("check.args"),
                       .action = NotBuiltYet("check")};
-}
-
-cli::Command Env::TemplatesCmd() const {
-  return cli::Command{.name = "templates",
-                      .usage = i18n::T("templates.usage"),
-                      .flags = {TextFlag("project", {"p"}, "flag.project")},
-                      .action = NotBuiltYet("templates")};
 }
 
 }  // namespace tavro::cmd

@@ -1,0 +1,200 @@
+// new, add and templates of the real tavro program against the fake
+// service: with standard input from a file, and in a real terminal, where
+// `new` without a title leads the user through the guided form.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeService;
+using testing::Outcome;
+using testing::RecordedRequest;
+using testing::Reply;
+using testing::TmuxPane;
+
+const std::string kCreated = R"({"id":500,"code":"ABC-50","title":"Demo item"})";
+const std::string kAddress = "  https://app.example/w/acme/items/ABC-50\n";
+
+void Routes(FakeService& service) {
+  service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
+    {"id":1,"code":"ABC","name":"Alpha"},{"id":2,"code":"DEF","name":"Delta"}]})"));
+  service.On("GET", "/v1/ws/acme/members", Reply::Json(200, R"({"members":[
+    {"userId":7,"userCode":"ADA","fullname":"Ada Lovelace","status":"active"},
+    {"userId":42,"userCode":"ME","fullname":"Signed In","status":"active"}]})"));
+  service.On("GET", "/v1/ws/acme/projects/1/types", Reply::Json(200, R"({"types":[
+    {"id":20,"code":"TASK","label":"Task","isActive":true,"initialStateId":200}]})"));
+  service.On("GET", "/v1/ws/acme/projects/1/states",
+             Reply::Json(200, R"({"states":[{"id":200,"isInitial":true}]})"));
+  service.On("GET", "/v1/ws/acme/labels",
+             Reply::Json(200, R"({"labels":[{"id":30,"name":"backend","isActive":true}]})"));
+  service.On("GET", "/v1/ws/acme/projects/1/labels",
+             Reply::Json(200, R"({"labels":[{"id":31,"name":"ui","isActive":true}]})"));
+  service.On("GET", "/v1/ws/acme/projects/2/item-templates",
+             Reply::Json(200, R"({"templates":[]})"));
+  service.On("POST", "/v1/ws/acme/projects/1/items", Reply::Json(201, kCreated));
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+}
+
+// Signed in to acme as user 42, current project ABC.
+config::Config SignedIn(const FakeService& service) {
+  config::Config cfg;
+  cfg.server = service.URL() + "/v1";
+  cfg.workspace = "acme";
+  cfg.lang = "en";
+  cfg.workspaces["acme"] =
+      config::Workspace{.name = "Acme", .project = "ABC", .user_id = 42, .user_code = "ME"};
+  return cfg;
+}
+
+std::vector<RecordedRequest> Sent(const FakeService& service, std::string_view method,
+                                  std::string_view path) {
+  std::vector<RecordedRequest> out;
+  for (auto& r : service.Requests())
+    if (r.method == method && r.path == path) out.push_back(r);
+  return out;
+}
+
+class CreateCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-create-XXXXXX";
+    home_ = mkdtemp(pattern);
+    Routes(service_);
+    const fs::path file = home_ / "cfg" / "tavro" / "config.toml";
+    ASSERT_TRUE(config::Save(file.string(), SignedIn(service_)));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  Outcome Run(std::vector<std::string> args, const std::string& input = "") {
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = {{"HOME", home_.string()},
+                                        {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+                                        {"TAVRO_TOKEN", "tok"},
+                                        {"PATH", "/usr/bin:/bin"},
+                                        {"LANG", "C.UTF-8"}},
+                                .input = input,
+                                .scratch = home_});
+  }
+
+  fs::path home_;
+  FakeService service_;
+};
+
+TEST_F(CreateCli, NewFromArguments) {
+  Outcome o = Run({"item", "create", "Demo", "item", "-l", "backend,ui", "--priority", "high"});
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Created ABC-50 Demo item\n" + kAddress);
+  auto posts = Sent(service_, "POST", "/v1/ws/acme/projects/1/items");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].target, "/v1/ws/acme/projects/1/items?labelIds=30&labelIds=31");
+  EXPECT_NE(posts[0].body.find(R"("priority":"high",)"), std::string::npos) << posts[0].body;
+  EXPECT_NE(posts[0].body.find(R"("title":"Demo item",)"), std::string::npos) << posts[0].body;
+}
+
+TEST_F(CreateCli, NewWithoutATitleOrATerminalFails) {
+  Outcome o = Run({"new", "-p", "abc"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "error: a title is needed\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+}
+
+TEST_F(CreateCli, NewAiWithoutYesListsButCreatesNothing) {
+  service_.On("POST", "/v1/ws/acme/items/from-text", Reply::Json(200, R"({"items":[
+    {"title":"Crash on start","typeId":20,"priority":"high","due":"2027-03-01"}]})"));
+  Outcome o = Run({"new", "--ai", "-"}, "the app crashes on start\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "1. [TASK] Crash on start (high, 2027-03-01)\n");
+  EXPECT_EQ(o.err, "error: add --yes to create these items\n");
+  EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+}
+
+TEST_F(CreateCli, AddFromStandardInput) {
+  service_.On("POST", "/v1/ws/acme/inbox",
+              Reply::Json(201, R"({"id":9,"title":"Call the supplier","source":"cli"})"));
+  Outcome o = Run({"add", "-"}, "  Call the supplier\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "In your inbox: Call the supplier\n");
+  auto sent = Sent(service_, "POST", "/v1/ws/acme/inbox");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, R"({"description":"","source":"cli","title":"Call the supplier"})");
+}
+
+TEST_F(CreateCli, TemplatesOfAProjectWithoutAny) {
+  Outcome o = Run({"item", "templates", "-p", "def"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "project DEF has no item templates\n");
+  o = Run({"--json", "templates", "-p", "def"});
+  EXPECT_EQ(o.out, "[]\n");
+}
+
+// `tavro new` without a title in a tmux pane.
+class CreateTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+    Routes(service_);
+    pane_ = std::make_unique<TmuxPane>(TAVRO_BUILD_DIR, "create_tmux");
+    const std::string& dir = pane_->Dir();
+    ASSERT_TRUE(config::Save(dir + "/tavro/config.toml", SignedIn(service_)));
+    pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "'",
+                "export TAVRO_TOKEN=tok TAVRO_SERVER= TAVRO_WS="},
+               std::string(TAVRO_BUILD_DIR) + "/tavro new -d 'from the flag' > out 2> err");
+  }
+
+  FakeService service_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(CreateTmux, TheGuidedFormCreatesTheItem) {
+  ASSERT_TRUE(pane_->WaitForScreen("> ABC · Alpha")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Task")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  pane_->SendText("Demo item");
+  ASSERT_TRUE(pane_->WaitForScreen("Demo item")) << pane_->Screen();
+  pane_->SendKeys("Enter Tab");
+  ASSERT_TRUE(pane_->WaitForScreen("Owner")) << pane_->Screen();
+  pane_->SendKeys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Create in ABC:")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
+  EXPECT_EQ(pane_->File("out"), "Created ABC-50 Demo item\n" + kAddress);
+  EXPECT_EQ(pane_->File("err"), "");
+  auto posts = Sent(service_, "POST", "/v1/ws/acme/projects/1/items");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].body,
+            R"({"attr":{},"cycleId":null,"description":"from the flag","due":null,)"
+            R"("estimate":null,"extRef":null,"ownerId":null,"parentId":null,"priority":"none",)"
+            R"("requesterId":null,"start":null,"stateId":200,"title":"Demo item","typeId":20})");
+  pane_->ExpectModesRestored();
+}
+
+TEST_F(CreateTmux, CtrlCCancelsTheCreation) {
+  ASSERT_TRUE(pane_->WaitForScreen("> ABC · Alpha")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("C-c");
+  EXPECT_EQ(pane_->WaitForStatus(), "1\n") << pane_->File("err");
+  EXPECT_EQ(pane_->File("err"), "error: cancelled\n");
+  EXPECT_EQ(pane_->File("out"), "");
+  EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+  pane_->ExpectModesRestored();
+}
+
+}  // namespace
+}  // namespace tavro
