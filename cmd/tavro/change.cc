@@ -10,6 +10,7 @@
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/output.h"
+#include "cmd/tavro/print_item.h"
 #include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
@@ -191,17 +192,6 @@ EditedItem ReadEditorText(std::string_view text) {
   if (end == std::string_view::npos) return {std::string(work::TrimSpace(text)), ""};
   return {std::string(work::TrimSpace(text.substr(0, end))),
           std::string(work::TrimSpace(text.substr(end + 1)))};
-}
-
-Status PrintItem(const Context& ctx, const cli::Invocation& inv, work::Session& session,
-                 std::string_view key, const api::Item& item) {
-  std::ostream& out = inv.Out();
-  if (WantsJSON(inv)) return WriteJSON(out, item);
-  out << SafeLine(i18n::T(key, item.Code, item.Title)) << '\n';
-  // The item is already written; an address we cannot have is no failure.
-  if (auto url = session.ItemURL(ctx, item.Code); url && !url->empty())
-    out << "  " << SafeLine(*url) << '\n';
-  return Written(out);
 }
 
 cli::Command Env::EditCmd() const {

@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
 #include "api/gen/records.h"
-#include "cmd/tavro/cli.h"
-#include "work/session.h"
 
 namespace tavro::cmd {
 
@@ -23,11 +20,5 @@ struct EditedItem {
 // The editor's text read back: the first line after any leading line ends
 // is the title, the rest the description, each trimmed.
 EditedItem ReadEditorText(std::string_view text);
-
-// The one-line report of a created or changed item: the catalogue text of
-// `key` with its code and title, then its page's address when the service
-// gives one; with --json the item alone.
-Status PrintItem(const Context& ctx, const cli::Invocation& inv, work::Session& session,
-                 std::string_view key, const api::Item& item);
 
 }  // namespace tavro::cmd
