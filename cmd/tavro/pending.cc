@@ -18,59 +18,7 @@ cli::Action NotBuiltYet(std::string command) {
   };
 }
 
-cli::Completer Completer(const Env& env) {
-  return [env](const Context& ctx, cli::Invocation& inv) { env.Complete(ctx, inv); };
-}
-
 }  // namespace
-
-cli::Command Env::EditCmd() const {
-  return cli::Command{
-      .name = "edit",
-      .usage = i18n::T("edit.usage"),
-      .args_usage = "CODE",
-      .flags = {TextFlag("title", {}, "flag.title"),
-                TextFlag("description", {"d"}, "flag.descriptionEdit"),
-                TextFlag("priority", {}, "flag.priority"), TextFlag("due", {}, "flag.dueEdit")},
-      .action = NotBuiltYet("edit"),
-  };
-}
-
-cli::Command Env::MvCmd() const {
-  return cli::Command{.name = "mv",
-                      .usage = i18n::T("mv.usage"),
-                      .args_usage = i18n::T("mv.args"),
-                      .action = NotBuiltYet("mv"),
-                      .complete = Completer(*this)};
-}
-
-cli::Command Env::AssignCmd() const {
-  return cli::Command{.name = "assign",
-                      .usage = i18n::T("assign.usage"),
-                      .args_usage = i18n::T("assign.args"),
-                      .action = NotBuiltYet("assign"),
-                      .complete = Completer(*this)};
-}
-
-cli::Command Env::CommentCmd() const {
-  return cli::Command{.name = "comment",
-                      .usage = i18n::T("comment.usage"),
-                      .args_usage = i18n::T("comment.args"),
-                      .action = NotBuiltYet("comment")};
-}
-
-cli::Command Env::LinkCmd() const {
-  return cli::Command{
-      .name = "link",
-      .usage = i18n::T("link.usage"),
-      .args_usage = i18n::T("link.args"),
-      .flags = {ListFlag("tag", {"t"}, "flag.linkTag"),
-                TextFlag("project", {"p"}, "flag.linkProject"),
-                TextFlag("title", {}, "flag.linkTitle"),
-                TextFlag("description", {"d"}, "flag.linkDescription")},
-      .action = NotBuiltYet("link"),
-  };
-}
 
 cli::Command Env::AgentCmd() const {
   cli::Flag token = TextFlag("token", {}, "flag.agentToken");
@@ -104,13 +52,6 @@ cli::Command Env::ApiCmd() const {
 cli::Command Env::McpCmd() const {
   return cli::Command{
       .name = "mcp", .usage = i18n::T("mcp.usage"), .action = NotBuiltYet("mcp")};
-}
-
-cli::Command Env::CheckCmd() const {
-  return cli::Command{.name = "check",
-                      .usage = i18n::T("check.usage"),
-                      .args_usage = i18n::T("check.args"),
-                      .action = NotBuiltYet("check")};
 }
 
 }  // namespace tavro::cmd

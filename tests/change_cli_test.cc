@@ -1,0 +1,140 @@
+// The item change commands of the real tavro program against the fake
+// service: an editor from VISUAL, a comment from standard input.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::ReadFile;
+using testing::Reply;
+using testing::WriteFile;
+
+class ChangeCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-change-XXXXXX";
+    home_ = mkdtemp(pattern);
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"TMPDIR", home_.string()},
+            {"TAVRO_TOKEN", "tok-1"},
+            {"PATH", "/usr/bin:/bin"},
+            {"GIT_CEILING_DIRECTORIES", home_.string()},
+            {"LANG", "C.UTF-8"}};
+    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
+              "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
+              "[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\ntoken_id = 7\n"
+              "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n");
+    service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
+      "title":"Old title","projectId":1,"description":"Old body\n",
+      "checklist":{"done":0,"total":1}})"));
+    service_.On("PATCH", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
+      "title":"New title","stateLabel":"Done","checklist":{"done":1,"total":1}})"));
+    service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, R"({})"));
+    service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+    service_.On("GET", "/v1/ws/acme/projects/1/states",
+                Reply::Json(200, R"({"states":[{"id":30,"name":"done","label":"Done"}]})"));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  // An editor that keeps what it was given in seen.txt and the file's path
+  // in path.txt, then runs `then` on the file ($2, after the word that
+  // VISUAL adds).
+  std::string Editor(const std::string& then) {
+    const fs::path script = home_ / "editor.sh";
+    WriteFile(script, "cp \"$2\" " + (home_ / "seen.txt").string() + "\nprintf %s \"$2\" > " +
+                          (home_ / "path.txt").string() + "\n" + then + "\n");
+    return "sh " + script.string() + " --wait";
+  }
+
+  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
+              const std::string& input = "") {
+    auto env = env_;
+    for (auto& [k, v] : extra) env[k] = v;
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = std::move(env),
+                                .input = input,
+                                .cwd = home_,
+                                .scratch = home_});
+  }
+
+  std::vector<std::string> Patches() const {
+    std::vector<std::string> bodies;
+    for (const auto& r : service_.Requests())
+      if (r.method == "PATCH") bodies.push_back(r.body);
+    return bodies;
+  }
+
+  // The editor's temporary file was ours and is gone, whatever became of
+  // the edit.
+  void ExpectTemporaryFileGone() const {
+    const std::string path = ReadFile(home_ / "path.txt");
+    EXPECT_TRUE(path.starts_with((home_ / "tavro-").string())) << path;
+    EXPECT_TRUE(path.ends_with(".md")) << path;
+    EXPECT_FALSE(fs::exists(path)) << path;
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  testing::FakeService service_;
+};
+
+TEST_F(ChangeCli, EditThroughTheEditorFromVisual) {
+  Outcome o = Run({"edit", "web-12"},
+                  {{"VISUAL", Editor("printf 'New title\\n\\nNew body\\n' > \"$2\"")},
+                   {"EDITOR", "false"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Changed WEB-12 New title\n  https://app.example/w/acme/items/WEB-12\n");
+  EXPECT_EQ(ReadFile(home_ / "seen.txt"), "Old title\n\nOld body\n\n");
+  EXPECT_EQ(Patches(), std::vector<std::string>{R"({"description":"New body","title":"New title"})"});
+  ExpectTemporaryFileGone();
+}
+
+TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {
+  Outcome same = Run({"edit", "WEB-12"}, {{"VISUAL", ""}, {"EDITOR", Editor("true")}});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "Nothing changed.\n");
+
+  Outcome failed = Run({"edit", "WEB-12"}, {{"VISUAL", Editor("exit 3")}});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_TRUE(failed.err.starts_with("error: ")) << failed.err;
+  EXPECT_TRUE(Patches().empty());
+  ExpectTemporaryFileGone();
+}
+
+TEST_F(ChangeCli, CommentFromStandardInput) {
+  Outcome o = Run({"comment", "web-12", "-"}, {}, "\n  Seen it.\nTwice.\n\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Commented on WEB-12\n");
+  auto requests = service_.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().body, R"({"body":"Seen it.\nTwice.","parentId":null})");
+}
+
+TEST_F(ChangeCli, MoveAndCheck) {
+  Outcome moved = Run({"item", "move", "WEB-12", "done"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out, "WEB-12 is now Done\n");
+  Outcome checked = Run({"check", "WEB-12", "2"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.err, "error: give the checklist line's number: 1 \u2026 1\n");
+  EXPECT_EQ(Patches(), std::vector<std::string>{R"({"stateId":30})"});
+}
+
+}  // namespace
+}  // namespace tavro
