@@ -18,14 +18,10 @@ using testing::Reply;
 
 constexpr const char* kDescription = "- [ ] one\ntext\n2. [x] two\n+ [X] three";
 
-class ChangeCommands : public testing::WorkSessionTest {
+class ChangeCommands : public testing::SignedInCommandTest {
  protected:
   void SetUp() override {
-    WorkSessionTest::SetUp();
-    env_.Set("TAVRO_TOKEN", "tok");
-    ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
-    service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
-      {"id":1,"code":"ABC"},{"id":2,"code":"XYZ"}]})"));
+    SignedInCommandTest::SetUp();
     service.On("GET", "/v1/ws/acme/items/ABC-12", Reply::Json(200, R"({"code":"ABC-12",
       "title":"Fix login","projectId":1,"checklist":{"done":2,"total":3},
       "description":"- [ ] one\ntext\n2. [x] two\n+ [X] three\n"})"));

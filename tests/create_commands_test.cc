@@ -26,14 +26,10 @@ enum class User { kSubmits, kDeclines, kAborts, kLosesTheTerminal };
 constexpr const char* kCreated = R"({"id":500,"code":"ABC-50","title":"Fix login"})";
 constexpr const char* kAddress = "  https://app.example/w/acme/items/ABC-50\n";
 
-class CreateCommands : public testing::WorkSessionTest {
+class CreateCommands : public testing::SignedInCommandTest {
  protected:
   void SetUp() override {
-    WorkSessionTest::SetUp();
-    env_.Set("TAVRO_TOKEN", "tok");
-    ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
-    service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
-      {"id":1,"code":"ABC","name":"Alpha"},{"id":2,"code":"XYZ","name":"Xylo"}]})"));
+    SignedInCommandTest::SetUp();
     service.On("GET", "/v1/ws/acme/projects/1/types", Reply::Json(200, R"({"types":[
       {"id":11,"code":"TASK","label":"Task","isActive":true,"initialStateId":101},
       {"id":12,"code":"BUG","label":"Bug","isActive":true,"initialStateId":102},

@@ -16,14 +16,10 @@ namespace {
 
 using testing::Reply;
 
-class ItemCommands : public testing::WorkSessionTest {
+class ItemCommands : public testing::SignedInCommandTest {
  protected:
   void SetUp() override {
-    WorkSessionTest::SetUp();
-    env_.Set("TAVRO_TOKEN", "tok");
-    ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
-    service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
-      {"id":1,"code":"ABC"},{"id":2,"code":"XYZ"}]})"));
+    SignedInCommandTest::SetUp();
   }
 
   ItemEnv Env() {

@@ -217,7 +217,7 @@ Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
   if (!found) return Fail(found.error());
   auto item = (*session)->Item(ctx, found->code);
   if (!item) return Fail(item.error());
-  return NamedItem{std::move(*session), std::move(*item)};
+  return NamedItem{std::move(*session), std::move(*item), std::move(found->rest)};
 }
 
 cli::Command Env::BranchCmd() const { return BranchCommand(ItemEnvOf(*this)); }

@@ -39,6 +39,7 @@ struct ItemEnv {
 struct NamedItem {
   std::unique_ptr<work::Session> session;
   api::Item item;
+  std::vector<std::string> rest;  // the positional arguments after the code
 };
 Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
                                  const cli::Invocation& inv);

@@ -28,23 +28,21 @@ std::int64_t LineNumber(const std::vector<std::string>& rest) {
 }
 
 Status RunCheck(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
-  auto session = env.connected(inv);
-  if (!session) return Fail(session.error());
-  auto found = FindItemArgs(inv.Args(), env.git);
-  if (!found) return Fail(found.error());
-  auto item = (*session)->Item(ctx, found->code);
-  if (!item) return Fail(item.error());
-  if (item->Checklist.Total == 0) return Fail(i18n::T("check.none", item->Code));
+  auto named = FetchNamedItem(env, ctx, inv);
+  if (!named) return Fail(named.error());
+  auto& session = named->session;
+  const api::Item& item = named->item;
+  if (item.Checklist.Total == 0) return Fail(i18n::T("check.none", item.Code));
 
-  const std::int64_t n = LineNumber(found->rest);
-  Ticked ticked = Tick(item->Description, n);
+  const std::int64_t n = LineNumber(named->rest);
+  Ticked ticked = Tick(item.Description, n);
   // The service counts the lines itself and may see more or fewer than we
   // do; its count is the one the user knows from `show`.
-  if (n < 1 || !ticked.found) return Fail(i18n::T("check.needN", item->Checklist.Total));
+  if (n < 1 || !ticked.found) return Fail(i18n::T("check.needN", item.Checklist.Total));
 
   api::ItemPatch patch;
   patch.Description = std::move(ticked.text);
-  auto changed = (*session)->Patch(ctx, item->Code, patch);
+  auto changed = session->Patch(ctx, item.Code, patch);
   if (!changed) return Fail(changed.error());
   std::ostream& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, *changed);

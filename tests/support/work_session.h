@@ -146,4 +146,17 @@ class WorkSessionTest : public ::testing::Test {
   static inline int counter_ = 0;
 };
 
+// The commands of tavro run signed in to "acme" (token "tok" from the
+// environment) in a workspace with the projects ABC (id 1) and XYZ (id 2).
+class SignedInCommandTest : public WorkSessionTest {
+ protected:
+  void SetUp() override {
+    WorkSessionTest::SetUp();
+    env_.Set("TAVRO_TOKEN", "tok");
+    ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
+    service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
+      {"id":1,"code":"ABC","name":"Alpha"},{"id":2,"code":"XYZ","name":"Xylo"}]})"));
+  }
+};
+
 }  // namespace tavro::testing
