@@ -9,18 +9,18 @@
 // cells are empty ends in blanks.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/error.h"
+#include "api/text_io.h"
 
 namespace tavro::cmd {
 
 class Columns {
  public:
-  explicit Columns(std::ostream& out) : out_(out) {}
+  explicit Columns(io::Writer& out) : out_(out) {}
 
   // Text with tabs between cells and "\n" after each line; a line may come
   // in several pieces.
@@ -39,7 +39,7 @@ class Columns {
   void Format(std::size_t first, std::size_t end, std::vector<std::size_t>& widths);
   void WriteLines(std::size_t first, std::size_t end, const std::vector<std::size_t>& widths);
 
-  std::ostream& out_;
+  io::Writer& out_;
   std::vector<Line> lines_{Line{Cell{}}};
   std::string laid_out_;
 };
