@@ -26,7 +26,7 @@ class Columns {
   // in several pieces.
   void Write(std::string_view text);
   // Lays out and writes everything written so far (an unfinished line as
-  // it is), then flushes the stream; fails when the stream does.
+  // it is), then flushes the writer; fails when the writer does.
   Status Flush();
 
  private:
