@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <istream>
 #include <map>
 #include <optional>
-#include <ostream>
 
 #include "api/gen/core.h"
 #include "api/url.h"
@@ -65,7 +63,7 @@ Result<std::string> FetchAppURL(const Context& ctx, const api::ClientWithRespons
 // server is shut on every way out.
 Result<std::string> ViaBrowser(const Context& ctx, const std::string& authorize, Query query,
                                const std::string& state, const LoginOptions& opts,
-                               std::ostream& out) {
+                               io::Writer& out) {
   auto slot = std::make_shared<CallbackSlot>();
   auto server = LoopbackServer::Start(
       [slot, state](const ServerRequest& req) { return AnswerCallback(req, state, slot); });
@@ -73,21 +71,23 @@ Result<std::string> ViaBrowser(const Context& ctx, const std::string& authorize,
   query["redirect"] = "http://" + (*server)->Address() + "/callback";
   const std::string address = authorize + EncodeQuery(query);
   if (!opts.Open || !opts.Open(address)) return Fail(ErrNoBrowser());
-  out << i18n::T("login.opened") << '\n' << "  " << address << '\n' << std::flush;
+  out << i18n::T("login.opened") << '\n' << "  " << address << '\n';
+  out.flush();
   return slot->Wait(ctx);
 }
 
 // Shows the address without a redirect and reads the code the web
 // application shows instead. No deadline: the user may take their time.
 Result<std::string> ViaPaste(const std::string& authorize, const Query& query,
-                             const LoginOptions& opts, std::ostream& out) {
+                             const LoginOptions& opts, io::Writer& out) {
   out << i18n::T("login.visit") << '\n'
       << "  " << authorize << EncodeQuery(query) << '\n'
-      << i18n::T("login.paste") << std::flush;
+      << i18n::T("login.paste");
+  out.flush();
   if (!opts.In) return Fail(EndOfInput());
   std::string line;
-  if (!std::getline(*opts.In, line)) {
-    if (opts.In->bad()) return Fail("cannot read the code");
+  if (!opts.In->ReadLine(line)) {
+    if (opts.In->Failed()) return Fail("cannot read the code");
     return Fail(EndOfInput());
   }
   constexpr std::string_view kBlank = " \t\r\n\v\f";
@@ -132,8 +132,8 @@ const Error& ErrNoBrowser() {
 }
 
 Result<api::CLIToken> Run(const Context& ctx, const LoginOptions& opts) {
-  std::ostream discard(nullptr);
-  std::ostream& out = opts.Out ? *opts.Out : discard;
+  io::StringWriter discard;
+  io::Writer& out = opts.Out ? *opts.Out : discard;
 
   auto c = client::API(opts.Server, "");
   if (!c) return Fail(c.error());

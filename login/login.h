@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <functional>
-#include <iosfwd>
 #include <string>
 
 #include "api/context.h"
 #include "api/error.h"
 #include "api/gen/records.h"
+#include "api/text_io.h"
 
 namespace tavro::login {
 
@@ -25,8 +25,8 @@ struct LoginOptions {
   std::string Server;           // the configured server address
   std::string Workspace;        // proposed to the web application; empty: none
   bool NoBrowser = false;       // paste mode from the start
-  std::ostream* Out = nullptr;  // instructions and prompt; null: not shown
-  std::istream* In = nullptr;   // the pasted code; null: nothing to read
+  io::Writer* Out = nullptr;  // instructions and prompt; null: not shown
+  io::Reader* In = nullptr;   // the pasted code; null: nothing to read
   Opener Open;                  // unset counts as an opener that fails
   // Covers the browser wait and the token exchange, not the paste prompt;
   // zero or less means kDefaultTimeout.

@@ -2,10 +2,10 @@
 // tree against the loopback service, with the editor and git replaced.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/change.h"
 #include "cmd/tavro/checklist.h"
 #include "cmd/tavro/env.h"
@@ -37,7 +37,7 @@ class ChangeCommands : public testing::SignedInCommandTest {
     service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
   }
 
-  Env Environment(std::istream& in, std::ostream& out, std::ostream& err) {
+  Env Environment(io::Reader& in, io::Writer& out, io::Writer& err) {
     return Env{
         .in = &in,
         .out = &out,
@@ -56,8 +56,8 @@ class ChangeCommands : public testing::SignedInCommandTest {
   // Runs `tavro <words>` with `input` on standard input; the output, or the
   // error's text after "error: ".
   std::string Run(std::vector<std::string> words, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
+    io::StringReader in(input);
+    io::StringWriter out, err;
     const Env env = Environment(in, out, err);
     const cli::Command root = env.App();
     words.insert(words.begin(), "tavro");

@@ -4,7 +4,8 @@
 
 #include <map>
 #include <optional>
-#include <sstream>
+
+#include "api/text_io.h"
 
 namespace tavro::cli {
 namespace {
@@ -159,8 +160,8 @@ struct Outcome {
 
 // Runs `args` (the program path first) against `root`.
 Outcome RunTree(const Command& root, const Words& args, const Env& env = {}) {
-  std::istringstream in;
-  std::ostringstream out, err;
+  io::StringReader in("");
+  io::StringWriter out, err;
   auto lookup = [&](const std::string& name) -> std::optional<std::string> {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "api/text_io.h"
 
 namespace tavro::cmd {
 namespace {
@@ -26,7 +26,7 @@ TEST(Columns, LaysOutBlocksOfCells) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    std::ostringstream out;
+    io::StringWriter out;
     Columns table(out);
     table.Write(c.in);
     ASSERT_TRUE(table.Flush());

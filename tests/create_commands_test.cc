@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/cli.h"
 #include "cmd/tavro/create.h"
 #include "cmd/tavro/env.h"
@@ -56,7 +56,7 @@ class CreateCommands : public testing::SignedInCommandTest {
           return std::move(*s);
         },
         .text = [this](const std::vector<std::string>& args) {
-          return cmd::Env{.in = &in_}.Text(args);
+          return cmd::Env{.in = &*in_}.Text(args);
         },
         .tty = tty,
         .run_form = [this](term::Form& form, const Context&) { return Answer(form); },
@@ -99,10 +99,9 @@ class CreateCommands : public testing::SignedInCommandTest {
         .commands = {NewCommand(env), AddCommand(env), TemplatesCommand(env)},
     };
     words.insert(words.begin(), "tavro");
-    in_.clear();
-    in_.str(input);
-    std::ostringstream out, err;
-    auto r = cli::Run(Context::Background(), root, words, {in_, out, err});
+    in_.emplace(input);
+    io::StringWriter out, err;
+    auto r = cli::Run(Context::Background(), root, words, {*in_, out, err});
     if (!r) return out.str() + "error: " + r.error().Text();
     return out.str();
   }
@@ -116,7 +115,7 @@ class CreateCommands : public testing::SignedInCommandTest {
   std::string first_title;
 
  private:
-  std::istringstream in_;
+  std::optional<io::StringReader> in_{std::in_place, ""};
 };
 
 // The body of a new item in ABC with the fields that tests vary.

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
 #include "tests/support/files.h"
@@ -139,7 +139,7 @@ TEST(CommandText, ArgumentsOrStandardInput) {
       {{"a", "", "b"}, "", "a  b"},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.input);
+    io::StringReader in(c.input);
     Env env{.in = &in};
     auto text = env.Text(c.args);
     ASSERT_TRUE(text) << text.error().Text();

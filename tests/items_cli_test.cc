@@ -91,6 +91,23 @@ TEST_F(ItemsCli, ShowInTheLocalZone) {
             "\n\u2014 Bob, 2024-01-14 21:30\n  ok\n");
 }
 
+// Output that cannot be written fails the command instead of passing for
+// a success.
+TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
+  for (const std::string words : {"show WEB-12", "ls"}) {
+    std::string line = "cd " + (home_ / "work").string() + " && env -i";
+    for (const auto& [name, value] : env_) line += " " + name + "='" + value + "'";
+    line += " " + std::string(TAVRO_BUILD_DIR) + "/tavro " + words + " >/dev/full 2>" +
+            (home_ / "err").string();
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << words;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << words;
+    EXPECT_EQ(ReadFile(home_ / "err"), "error: write error\n") << words;
+  }
+}
+
 TEST_F(ItemsCli, ShowJsonRoundTrip) {
   Outcome o = Run({"--json", "item", "show", "WEB-12"});
   EXPECT_EQ(o.status, 0) << o.err;

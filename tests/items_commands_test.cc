@@ -2,10 +2,10 @@
 // service, with the actions of the environment replaced.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/branch.h"
 #include "cmd/tavro/cli.h"
 #include "cmd/tavro/items.h"
@@ -56,8 +56,8 @@ class ItemCommands : public testing::SignedInCommandTest {
         .commands = {LsCommand(env), ShowCommand(env), OpenCommand(env), BranchCommand(env)},
     };
     words.insert(words.begin(), "tavro");
-    std::istringstream in;
-    std::ostringstream out, err;
+    io::StringReader in("");
+    io::StringWriter out, err;
     auto r = cli::Run(Context::Background(), root, words, {in, out, err});
     if (!r) return out.str() + "error: " + r.error().Text();
     return out.str();

@@ -13,10 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 
 #include "api/curl_doer.h"
+#include "api/text_io.h"
 #include "api/url.h"
 #include "client/service_error.h"
 #include "i18n/i18n.h"
@@ -108,7 +109,7 @@ class SignIn : public ::testing::Test {
     svc.On("POST", "/v1/cli/token", Reply::Json(201, kTokenJSON));
     opts.Server = svc.URL() + "/v1";
     opts.Out = &out;
-    opts.In = &in;
+    opts.In = &*in;
     opts.Timeout = 10s;
   }
 
@@ -136,8 +137,9 @@ class SignIn : public ::testing::Test {
 
   FakeService svc;
   LoginOptions opts;
-  std::ostringstream out;
-  std::istringstream in;
+  io::StringWriter out;
+  // Started again in place for each input, so that opts.In stays valid.
+  std::optional<io::StringReader> in{std::in_place, ""};
   std::vector<std::string> opened;
   std::vector<Got> pages;
 };
@@ -201,7 +203,7 @@ TEST_F(SignIn, PasteModeWithoutBrowser) {
     opened.push_back(address);
     return {};
   };
-  in.str("  pasted-code \t\n");
+  in.emplace("  pasted-code \t\n");
   auto token = login::Run(Context::Background(), opts);
   ASSERT_TRUE(token) << token.error().Text();
   EXPECT_TRUE(opened.empty());
@@ -235,8 +237,7 @@ TEST_F(SignIn, PastedLines) {
     SCOPED_TRACE(c.input);
     svc.ClearRequests();
     opts.NoBrowser = true;
-    in.clear();
-    in.str(c.input);
+    in.emplace(c.input);
     auto token = login::Run(Context::Background(), opts);
     auto sent = TokenRequests();
     if (c.code) {
@@ -256,7 +257,7 @@ TEST_F(SignIn, FailingOpenerFallsBackToPasting) {
     opened.push_back(address);
     return Fail("no display");
   };
-  in.str("code-by-hand\n");
+  in.emplace("code-by-hand\n");
   auto token = login::Run(Context::Background(), opts);
   ASSERT_TRUE(token) << token.error().Text();
   ASSERT_EQ(opened.size(), 1u);
@@ -339,7 +340,7 @@ TEST_F(SignIn, DeadlineCoversTheTokenExchange) {
   Reply slow = Reply::Json(201, kTokenJSON);
   slow.delay = 2s;
   svc.On("POST", "/v1/cli/token", slow);
-  in.str("code\n");
+  in.emplace("code\n");
   auto token = login::Run(Context::Background(), opts);
   ASSERT_FALSE(token);
   EXPECT_TRUE(token.error().Is(DeadlineExceeded())) << token.error().Text();
@@ -389,8 +390,7 @@ TEST_F(SignIn, AnswersThatAreNoTokenFail) {
     SCOPED_TRACE(c.name);
     svc.On("POST", "/v1/cli/token", c.reply);
     opts.NoBrowser = true;
-    in.clear();
-    in.str("code\n");
+    in.emplace("code\n");
     auto token = login::Run(Context::Background(), opts);
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().Text(), c.error);

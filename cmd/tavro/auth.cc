@@ -1,6 +1,5 @@
 // The commands of the local state: signing in and out, who is signed in
 // where, the current workspace and project, and the versions.
-#include <ostream>
 #include <string>
 
 #include "api/civil_time.h"

@@ -230,7 +230,7 @@ cli::Command BranchCommand(const ItemEnv& env) {
     // git would read such a name as one of its options.
     if (name.empty() || name.front() == '-')
       return Fail("refusing the branch name \"" + SafeLine(name) + "\"");
-    std::ostream& out = inv.Out();
+    io::Writer& out = inv.Out();
     if (inv.Bool("print")) {
       out << SafeLine(name) << '\n';
     } else {

@@ -1,7 +1,6 @@
 #include "cmd/tavro/change.h"
 
 #include <optional>
-#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -30,7 +29,7 @@ std::string Joined(const std::vector<std::string>& words, std::string_view separ
   return out;
 }
 
-Status WriteLine(std::ostream& out, const std::string& line) {
+Status WriteLine(io::Writer& out, const std::string& line) {
   out << SafeLine(line) << '\n';
   return Written(out);
 }

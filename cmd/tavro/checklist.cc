@@ -1,7 +1,6 @@
 #include "cmd/tavro/checklist.h"
 
 #include <charconv>
-#include <ostream>
 
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
@@ -44,7 +43,7 @@ Status RunCheck(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   patch.Description = std::move(ticked.text);
   auto changed = session->Patch(ctx, item.Code, patch);
   if (!changed) return Fail(changed.error());
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, *changed);
   out << SafeLine(i18n::T("check.done", changed->Code, changed->Checklist.Done,
                           changed->Checklist.Total))

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <ostream>
 
 #include "cmd/tavro/cli_builtin.h"
 #include "cmd/tavro/cli_value.h"

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,6 +21,7 @@
 
 #include "api/context.h"
 #include "api/error.h"
+#include "api/text_io.h"
 
 namespace tavro::cli {
 
@@ -86,9 +86,9 @@ struct Command {
 };
 
 struct Streams {
-  std::istream& in;
-  std::ostream& out;
-  std::ostream& err;
+  io::Reader& in;
+  io::Writer& out;
+  io::Writer& err;
 };
 
 // The value of an environment variable, nothing when unset.
@@ -160,9 +160,9 @@ class Invocation {
   // Every flag the command accepts, nearest first, --help and --version last.
   std::span<const FlagValue> Flags() const { return values_; }
 
-  std::istream& In() const { return io_.in; }
-  std::ostream& Out() const { return io_.out; }
-  std::ostream& Err() const { return io_.err; }
+  io::Reader& In() const { return io_.in; }
+  io::Writer& Out() const { return io_.out; }
+  io::Writer& Err() const { return io_.err; }
 
   // The running command's help on the output stream.
   void ShowHelp() const;

@@ -2,12 +2,12 @@
 // `help` command and the hidden `completion` command.
 #pragma once
 
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/cli.h"
 
 namespace tavro::cli {
@@ -38,10 +38,10 @@ bool Names(const Flag& flag, std::string_view word);
 std::string FlagForm(std::string_view name);
 
 // The completion script for "bash", "zsh", "fish" or "pwsh".
-void WriteCompletionScript(std::ostream& out, std::string_view shell, std::string_view program);
+void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_view program);
 
 // The help page of the last command of `lineage` (the root first).
-void WriteHelp(std::ostream& out, std::span<const Command* const> lineage,
+void WriteHelp(io::Writer& out, std::span<const Command* const> lineage,
                const Builtins& builtins);
 
 }  // namespace tavro::cli

@@ -6,7 +6,6 @@
 // when it starts with "-", so that the program can offer flag names.
 #include <algorithm>
 #include <cctype>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,7 +117,7 @@ std::string FunctionName(std::string_view program) {
   return name;
 }
 
-void Expand(std::ostream& out, std::string_view script, std::string_view program) {
+void Expand(io::Writer& out, std::string_view script, std::string_view program) {
   const std::string func = FunctionName(program);
   const std::pair<std::string_view, std::string_view> placeholders[] = {
       {"@PROG@", program}, {"@FUNC@", func}, {"@MARKER@", kCompletionMarker}};
@@ -141,7 +140,7 @@ void Expand(std::ostream& out, std::string_view script, std::string_view program
 
 }  // namespace
 
-void WriteCompletionScript(std::ostream& out, std::string_view shell, std::string_view program) {
+void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_view program) {
   if (shell == "bash") Expand(out, kBash, program);
   if (shell == "zsh") Expand(out, kZsh, program);
   if (shell == "fish") Expand(out, kFish, program);

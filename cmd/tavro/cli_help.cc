@@ -1,7 +1,6 @@
 // Help pages: NAME, USAGE, VERSION, COMMANDS and the options, each list in
 // two columns aligned within its section.
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ struct Row {
   std::string right;
 };
 
-void WriteRows(std::ostream& out, const std::vector<Row>& rows) {
+void WriteRows(io::Writer& out, const std::vector<Row>& rows) {
   std::size_t width = 0;
   for (const Row& r : rows) width = std::max(width, r.left.size());
   for (const Row& r : rows) {
@@ -59,7 +58,7 @@ Row CommandRow(const Command& c) {
 
 }  // namespace
 
-void WriteHelp(std::ostream& out, std::span<const Command* const> lineage,
+void WriteHelp(io::Writer& out, std::span<const Command* const> lineage,
                const Builtins& builtins) {
   const Command& c = *lineage.back();
   bool is_root = lineage.size() == 1;

@@ -1,7 +1,5 @@
 #include "cmd/tavro/columns.h"
 
-#include <ostream>
-
 #include "api/utf8_rune.h"
 
 namespace tavro::cmd {
@@ -44,10 +42,10 @@ Status Columns::Flush() {
   std::vector<std::size_t> widths;
   Format(0, lines_.size(), widths);
   out_ << laid_out_;
-  out_.flush();
+  const Status flushed = out_.Flush();
   laid_out_.clear();
   lines_.assign(1, Line{Cell{}});
-  if (!out_) return Fail("write error");
+  if (!flushed) return Fail("write error");
   return {};
 }
 

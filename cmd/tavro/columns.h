@@ -9,24 +9,24 @@
 // cells are empty ends in blanks.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/error.h"
+#include "api/text_io.h"
 
 namespace tavro::cmd {
 
 class Columns {
  public:
-  explicit Columns(std::ostream& out) : out_(out) {}
+  explicit Columns(io::Writer& out) : out_(out) {}
 
   // Text with tabs between cells and "\n" after each line; a line may come
   // in several pieces.
   void Write(std::string_view text);
   // Lays out and writes everything written so far (an unfinished line as
-  // it is), then flushes the stream; fails when the stream does.
+  // it is), then flushes the writer; fails when the writer does.
   Status Flush();
 
  private:
@@ -39,7 +39,7 @@ class Columns {
   void Format(std::size_t first, std::size_t end, std::vector<std::size_t>& widths);
   void WriteLines(std::size_t first, std::size_t end, const std::vector<std::size_t>& widths);
 
-  std::ostream& out_;
+  io::Writer& out_;
   std::vector<Line> lines_{Line{Cell{}}};
   std::string laid_out_;
 };

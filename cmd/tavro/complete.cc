@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <vector>
 
 #include "cmd/tavro/env.h"

@@ -1,6 +1,5 @@
 #include "cmd/tavro/create.h"
 
-#include <ostream>
 #include <utility>
 
 #include "cmd/tavro/columns.h"
@@ -83,7 +82,7 @@ Status RunAdd(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
   // and standard input may already have given the title.
   auto capture = (*session)->Capture(ctx, *title, inv.String("description"), "cli");
   if (!capture) return Fail(capture.error());
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, *capture);
   out << SafeLine(i18n::T("add.done", capture->Title)) << '\n';
   return Written(out);
@@ -95,7 +94,7 @@ Status RunTemplates(const CreateEnv& env, const Context& ctx, cli::Invocation& i
   const std::string project = inv.String("project");
   auto templates = (*session)->Templates(ctx, project);
   if (!templates) return Fail(templates.error());
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, json::List<api::ItemTemplate>(std::move(*templates)));
   if (templates->empty()) {
     auto p = (*session)->Project(ctx, project);

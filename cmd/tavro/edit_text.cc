@@ -111,11 +111,9 @@ Result<std::string> EditText(std::string_view text) { return EditTextWith(Editor
 
 Result<std::string> Env::Text(const std::vector<std::string>& args) const {
   if (args.size() == 1 && args[0] == "-") {
-    std::string all;
-    char buf[8192];
-    while (in->read(buf, sizeof buf) || in->gcount() > 0) all.append(buf, static_cast<std::size_t>(in->gcount()));
-    if (in->bad()) return Fail("read standard input: input/output error");
-    return std::string(work::TrimSpace(all));
+    auto all = in->ReadAll();
+    if (!all) return Fail("read standard input: input/output error");
+    return std::string(work::TrimSpace(*all));
   }
   std::string joined;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -5,21 +5,21 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/error.h"
+#include "api/text_io.h"
 #include "cmd/tavro/cli.h"
 
 namespace tavro::cmd {
 
 struct Env {
-  std::istream* in = nullptr;
-  std::ostream* out = nullptr;
+  io::Reader* in = nullptr;
+  io::Writer* out = nullptr;
   // The parser's error stream and the few notices that belong there.
-  std::ostream* err_out = nullptr;
+  io::Writer* err_out = nullptr;
   bool tty = false;
   // Opens an address in the browser.
   std::function<Status(std::string_view address)> open;

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <ctime>
-#include <ostream>
 
 #include "api/json_record.h"
 #include "api/json_writer.h"
@@ -17,7 +16,7 @@ namespace tavro::cmd {
 
 namespace {
 
-Status WriteColumns(std::ostream& out, std::string_view lines) {
+Status WriteColumns(io::Writer& out, std::string_view lines) {
   Columns columns(out);
   columns.Write(lines);
   return columns.Flush();
@@ -59,7 +58,7 @@ Status RunLs(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   if (!answer) return Fail(answer.error());
   if (auto failed = QueryError(answer->Diags)) return Fail(*failed);
 
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, answer->Items);
   if (answer->Items.empty()) {
     out << i18n::T("ls.none") << '\n';
@@ -78,7 +77,7 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   auto comments = named->session->Comments(ctx, item.Code);
   if (!comments) return Fail(comments.error());
 
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) {
     json::Writer w;
     w.BeginObject();
@@ -107,7 +106,7 @@ Status RunOpen(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   if (!url) return Fail(url.error());
   if (env.open && env.open(*url)) return {};
   // Without a browser the user can still follow the address.
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   out << SafeLine(*url) << '\n';
   return Written(out);
 }

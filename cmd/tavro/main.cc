@@ -2,10 +2,10 @@
 // streams and runs it with the arguments.
 #include <unistd.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "api/text_io.h"
 #include "cmd/tavro/branch.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
@@ -13,16 +13,18 @@
 #include "login/browser.h"
 
 int main(int argc, char** argv) {
-  // The streams write through the C library's: standard output is buffered
-  // there, flushed at exit and by the commands before anything that may
-  // block; the error stream is unbuffered and, tied to the output, flushes it
-  // first, so the two keep their order. Unsynchronised streams would each
-  // allocate a buffer of their own at start, wide ones included.
+  // Standard output is buffered, flushed at exit and by the commands before
+  // anything that may block; the error stream is unbuffered and, tied to the
+  // output, flushes it first, so the two keep their order.
+  tavro::io::FdWriter out(STDOUT_FILENO);
+  tavro::io::FdWriter err(STDERR_FILENO, /*unbuffered=*/true);
+  err.Tie(&out);
+  tavro::io::FdReader in(STDIN_FILENO);
 
   tavro::cmd::Env env{
-      .in = &std::cin,
-      .out = &std::cout,
-      .err_out = &std::cerr,
+      .in = &in,
+      .out = &out,
+      .err_out = &err,
       .tty = isatty(STDIN_FILENO) == 1,
       .git = tavro::cmd::RunGit,
   };
@@ -40,10 +42,10 @@ int main(int argc, char** argv) {
   const tavro::cli::Streams streams{*env.in, *env.out, *env.err_out};
   auto status = tavro::cli::Run(tavro::Context::Background(), root, std::move(args), streams);
   if (!status) {
-    std::cerr << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
-    std::cout.flush();
+    err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
+    out.flush();
     return 1;
   }
-  std::cout.flush();
+  out.flush();
   return *status;
 }

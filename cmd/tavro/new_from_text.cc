@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <map>
-#include <ostream>
 
 #include "api/civil_time.h"
 #include "cmd/tavro/create.h"
@@ -50,7 +49,7 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
     initial_states[t.Id] = t.InitialStateId;
   }
 
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   const bool json = WantsJSON(inv);
   const auto& drafts = proposed->Items;
   if (!json) {

@@ -1,10 +1,9 @@
 // What the commands share in writing their results.
 #pragma once
 
-#include <ostream>
-
 #include "api/error.h"
 #include "api/json_record.h"
+#include "api/text_io.h"
 #include "cmd/tavro/cli.h"
 
 namespace tavro::cmd {
@@ -13,19 +12,18 @@ namespace tavro::cmd {
 inline bool WantsJSON(const cli::Invocation& inv) { return inv.Bool("json"); }
 
 // Flushes what a command wrote; a stream that failed on the way is the error.
-inline Status Written(std::ostream& out) {
-  out.flush();
-  if (!out) return Fail("write error");
+inline Status Written(io::Writer& out) {
+  if (!out.Flush()) return Fail("write error");
   return {};
 }
 
 // `value` as one compact JSON value and a line end, nothing else.
 template <class T>
-Status WriteJSON(std::ostream& out, const T& value) {
+Status WriteJSON(io::Writer& out, const T& value) {
   auto text = json::Encode(value);
   if (!text) return Fail(text.error());
   out << *text << '\n';
-  if (!out) return Fail("write error");
+  if (out.Failed()) return Fail("write error");
   return {};
 }
 

@@ -1,6 +1,5 @@
 #include "cmd/tavro/print_item.h"
 
-#include <ostream>
 
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
@@ -10,7 +9,7 @@ namespace tavro::cmd {
 
 Status PrintItem(const Context& ctx, const cli::Invocation& inv, work::Session& session,
                  std::string_view key, const api::Item& item) {
-  std::ostream& out = inv.Out();
+  io::Writer& out = inv.Out();
   if (WantsJSON(inv)) return WriteJSON(out, item);
   out << SafeLine(i18n::T(key, item.Code, item.Title)) << '\n';
   if (auto url = session.ItemURL(ctx, item.Code); url && !url->empty())
