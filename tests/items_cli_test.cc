@@ -96,7 +96,7 @@ TEST_F(ItemsCli, ShowInTheLocalZone) {
 TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
   service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
     {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
-  for (const std::string words : {"show WEB-12", "ls"}) {
+  for (const std::string words : {"show WEB-12", "ls", "--json ls", "--json show WEB-12"}) {
     std::string line = "cd " + (home_ / "work").string() + " && env -i";
     for (const auto& [name, value] : env_) line += " " + name + "='" + value + "'";
     line += " " + std::string(TAVRO_BUILD_DIR) + "/tavro " + words + " >/dev/full 2>" +

@@ -23,8 +23,7 @@ Status WriteJSON(io::Writer& out, const T& value) {
   auto text = json::Encode(value);
   if (!text) return Fail(text.error());
   out << *text << '\n';
-  if (out.Failed()) return Fail("write error");
-  return {};
+  return Written(out);
 }
 
 }  // namespace tavro::cmd
