@@ -69,9 +69,8 @@ Result<std::unique_ptr<ClientSession>> ClientSession::Connect(const Context& ctx
                                                               const Implementation& self) {
   std::unique_ptr<ClientSession> s(new ClientSession(std::move(endpoint), std::move(http)));
   std::string params = R"({"protocolVersion":)" + Quote(kProtocolVersions.front()) +
-                       R"(,"capabilities":{},"clientInfo":{"name":)" + Quote(self.name);
-  if (!self.version.empty()) params += R"(,"version":)" + Quote(self.version);
-  params += "}}";
+                       R"(,"capabilities":{},"clientInfo":{"name":)" + Quote(self.name) +
+                       R"(,"version":)" + Quote(self.version) + "}}";
   auto result = s->Call(ctx, "initialize", params);
   if (!result) {
     s->closed_ = true;  // the server has no session to end

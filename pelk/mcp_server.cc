@@ -70,9 +70,7 @@ std::string Server::Initialize(std::string_view params) const {
   }
   std::string out = R"({"protocolVersion":)" + Quote(version) +
                     R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
-                    Quote(self_.name);
-  if (!self_.version.empty()) out += R"(,"version":)" + Quote(self_.version);
-  out += '}';
+                    Quote(self_.name) + R"(,"version":)" + Quote(self_.version) + "}";
   if (!instructions_.empty()) out += R"(,"instructions":)" + Quote(instructions_);
   out += '}';
   return out;

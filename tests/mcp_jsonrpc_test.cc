@@ -102,6 +102,9 @@ TEST(McpServer, RefusesToolsItCannotOffer) {
   EXPECT_FALSE(server.AddTool(R"({"inputSchema":{"type":"object"}})", none));
   EXPECT_FALSE(server.AddTool("[", none));
   EXPECT_TRUE(server.AddTool(R"({"name":"b","inputSchema":{"type":"object"}})", none));
+  // The version is part of the handshake even when there is none to give.
+  EXPECT_EQ(server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":0,"method":"initialize"})"),
+            R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":""}}})");
   EXPECT_EQ(server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"),
             R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"b","inputSchema":{"type":"object"}}]}})");
 }
