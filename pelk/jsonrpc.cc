@@ -20,27 +20,15 @@ Message Invalid(int code, std::string message, std::string id = {}) {
   return m;
 }
 
-// The member `key` of an object node, or nothing.
-std::optional<json::Node> Member(json::Node object, std::string_view key) {
-  std::optional<json::Node> found;
-  object.ForEachMember([&](std::string_view k, json::Node v) {
-    if (k != key) return true;
-    found = v;
-    return false;
-  });
-  return found;
-}
-
 void ReadError(json::Node node, std::string_view raw, Message& m) {
   m.failed = true;
   m.error.code = kInternalError;
   if (node.kind() != Kind::kObject) return;
-  if (auto code = Member(node, "code"); code && code->kind() == Kind::kInt64)
+  if (auto code = FindMember(node, "code"); code && code->kind() == Kind::kInt64)
     m.error.code = static_cast<int>(code->GetInt64());
-  if (auto message = Member(node, "message"); message && message->kind() == Kind::kString)
+  if (auto message = FindMember(node, "message"); message && message->kind() == Kind::kString)
     m.error.message = std::string(message->GetString());
-  if (auto members = ObjectMembers(raw))
-    m.error.data = std::string(MemberValue(*members, "data"));
+  if (auto members = ObjectMembers(raw)) m.error.data = std::string(MemberValue(*members, "data"));
 }
 
 }  // namespace
@@ -68,24 +56,24 @@ Message ReadMessage(std::string_view text) {
   if (!members) return Invalid(kInvalidRequest, "Invalid Request");
 
   std::string id;
-  if (auto node = Member(root, "id")) {
+  if (auto node = FindMember(root, "id")) {
     const Kind k = node->kind();
     if (k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64)
       id = std::string(MemberValue(*members, "id"));
   }
-  auto version = Member(root, "jsonrpc");
+  auto version = FindMember(root, "jsonrpc");
   if (!version || version->kind() != Kind::kString || version->GetString() != "2.0")
     return Invalid(kInvalidRequest, "Invalid Request", id);
 
   Message m;
   m.id = id;
-  const bool has_id = Member(root, "id").has_value();
-  if (auto method = Member(root, "method")) {
+  const bool has_id = FindMember(root, "id").has_value();
+  if (auto method = FindMember(root, "method")) {
     if (method->kind() != Kind::kString || (has_id && id.empty()))
       return Invalid(kInvalidRequest, "Invalid Request", id);
     m.kind = has_id ? Message::Kind::kRequest : Message::Kind::kNotification;
     m.method = std::string(method->GetString());
-    if (auto params = Member(root, "params"); params && !params->is_null()) {
+    if (auto params = FindMember(root, "params"); params && !params->is_null()) {
       if (params->kind() != Kind::kObject && params->kind() != Kind::kArray)
         return Invalid(kInvalidRequest, "Invalid Request", id);
       m.params = std::string(MemberValue(*members, "params"));
@@ -94,9 +82,9 @@ Message ReadMessage(std::string_view text) {
   }
   if (!has_id) return Invalid(kInvalidRequest, "Invalid Request");
   m.kind = Message::Kind::kResponse;
-  if (auto error = Member(root, "error")) {
+  if (auto error = FindMember(root, "error")) {
     ReadError(*error, MemberValue(*members, "error"), m);
-  } else if (Member(root, "result")) {
+  } else if (FindMember(root, "result")) {
     m.result = std::string(MemberValue(*members, "result"));
   } else {
     return Invalid(kInvalidRequest, "Invalid Request", id);

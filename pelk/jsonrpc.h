@@ -19,7 +19,7 @@ inline constexpr int kInternalError = -32603;
 
 // The MCP revisions both sides speak, newest first.
 inline constexpr std::array<std::string_view, 3> kProtocolVersions = {"2025-06-18", "2025-03-26",
-                                                                       "2024-11-05"};
+                                                                      "2024-11-05"};
 bool IsKnownProtocolVersion(std::string_view version);
 
 // An error answer's content. Carried on an Error so that a remote server's
@@ -36,11 +36,11 @@ Error MakeRpcError(int code, std::string message, std::string data = {});
 struct Message {
   enum class Kind { kRequest, kNotification, kResponse, kInvalid };
   Kind kind = Kind::kInvalid;
-  std::string id;      // raw JSON; empty for notifications and unreadable ids
-  std::string method;  // requests and notifications
-  std::string params;  // raw JSON; empty when absent
-  std::string result;  // raw JSON of a successful response
-  RpcError error;      // a failed response, or why the message is invalid
+  std::string id;       // raw JSON; empty for notifications and unreadable ids
+  std::string method;   // requests and notifications
+  std::string params;   // raw JSON; empty when absent
+  std::string result;   // raw JSON of a successful response
+  RpcError error;       // a failed response, or why the message is invalid
   bool failed = false;  // a response carrying `error`
 };
 

@@ -17,13 +17,9 @@ using Kind = json::Node::Kind;
 std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
   auto doc = json::Parse(object);
   if (!doc || doc->root().kind() != Kind::kObject) return std::nullopt;
-  std::optional<std::string> found;
-  doc->root().ForEachMember([&](std::string_view k, json::Node v) {
-    if (k != key) return true;
-    if (v.kind() == Kind::kString) found = std::string(v.GetString());
-    return false;
-  });
-  return found;
+  auto member = FindMember(doc->root(), key);
+  if (!member || member->kind() != Kind::kString) return std::nullopt;
+  return std::string(member->GetString());
 }
 
 // The result of the response to `id` in `text`; nothing when `text` is

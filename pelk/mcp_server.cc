@@ -10,20 +10,10 @@ namespace {
 
 using Kind = json::Node::Kind;
 
-std::optional<json::Node> Member(json::Node object, std::string_view key) {
-  std::optional<json::Node> found;
-  object.ForEachMember([&](std::string_view k, json::Node v) {
-    if (k != key) return true;
-    found = v;
-    return false;
-  });
-  return found;
-}
-
 // A JSON Schema of an object, as MCP wants for tool inputs and outputs.
 bool IsObjectSchema(json::Node schema) {
   if (schema.kind() != Kind::kObject) return false;
-  auto type = Member(schema, "type");
+  auto type = FindMember(schema, "type");
   return type && type->kind() == Kind::kString && type->GetString() == "object";
 }
 
@@ -44,15 +34,15 @@ Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   if (!doc) return Fail(Wrap("tool descriptor", doc.error()));
   const json::Node root = doc->root();
   if (root.kind() != Kind::kObject) return Fail("tool descriptor: not an object");
-  auto name = Member(root, "name");
+  auto name = FindMember(root, "name");
   if (!name || name->kind() != Kind::kString || name->GetString().empty())
     return Fail("tool descriptor: no name");
   const std::string tool_name(name->GetString());
-  auto input = Member(root, "inputSchema");
+  auto input = FindMember(root, "inputSchema");
   if (!input || !IsObjectSchema(*input))
     return Fail("tool \"" + tool_name + "\": input schema is not an object schema");
-  if (auto output = Member(root, "outputSchema"); output && !output->is_null() &&
-                                                  !IsObjectSchema(*output))
+  if (auto output = FindMember(root, "outputSchema");
+      output && !output->is_null() && !IsObjectSchema(*output))
     return Fail("tool \"" + tool_name + "\": output schema is not an object schema");
 
   if (!tools_.contains(tool_name)) order_.push_back(tool_name);
@@ -64,7 +54,7 @@ std::string Server::Initialize(std::string_view params) const {
   std::string_view version = kProtocolVersions.front();
   if (auto doc = json::Parse(params.empty() ? "{}" : params);
       doc && doc->root().kind() == Kind::kObject) {
-    auto asked = Member(doc->root(), "protocolVersion");
+    auto asked = FindMember(doc->root(), "protocolVersion");
     if (asked && asked->kind() == Kind::kString && IsKnownProtocolVersion(asked->GetString()))
       version = asked->GetString();
   }
@@ -90,14 +80,15 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
   auto doc = json::Parse(params.empty() ? "null" : params);
   if (!doc || doc->root().kind() != Kind::kObject)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
-  auto name = Member(doc->root(), "name");
+  auto name = FindMember(doc->root(), "name");
   if (!name || name->kind() != Kind::kString)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
   auto tool = tools_.find(name->GetString());
   if (tool == tools_.end())
-    return Fail(MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
+    return Fail(
+        MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
   std::string_view arguments;
-  if (auto given = Member(doc->root(), "arguments"); given && !given->is_null()) {
+  if (auto given = FindMember(doc->root(), "arguments"); given && !given->is_null()) {
     if (given->kind() != Kind::kObject)
       return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
     auto members = ObjectMembers(params);

@@ -74,8 +74,7 @@ Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
   do {
     s.SkipBlanks();
     auto key = json::Parse(s.Value());
-    if (!key || key->root().kind() != json::Node::Kind::kString)
-      return Fail("not a JSON object");
+    if (!key || key->root().kind() != json::Node::Kind::kString) return Fail("not a JSON object");
     s.SkipBlanks();
     if (!s.Take(':')) return Fail("not a JSON object");
     s.SkipBlanks();
@@ -106,6 +105,16 @@ std::string_view MemberValue(const std::vector<RawMember>& members, std::string_
   for (const auto& m : members)
     if (m.key == key) return m.value;
   return {};
+}
+
+std::optional<json::Node> FindMember(json::Node object, std::string_view key) {
+  std::optional<json::Node> found;
+  object.ForEachMember([&](std::string_view k, json::Node v) {
+    if (k != key) return true;
+    found = v;
+    return false;
+  });
+  return found;
 }
 
 std::string_view TrimJSON(std::string_view text) {

@@ -3,11 +3,13 @@
 // they are sliced from the text rather than decoded and written again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/error.h"
+#include "api/json_reader.h"
 
 namespace tavro::mcp {
 
@@ -26,6 +28,9 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array);
 
 // The value of the first member `key`, or an empty view when there is none.
 std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key);
+
+// The first member `key` of a parsed object, or nothing.
+std::optional<json::Node> FindMember(json::Node object, std::string_view key);
 
 // `text` without JSON white space at both ends.
 std::string_view TrimJSON(std::string_view text);

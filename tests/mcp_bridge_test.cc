@@ -21,12 +21,11 @@ using testing::RecordedRequest;
 using testing::Reply;
 
 std::string Tool(const std::string& name) {
-  return R"({"name":")" + name + R"(","title":"T","inputSchema":{"type":"object"},"annotations":{"readOnlyHint":true}})";
+  return R"({"name":")" + name +
+         R"(","title":"T","inputSchema":{"type":"object"},"annotations":{"readOnlyHint":true}})";
 }
 
-std::string Answer(std::string_view id, std::string_view result) {
-  return ResultText(id, result);
-}
+std::string Answer(std::string_view id, std::string_view result) { return ResultText(id, result); }
 
 // A remote MCP server: tools in pages, tool calls answered by name.
 class RemoteMcp {
@@ -59,8 +58,9 @@ class RemoteMcp {
     if (m.kind == Message::Kind::kNotification) return Reply{.status = 202};
     if (m.method == "initialize") {
       Reply r = Reply::Json(
-          200, Answer(m.id, R"({"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
-                            R"("serverInfo":{"name":"remote","version":"9"},"instructions":"be kind"})"));
+          200, Answer(m.id,
+                      R"({"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
+                      R"("serverInfo":{"name":"remote","version":"9"},"instructions":"be kind"})"));
       r.headers.emplace_back("Mcp-Session-Id", "sess-42");
       return r;
     }
@@ -68,14 +68,14 @@ class RemoteMcp {
       return Reply::Json(400, R"({"error":"no session"})");
     if (m.method == "tools/list") {
       if (refuse_list) return Reply::Json(401, R"({"error":"token expired"})");
-      const std::size_t page = m.params.find("\"p") == std::string::npos
-                                   ? 0
-                                   : m.params[m.params.find("\"p") + 2] - '0';
+      const std::size_t page =
+          m.params.find("\"p") == std::string::npos ? 0 : m.params[m.params.find("\"p") + 2] - '0';
       std::string tools = "[";
       for (const auto& t : pages_[page]) tools += (tools.size() > 1 ? "," : "") + t;
       tools += "]";
       std::string result = R"({"tools":)" + tools;
-      if (page + 1 < pages_.size()) result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
+      if (page + 1 < pages_.size())
+        result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
       return Reply::Json(200, Answer(m.id, result + "}"));
     }
     auto members = ObjectMembers(m.params);
@@ -93,8 +93,10 @@ class RemoteMcp {
     if (name == "\"sse\"") {
       // A notification first, the answer spread over pieces, pretty-printed.
       const std::string stream =
-          ": keep-alive\n\nevent: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
-          "id: 1\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":" + m.id + ",\r\ndata:  \"result\": " + echo + "}\r\n\r\n";
+          ": keep-alive\n\nevent: message\ndata: "
+          "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
+          "id: 1\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":" +
+          m.id + ",\r\ndata:  \"result\": " + echo + "}\r\n\r\n";
       Reply r{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}};
       for (std::size_t i = 0; i < stream.size(); i += 17) r.pieces.push_back(stream.substr(i, 17));
       return r;
@@ -133,14 +135,19 @@ TEST(McpBridge, RequiresEndpointAndName) {
 TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
   RemoteMcp remote({{Tool("a"), Tool("b")}, {Tool("fail"), Tool("sse")}, {Tool("gone")}});
   const std::string input =
-      Line(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"ai","version":"1"}}})") +
+      Line(
+          R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"ai","version":"1"}}})") +
       Line(R"({"jsonrpc":"2.0","method":"notifications/initialized"})") +
       Line(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})") +
-      Line(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"a","arguments":{ "z":1, "a":[1.0,"\u00e9"] },"_meta":{"progressToken":5}}})") +
+      Line(
+          R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"a","arguments":{ "z":1, "a":[1.0,"\u00e9"] },"_meta":{"progressToken":5}}})") +
       Line(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"b"}})") +
-      Line(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"fail","arguments":{}}})") +
-      Line(R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"sse","arguments":{"q":"x"}}})") +
-      Line(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"gone","arguments":{}}})") +
+      Line(
+          R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"fail","arguments":{}}})") +
+      Line(
+          R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"sse","arguments":{"q":"x"}}})") +
+      Line(
+          R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"gone","arguments":{}}})") +
       Line(R"({"jsonrpc":"2.0","id":8,"method":"ping"})");
   auto run = RunBridge({.Endpoint = remote.Endpoint(),
                         .Token = "tok-9",
@@ -154,15 +161,22 @@ TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
   for (std::size_t at = 0, nl; (nl = run.out.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(run.out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 8u) << run.out;
-  EXPECT_EQ(lines[0],
-            R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":"rev1"},"instructions":"be kind"}})");
-  EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"result":{"tools":[)" + Tool("a") + "," + Tool("b") +
-                          "," + Tool("fail") + "," + Tool("sse") + "," + Tool("gone") + "]}}");
-  EXPECT_EQ(lines[2],
-            R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"{ \"z\":1, \"a\":[1.0,\"\\u00e9\"] }"}]}})");
-  EXPECT_EQ(lines[3], R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":""}]}})");
-  EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":5,"error":{"code":-32000,"message":"no such item"}})");
-  EXPECT_EQ(lines[5], R"({"jsonrpc":"2.0","id":6,"result":{"content":[{"type":"text","text":"{\"q\":\"x\"}"}]}})");
+  EXPECT_EQ(
+      lines[0],
+      R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":"rev1"},"instructions":"be kind"}})");
+  EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"result":{"tools":[)" + Tool("a") + "," +
+                          Tool("b") + "," + Tool("fail") + "," + Tool("sse") + "," + Tool("gone") +
+                          "]}}");
+  EXPECT_EQ(
+      lines[2],
+      R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"{ \"z\":1, \"a\":[1.0,\"\\u00e9\"] }"}]}})");
+  EXPECT_EQ(lines[3],
+            R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":""}]}})");
+  EXPECT_EQ(lines[4],
+            R"({"jsonrpc":"2.0","id":5,"error":{"code":-32000,"message":"no such item"}})");
+  EXPECT_EQ(
+      lines[5],
+      R"({"jsonrpc":"2.0","id":6,"result":{"content":[{"type":"text","text":"{\"q\":\"x\"}"}]}})");
   EXPECT_TRUE(lines[6].starts_with(R"({"jsonrpc":"2.0","id":7,"error":{"code":-32603,"message":")"))
       << lines[6];
   EXPECT_EQ(lines[7], R"({"jsonrpc":"2.0","id":8,"result":{}})");
@@ -205,8 +219,9 @@ TEST(McpBridge, AFailedPageEndsTheRunAndTheSession) {
   auto run = RunBridge({.Endpoint = remote.Endpoint(), .Name = "tavro"},
                        Line(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
   ASSERT_FALSE(run.status);
-  EXPECT_EQ(run.status.error().Text(),
-            R"(mcp bridge: list tools: tools/list: the server answered 401 Unauthorized: {"error":"token expired"})");
+  EXPECT_EQ(
+      run.status.error().Text(),
+      R"(mcp bridge: list tools: tools/list: the server answered 401 Unauthorized: {"error":"token expired"})");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(remote.Deletes(), 1u);
 }
@@ -236,8 +251,11 @@ TEST(McpBridge, ARefusedHandshakeFailsTheConnect) {
 
 TEST(HeaderTransport, CanonicalNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"accept-language", "Accept-Language"}, {"X-EXTRA", "X-Extra"}, {"mcp-session-id", "Mcp-Session-Id"},
-      {"a b", "a b"}, {"-x", "-X"}};
+      {"accept-language", "Accept-Language"},
+      {"X-EXTRA", "X-Extra"},
+      {"mcp-session-id", "Mcp-Session-Id"},
+      {"a b", "a b"},
+      {"-x", "-X"}};
   for (const auto& [in, want] : cases) EXPECT_EQ(CanonicalHeaderName(in), want) << in;
 }
 

@@ -2,7 +2,6 @@
 // service's MCP endpoint on loopback, and nothing but protocol on its
 // standard output.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -47,7 +46,8 @@ class TavroMcp : public ::testing::Test {
       if (m.kind == mcp::Message::Kind::kNotification) return Reply{.status = 202};
       std::string result = R"({"content":[{"type":"text","text":"2 items"}]})";
       if (m.method == "initialize")
-        result = R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"svc","version":"1"}})";
+        result =
+            R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"svc","version":"1"}})";
       if (m.method == "tools/list")
         result = R"({"tools":[{"name":"items","inputSchema":{"type":"object"}}]})";
       return Reply::Json(200, mcp::ResultText(m.id, result));
@@ -57,9 +57,10 @@ class TavroMcp : public ::testing::Test {
 
   void SignedIn(const std::string& server) {
     testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-                       "server = \"" + server + "\"\nworkspace = \"acme\"\n"
-                       "\n[workspaces.acme]\nname = \"Acme\"\ntoken_id = 7\n"
-                       "expires = 2031-05-06T07:08:09+03:00\nuser_id = 1\n");
+                       "server = \"" + server +
+                           "\"\nworkspace = \"acme\"\n"
+                           "\n[workspaces.acme]\nname = \"Acme\"\ntoken_id = 7\n"
+                           "expires = 2031-05-06T07:08:09+03:00\nuser_id = 1\n");
   }
 
   Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
@@ -79,7 +80,8 @@ class TavroMcp : public ::testing::Test {
 
 TEST_F(TavroMcp, ServesTheWorkspaceToolsOnStandardStreams) {
   SignedIn(service_.URL() + "/v1/");
-  for (const auto& args : {std::vector<std::string>{"mcp"}, std::vector<std::string>{"--json", "mcp"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"mcp"}, std::vector<std::string>{"--json", "mcp"}}) {
     service_.ClearRequests();
     Outcome run = Run(args, {{"LC_ALL", "tr_TR.UTF-8"}});
     EXPECT_EQ(run.status, 0) << run.err;

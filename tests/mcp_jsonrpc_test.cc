@@ -19,8 +19,8 @@ Server EchoServer() {
   Server server({"tavro", "abc123"}, "use the tools");
   EXPECT_TRUE(server
                   .AddTool(kEcho,
-                           [](const Context&, std::string_view name, std::string_view args)
-                               -> Result<std::string> {
+                           [](const Context&, std::string_view name,
+                              std::string_view args) -> Result<std::string> {
                              if (args == R"({"fail":true})") return Fail("it broke");
                              if (args == R"({"rpc":true})")
                                return Fail(MakeRpcError(-32001, "remote said no", R"({"x":1})"));
@@ -66,8 +66,10 @@ TEST(McpServer, AnswersEachMessage) {
       {R"({"jsonrpc":"2.0","id":12,"method":"resources/list"})",
        R"({"jsonrpc":"2.0","id":12,"error":{"code":-32601,"message":"Method not found: resources/list"}})"},
       // Malformed messages.
-      {R"({"jsonrpc":"2.0","id":1,"method":)", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-      {"not json", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {R"({"jsonrpc":"2.0","id":1,"method":)",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {"not json",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
       {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
       {R"({"id":13,"method":"ping"})",
@@ -82,7 +84,8 @@ TEST(McpServer, AnswersEachMessage) {
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":15,"method":"ping","params":3})",
        R"({"jsonrpc":"2.0","id":15,"error":{"code":-32600,"message":"Invalid Request"}})"},
-      {R"({"jsonrpc":"2.0"})", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
   };
   Server server = EchoServer();
   for (const auto& c : cases) {
@@ -98,15 +101,18 @@ TEST(McpServer, RefusesToolsItCannotOffer) {
   };
   EXPECT_FALSE(server.AddTool(R"({"name":"a"})", none));
   EXPECT_FALSE(server.AddTool(R"({"name":"a","inputSchema":{"type":"string"}})", none));
-  EXPECT_FALSE(server.AddTool(R"({"name":"a","inputSchema":{"type":"object"},"outputSchema":true})", none));
+  EXPECT_FALSE(
+      server.AddTool(R"({"name":"a","inputSchema":{"type":"object"},"outputSchema":true})", none));
   EXPECT_FALSE(server.AddTool(R"({"inputSchema":{"type":"object"}})", none));
   EXPECT_FALSE(server.AddTool("[", none));
   EXPECT_TRUE(server.AddTool(R"({"name":"b","inputSchema":{"type":"object"}})", none));
   // The version is part of the handshake even when there is none to give.
-  EXPECT_EQ(server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":0,"method":"initialize"})"),
-            R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":""}}})");
-  EXPECT_EQ(server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"),
-            R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"b","inputSchema":{"type":"object"}}]}})");
+  EXPECT_EQ(
+      server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":0,"method":"initialize"})"),
+      R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":""}}})");
+  EXPECT_EQ(
+      server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"),
+      R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"b","inputSchema":{"type":"object"}}]}})");
 }
 
 TEST(McpServer, RunAnswersLineByLineUntilTheInputEnds) {
