@@ -49,9 +49,4 @@ cli::Command Env::ApiCmd() const {
   };
 }
 
-cli::Command Env::McpCmd() const {
-  return cli::Command{
-      .name = "mcp", .usage = i18n::T("mcp.usage"), .action = NotBuiltYet("mcp")};
-}
-
 }  // namespace tavro::cmd

@@ -1,0 +1,44 @@
+#include "pelk/bridge.h"
+
+#include "api/default_doer.h"
+#include "pelk/mcp_client.h"
+#include "pelk/mcp_server.h"
+
+namespace tavro::mcp {
+
+Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts) {
+  if (opts.Endpoint.empty() || opts.Name.empty())
+    return Fail("mcp bridge: Endpoint and Name are required");
+
+  std::shared_ptr<http::Doer> base = opts.HTTPClient ? opts.HTTPClient : api::DefaultDoer();
+  auto http = std::make_shared<HeaderTransport>(std::move(base), opts.Token, opts.Header);
+  const Implementation self{opts.Name, opts.Version};
+  auto connected = ClientSession::Connect(ctx, opts.Endpoint, std::move(http), self);
+  if (!connected) return Fail(Wrap("mcp bridge: connect " + opts.Endpoint, connected.error()));
+  // Shared with every forwarding handler; closed when the last owner goes.
+  std::shared_ptr<ClientSession> remote = std::move(*connected);
+
+  Server server(self, remote->Instructions());
+  auto forward = [remote](const Context& call_ctx, std::string_view name,
+                          std::string_view arguments) {
+    return remote->CallTool(call_ctx, name, arguments);
+  };
+  std::string cursor;
+  do {
+    auto page = remote->ListTools(ctx, cursor);
+    if (!page) {
+      remote->Close();
+      return Fail(Wrap("mcp bridge: list tools", page.error()));
+    }
+    // A tool that a local server cannot offer is left out; the others
+    // are still served.
+    for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
+    cursor = std::move(page->next_cursor);
+  } while (!cursor.empty());
+
+  Status served = server.Run(ctx, in, out);
+  remote->Close();
+  return served;
+}
+
+}  // namespace tavro::mcp

@@ -1,0 +1,34 @@
+// The MCP bridge: the tools of a remote MCP server, reached over HTTP,
+// served again as a local MCP server on a pair of streams, for AI clients
+// that can only start local servers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "api/context.h"
+#include "api/error.h"
+#include "api/http.h"
+#include "api/text_io.h"
+#include "pelk/header_transport.h"
+
+namespace tavro::mcp {
+
+struct BridgeOptions {
+  std::string Endpoint;  // full address of the remote MCP endpoint
+  std::string Token;     // bearer token; empty: no Authorization header
+  HeaderTable Header;    // further headers of every remote request
+  std::string Name;      // announced to the remote server and by the local one
+  std::string Version;
+  // The HTTP client that the remote connection sends through; null: the
+  // platform's default client.
+  std::shared_ptr<http::Doer> HTTPClient;
+};
+
+// Lists the remote tools once, then serves them on `in` and `out` until the
+// local client closes its input (a clean end) or `ctx` ends; every tool call
+// is forwarded to the remote server. The remote session is closed on every
+// way out; the streams are never closed.
+Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts);
+
+}  // namespace tavro::mcp

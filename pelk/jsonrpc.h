@@ -1,0 +1,59 @@
+// JSON-RPC 2.0 messages as MCP exchanges them: one JSON object per message,
+// no batches. Ids, parameters and results stay raw JSON text, so that what
+// one side sent reaches the other unchanged.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "api/error.h"
+
+namespace tavro::mcp {
+
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+inline constexpr int kInternalError = -32603;
+
+// The MCP revisions both sides speak, newest first.
+inline constexpr std::array<std::string_view, 3> kProtocolVersions = {"2025-06-18", "2025-03-26",
+                                                                      "2024-11-05"};
+bool IsKnownProtocolVersion(std::string_view version);
+
+// An error answer's content. Carried on an Error so that a remote server's
+// error reaches the local client with its code and data.
+struct RpcError : ErrorDetail {
+  int code = 0;
+  std::string message;
+  std::string data;  // raw JSON; empty when there is none
+};
+
+// An error whose text is `message` and which carries the RpcError.
+Error MakeRpcError(int code, std::string message, std::string data = {});
+
+struct Message {
+  enum class Kind { kRequest, kNotification, kResponse, kInvalid };
+  Kind kind = Kind::kInvalid;
+  std::string id;       // raw JSON; empty for notifications and unreadable ids
+  std::string method;   // requests and notifications
+  std::string params;   // raw JSON; empty when absent
+  std::string result;   // raw JSON of a successful response
+  RpcError error;       // a failed response, or why the message is invalid
+  bool failed = false;  // a response carrying `error`
+};
+
+// Reads one message. A text that is not JSON or not a JSON-RPC message comes
+// back as kInvalid with the error to answer it with (and its id when one
+// could be read).
+Message ReadMessage(std::string_view text);
+
+// Lines to send, without the line end. An empty id is written as null;
+// empty params are left out.
+std::string RequestText(std::string_view id, std::string_view method, std::string_view params);
+std::string NotificationText(std::string_view method, std::string_view params);
+std::string ResultText(std::string_view id, std::string_view result);
+std::string ErrorText(std::string_view id, const RpcError& error);
+
+}  // namespace tavro::mcp

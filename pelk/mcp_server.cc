@@ -1,0 +1,139 @@
+#include "pelk/mcp_server.h"
+
+#include "api/json_reader.h"
+#include "pelk/jsonrpc.h"
+#include "pelk/raw_json.h"
+
+namespace tavro::mcp {
+
+namespace {
+
+using Kind = json::Node::Kind;
+
+// A JSON Schema of an object, as MCP wants for tool inputs and outputs.
+bool IsObjectSchema(json::Node schema) {
+  if (schema.kind() != Kind::kObject) return false;
+  auto type = FindMember(schema, "type");
+  return type && type->kind() == Kind::kString && type->GetString() == "object";
+}
+
+std::string ErrorAnswer(std::string_view id, int code, std::string message) {
+  RpcError e;
+  e.code = code;
+  e.message = std::move(message);
+  return ErrorText(id, e);
+}
+
+}  // namespace
+
+Server::Server(Implementation self, std::string instructions)
+    : self_(std::move(self)), instructions_(std::move(instructions)) {}
+
+Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
+  auto doc = json::Parse(descriptor);
+  if (!doc) return Fail(Wrap("tool descriptor", doc.error()));
+  const json::Node root = doc->root();
+  if (root.kind() != Kind::kObject) return Fail("tool descriptor: not an object");
+  auto name = FindMember(root, "name");
+  if (!name || name->kind() != Kind::kString || name->GetString().empty())
+    return Fail("tool descriptor: no name");
+  const std::string tool_name(name->GetString());
+  auto input = FindMember(root, "inputSchema");
+  if (!input || !IsObjectSchema(*input))
+    return Fail("tool \"" + tool_name + "\": input schema is not an object schema");
+  if (auto output = FindMember(root, "outputSchema");
+      output && !output->is_null() && !IsObjectSchema(*output))
+    return Fail("tool \"" + tool_name + "\": output schema is not an object schema");
+
+  if (!tools_.contains(tool_name)) order_.push_back(tool_name);
+  tools_[tool_name] = Tool{CompactJSON(descriptor), std::move(handler)};
+  return {};
+}
+
+std::string Server::Initialize(std::string_view params) const {
+  std::string_view version = kProtocolVersions.front();
+  if (auto doc = json::Parse(params.empty() ? "{}" : params);
+      doc && doc->root().kind() == Kind::kObject) {
+    auto asked = FindMember(doc->root(), "protocolVersion");
+    if (asked && asked->kind() == Kind::kString && IsKnownProtocolVersion(asked->GetString()))
+      version = asked->GetString();
+  }
+  std::string out = R"({"protocolVersion":)" + Quote(version) +
+                    R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
+                    Quote(self_.name) + R"(,"version":)" + Quote(self_.version) + "}";
+  if (!instructions_.empty()) out += R"(,"instructions":)" + Quote(instructions_);
+  out += '}';
+  return out;
+}
+
+std::string Server::ListTools() const {
+  std::string out = R"({"tools":[)";
+  for (const auto& name : order_) {
+    if (out.back() != '[') out += ',';
+    out += tools_.find(name)->second.descriptor;
+  }
+  out += "]}";
+  return out;
+}
+
+Result<std::string> Server::CallTool(const Context& ctx, std::string_view params) const {
+  auto doc = json::Parse(params.empty() ? "null" : params);
+  if (!doc || doc->root().kind() != Kind::kObject)
+    return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
+  auto name = FindMember(doc->root(), "name");
+  if (!name || name->kind() != Kind::kString)
+    return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
+  auto tool = tools_.find(name->GetString());
+  if (tool == tools_.end())
+    return Fail(
+        MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
+  std::string_view arguments;
+  if (auto given = FindMember(doc->root(), "arguments"); given && !given->is_null()) {
+    if (given->kind() != Kind::kObject)
+      return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
+    auto members = ObjectMembers(params);
+    if (members) arguments = MemberValue(*members, "arguments");
+  }
+  return tool->second.handler(ctx, tool->first, arguments);
+}
+
+std::optional<std::string> Server::Answer(const Context& ctx, std::string_view text) {
+  Message m = ReadMessage(text);
+  switch (m.kind) {
+    case Message::Kind::kInvalid:
+      return ErrorText(m.id, m.error);
+    case Message::Kind::kNotification:
+    case Message::Kind::kResponse:
+      // notifications/initialized and cancellations need no action: calls
+      // are answered one at a time, so there is nothing left to cancel.
+      return std::nullopt;
+    case Message::Kind::kRequest:
+      break;
+  }
+  if (m.method == "initialize") return ResultText(m.id, Initialize(m.params));
+  if (m.method == "ping") return ResultText(m.id, "{}");
+  if (m.method == "tools/list") return ResultText(m.id, ListTools());
+  if (m.method != "tools/call")
+    return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
+  auto result = CallTool(ctx, m.params);
+  if (result) return ResultText(m.id, CompactJSON(*result));
+  if (auto* rpc = result.error().As<RpcError>()) return ErrorText(m.id, *rpc);
+  return ErrorAnswer(m.id, kInternalError, result.error().Text());
+}
+
+Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
+  std::string line;
+  while (true) {
+    if (auto err = ctx.Err()) return Fail(*err);
+    if (!in.ReadLine(line)) break;
+    if (TrimJSON(line).empty()) continue;
+    auto answer = Answer(ctx, line);
+    if (!answer) continue;
+    out << *answer << '\n';
+    if (auto st = out.Flush(); !st) return st;
+  }
+  if (in.Failed()) return Fail("mcp: reading the client's messages failed");
+  return {};
+}
+
+}  // namespace tavro::mcp

@@ -1,0 +1,153 @@
+#include "pelk/raw_json.h"
+
+#include "api/json_reader.h"
+#include "api/json_writer.h"
+
+namespace tavro::mcp {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
+  bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  bool Take(char c) {
+    if (!At(c)) return false;
+    ++pos_;
+    return true;
+  }
+
+  // One complete value starting at the current position.
+  std::string_view Value() {
+    const std::size_t start = pos_;
+    if (At('"')) {
+      SkipString();
+    } else if (At('{') || At('[')) {
+      SkipNested();
+    } else {
+      while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != ',' &&
+             text_[pos_] != '}' && text_[pos_] != ']')
+        ++pos_;
+    }
+    return text_.substr(start, pos_ - start);
+  }
+
+ private:
+  void SkipString() {
+    ++pos_;
+    while (pos_ < text_.size() && text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
+    ++pos_;
+  }
+  void SkipNested() {
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        SkipString();
+        continue;
+      }
+      ++pos_;
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
+  Scanner s(object);
+  s.SkipBlanks();
+  if (!s.Take('{')) return Fail("not a JSON object");
+  std::vector<RawMember> members;
+  s.SkipBlanks();
+  if (s.Take('}')) return members;
+  do {
+    s.SkipBlanks();
+    auto key = json::Parse(s.Value());
+    if (!key || key->root().kind() != json::Node::Kind::kString) return Fail("not a JSON object");
+    s.SkipBlanks();
+    if (!s.Take(':')) return Fail("not a JSON object");
+    s.SkipBlanks();
+    members.push_back({std::string(key->root().GetString()), s.Value()});
+    s.SkipBlanks();
+  } while (s.Take(','));
+  if (!s.Take('}')) return Fail("not a JSON object");
+  return members;
+}
+
+Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
+  Scanner s(array);
+  s.SkipBlanks();
+  if (!s.Take('[')) return Fail("not a JSON array");
+  std::vector<std::string_view> elements;
+  s.SkipBlanks();
+  if (s.Take(']')) return elements;
+  do {
+    s.SkipBlanks();
+    elements.push_back(s.Value());
+    s.SkipBlanks();
+  } while (s.Take(','));
+  if (!s.Take(']')) return Fail("not a JSON array");
+  return elements;
+}
+
+std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key) {
+  for (const auto& m : members)
+    if (m.key == key) return m.value;
+  return {};
+}
+
+std::optional<json::Node> FindMember(json::Node object, std::string_view key) {
+  std::optional<json::Node> found;
+  object.ForEachMember([&](std::string_view k, json::Node v) {
+    if (k != key) return true;
+    found = v;
+    return false;
+  });
+  return found;
+}
+
+std::string_view TrimJSON(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string CompactJSON(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        out += text[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (!IsBlank(c)) {
+      out += c;
+      in_string = c == '"';
+    }
+  }
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  json::AppendQuoted(out, s);
+  return out;
+}
+
+}  // namespace tavro::mcp

@@ -1,0 +1,128 @@
+// `tavro mcp` run end to end: JSON-RPC lines on its standard input, the
+// service's MCP endpoint on loopback, and nothing but protocol on its
+// standard output.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pelk/jsonrpc.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeService;
+using testing::Outcome;
+using testing::RecordedRequest;
+using testing::Reply;
+
+const std::string kInput =
+    "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":"
+    "\"2025-06-18\",\"capabilities\":{},\"clientInfo\":{\"name\":\"ai\",\"version\":\"1\"}}}\n"
+    "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n"
+    "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"items\","
+    "\"arguments\":{\"q\":\"open\"}}}\n";
+
+class TavroMcp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-mcp-XXXXXX";
+    home_ = mkdtemp(pattern);
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"TAVRO_TOKEN", "tok-1"},
+            {"PATH", "/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"}};
+    service_.On("POST", "/v1/mcp", [](const RecordedRequest& req) {
+      mcp::Message m = mcp::ReadMessage(req.body);
+      if (m.kind == mcp::Message::Kind::kNotification) return Reply{.status = 202};
+      std::string result = R"({"content":[{"type":"text","text":"2 items"}]})";
+      if (m.method == "initialize")
+        result =
+            R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"svc","version":"1"}})";
+      if (m.method == "tools/list")
+        result = R"({"tools":[{"name":"items","inputSchema":{"type":"object"}}]})";
+      return Reply::Json(200, mcp::ResultText(m.id, result));
+    });
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  void SignedIn(const std::string& server) {
+    testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
+                       "server = \"" + server +
+                           "\"\nworkspace = \"acme\"\n"
+                           "\n[workspaces.acme]\nname = \"Acme\"\ntoken_id = 7\n"
+                           "expires = 2031-05-06T07:08:09+03:00\nuser_id = 1\n");
+  }
+
+  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    auto env = env_;
+    for (auto& [k, v] : extra) env[k] = v;
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = std::move(env),
+                                .input = kInput,
+                                .scratch = home_});
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  FakeService service_;
+};
+
+TEST_F(TavroMcp, ServesTheWorkspaceToolsOnStandardStreams) {
+  SignedIn(service_.URL() + "/v1/");
+  for (const auto& args :
+       {std::vector<std::string>{"mcp"}, std::vector<std::string>{"--json", "mcp"}}) {
+    service_.ClearRequests();
+    Outcome run = Run(args, {{"LC_ALL", "tr_TR.UTF-8"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The handshake's answer names the build's revision as the version.
+    const std::string handshake =
+        R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":")";
+    const std::string rest =
+        "\"}}}\n"
+        R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"items","inputSchema":{"type":"object"}}]}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"2 items"}]}})"
+        "\n";
+    EXPECT_TRUE(run.out.starts_with(handshake)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(rest)) << run.out;
+    EXPECT_GT(run.out.size(), handshake.size() + rest.size()) << run.out;
+    auto requests = service_.Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& r : requests) {
+      EXPECT_EQ(r.path, "/v1/mcp");
+      EXPECT_EQ(r.Header("Authorization").value_or(""), "Bearer tok-1");
+      EXPECT_EQ(r.Header("Accept-Language").value_or(""), "tr");
+    }
+  }
+}
+
+TEST_F(TavroMcp, FailsBeforeWritingAnything) {
+  Outcome none = Run({"mcp"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("not signed in"), std::string::npos) << none.err;
+
+  SignedIn(service_.URL() + "/v1");
+  service_.On("POST", "/v1/mcp", Reply::Json(401, R"({"code":"unauthorized"})"));
+  Outcome refused = Run({"mcp"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("mcp bridge: connect " + service_.URL() + "/v1/mcp: "),
+            std::string::npos)
+      << refused.err;
+}
+
+}  // namespace
+}  // namespace tavro

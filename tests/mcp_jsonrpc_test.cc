@@ -1,0 +1,160 @@
+// The local MCP server's framing and answers: one JSON-RPC message per line
+// in, one answer per request out, errors with the protocol's codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pelk/jsonrpc.h"
+#include "pelk/mcp_server.h"
+#include "pelk/raw_json.h"
+
+namespace tavro::mcp {
+namespace {
+
+const char kEcho[] =
+    R"({"name":"echo","description":"says it back","inputSchema":{"type":"object"}})";
+
+Server EchoServer() {
+  Server server({"tavro", "abc123"}, "use the tools");
+  EXPECT_TRUE(server
+                  .AddTool(kEcho,
+                           [](const Context&, std::string_view name,
+                              std::string_view args) -> Result<std::string> {
+                             if (args == R"({"fail":true})") return Fail("it broke");
+                             if (args == R"({"rpc":true})")
+                               return Fail(MakeRpcError(-32001, "remote said no", R"({"x":1})"));
+                             return R"({"content":[{"type":"text","text":")" + std::string(name) +
+                                    " " + std::string(args) + R"("}]})";
+                           })
+                  .has_value());
+  return server;
+}
+
+struct Case {
+  std::string in;
+  std::string out;  // empty: no answer
+};
+
+TEST(McpServer, AnswersEachMessage) {
+  const std::vector<Case> cases = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"c","version":"1"}}})",
+       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-03-26","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":"abc123"},"instructions":"use the tools"}})"},
+      // An unknown version is answered with the newest one spoken here.
+      {R"({"jsonrpc":"2.0","id":"a","method":"initialize","params":{"protocolVersion":"1999-01-01"}})",
+       R"({"jsonrpc":"2.0","id":"a","result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":"abc123"},"instructions":"use the tools"}})"},
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},
+      {R"({"jsonrpc":"2.0","method":"notifications/whatever","params":{}})", ""},
+      {R"({"jsonrpc":"2.0","id":7,"result":{}})", ""},
+      {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", R"({"jsonrpc":"2.0","id":2,"result":{}})"},
+      {R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})",
+       R"({"jsonrpc":"2.0","id":3,"result":{"tools":[)" + std::string(kEcho) + "]}}"},
+      {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"echo","arguments":{"b":2,"a":1.50}}})",
+       R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"echo {"b":2,"a":1.50}"}]}})"},
+      {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"echo"}})",
+       R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"echo "}]}})"},
+      {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"nope"}})",
+       R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"unknown tool \"nope\""}})"},
+      {R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"echo","arguments":{"fail":true}}})",
+       R"({"jsonrpc":"2.0","id":8,"error":{"code":-32603,"message":"it broke"}})"},
+      {R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"echo","arguments":{"rpc":true}}})",
+       R"({"jsonrpc":"2.0","id":9,"error":{"code":-32001,"message":"remote said no","data":{"x":1}}})"},
+      {R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"echo","arguments":[1]}})",
+       R"({"jsonrpc":"2.0","id":10,"error":{"code":-32602,"message":"tool arguments must be an object"}})"},
+      {R"({"jsonrpc":"2.0","id":11,"method":"tools/call"})",
+       R"({"jsonrpc":"2.0","id":11,"error":{"code":-32602,"message":"tools/call needs an object of parameters"}})"},
+      {R"({"jsonrpc":"2.0","id":12,"method":"resources/list"})",
+       R"({"jsonrpc":"2.0","id":12,"error":{"code":-32601,"message":"Method not found: resources/list"}})"},
+      // Malformed messages.
+      {R"({"jsonrpc":"2.0","id":1,"method":)",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {"not json",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"id":13,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":13,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"1.0","id":"x","method":"ping"})",
+       R"({"jsonrpc":"2.0","id":"x","error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":14,"method":5})",
+       R"({"jsonrpc":"2.0","id":14,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":15,"method":"ping","params":3})",
+       R"({"jsonrpc":"2.0","id":15,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+  };
+  Server server = EchoServer();
+  for (const auto& c : cases) {
+    auto answer = server.Answer(Context::Background(), c.in);
+    EXPECT_EQ(answer.value_or(""), c.out) << c.in;
+  }
+}
+
+TEST(McpServer, RefusesToolsItCannotOffer) {
+  Server server({"tavro", ""}, "");
+  auto none = [](const Context&, std::string_view, std::string_view) -> Result<std::string> {
+    return "{}";
+  };
+  EXPECT_FALSE(server.AddTool(R"({"name":"a"})", none));
+  EXPECT_FALSE(server.AddTool(R"({"name":"a","inputSchema":{"type":"string"}})", none));
+  EXPECT_FALSE(
+      server.AddTool(R"({"name":"a","inputSchema":{"type":"object"},"outputSchema":true})", none));
+  EXPECT_FALSE(server.AddTool(R"({"inputSchema":{"type":"object"}})", none));
+  EXPECT_FALSE(server.AddTool("[", none));
+  EXPECT_TRUE(server.AddTool(R"({"name":"b","inputSchema":{"type":"object"}})", none));
+  // The version is part of the handshake even when there is none to give.
+  EXPECT_EQ(
+      server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":0,"method":"initialize"})"),
+      R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":""}}})");
+  EXPECT_EQ(
+      server.Answer(Context::Background(), R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"),
+      R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"b","inputSchema":{"type":"object"}}]}})");
+}
+
+TEST(McpServer, RunAnswersLineByLineUntilTheInputEnds) {
+  Server server = EchoServer();
+  io::StringReader in(
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\r\n"
+      "\n   \n"
+      "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}");
+  io::StringWriter out;
+  EXPECT_TRUE(server.Run(Context::Background(), in, out));
+  EXPECT_EQ(out.str(),
+            "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n"
+            "{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{}}\n");
+}
+
+TEST(McpServer, RunStopsWhenTheContextEnds) {
+  Server server = EchoServer();
+  io::StringReader in("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
+  io::StringWriter out;
+  auto c = WithCancel(Context::Background());
+  c.cancel();
+  auto st = server.Run(c.ctx, in, out);
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Is(Canceled()));
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(RawJson, SlicesMembersAndElementsAsSent) {
+  auto members = ObjectMembers(R"( { "a\u0062" : [1, {"x":"]}"}] , "c":"d\"" ,"e": -1.5e3 } )");
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 3u);
+  EXPECT_EQ((*members)[0].key, "ab");
+  EXPECT_EQ((*members)[0].value, R"([1, {"x":"]}"}])");
+  EXPECT_EQ((*members)[1].value, R"("d\"")");
+  EXPECT_EQ((*members)[2].value, "-1.5e3");
+  auto elements = ArrayElements(R"([ "a,b" , {"c":[1,2]},3 ])");
+  ASSERT_TRUE(elements);
+  EXPECT_EQ(*elements, (std::vector<std::string_view>{R"("a,b")", R"({"c":[1,2]})", "3"}));
+  EXPECT_EQ(CompactJSON("{\n  \"a b\" : [ 1,\t2 ],\n \"c\\\" d\": \"x \"\n}"),
+            R"({"a b":[1,2],"c\" d":"x "})");
+}
+
+}  // namespace
+}  // namespace tavro::mcp
