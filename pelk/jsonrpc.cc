@@ -92,10 +92,17 @@ Message ReadMessage(std::string_view text) {
   return m;
 }
 
-std::string RequestText(std::string_view id, std::string_view method, std::string_view params) {
-  std::string out = R"({"jsonrpc":"2.0","id":)";
-  out += id.empty() ? "null" : id;
-  out += R"(,"method":)";
+namespace {
+
+// A request when `id` is given (an empty id writes null), else a notification.
+std::string CallText(const std::string_view* id, std::string_view method, std::string_view params) {
+  std::string out = R"({"jsonrpc":"2.0",)";
+  if (id) {
+    out += R"("id":)";
+    out += id->empty() ? "null" : *id;
+    out += ',';
+  }
+  out += R"("method":)";
   out += Quote(method);
   if (!params.empty()) {
     out += R"(,"params":)";
@@ -105,15 +112,14 @@ std::string RequestText(std::string_view id, std::string_view method, std::strin
   return out;
 }
 
+}  // namespace
+
+std::string RequestText(std::string_view id, std::string_view method, std::string_view params) {
+  return CallText(&id, method, params);
+}
+
 std::string NotificationText(std::string_view method, std::string_view params) {
-  std::string out = R"({"jsonrpc":"2.0","method":)";
-  out += Quote(method);
-  if (!params.empty()) {
-    out += R"(,"params":)";
-    out += params;
-  }
-  out += '}';
-  return out;
+  return CallText(nullptr, method, params);
 }
 
 std::string ResultText(std::string_view id, std::string_view result) {
