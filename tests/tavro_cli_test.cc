@@ -301,9 +301,9 @@ TEST_F(TavroCli, ServerPasswordsAreNeverShown) {
 }
 
 TEST_F(TavroCli, NotBuiltCommandsSaySo) {
-  Outcome o = Run({"api"});
+  Outcome o = Run({"agent", "run"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "error: tavro api is not built yet\n");
+  EXPECT_EQ(o.err, "error: tavro agent run is not built yet\n");
 }
 
 // Completion through the bash script, as the shell would ask for it.

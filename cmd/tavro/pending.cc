@@ -39,14 +39,4 @@ cli::Command Env::AgentCmd() const {
   return cli::Command{.name = "agent", .usage = i18n::T("agent.usage"), .commands = {run}};
 }
 
-cli::Command Env::ApiCmd() const {
-  return cli::Command{
-      .name = "api",
-      .usage = i18n::T("api.usage"),
-      .args_usage = i18n::T("api.args"),
-      .flags = {TextFlag("data", {"d"}, "api.data"), BoolFlag("describe", {}, "api.describe")},
-      .action = NotBuiltYet("api"),
-  };
-}
-
 }  // namespace tavro::cmd

@@ -1,0 +1,235 @@
+#include "cmd/tavro/api_call.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "api/json_reader.h"
+#include "api/json_record.h"
+#include "api/json_writer.h"
+#include "api/url.h"
+#include "client/service_error.h"
+#include "cmd/tavro/env.h"
+#include "cmd/tavro/output.h"
+#include "cmd/tavro/session.h"
+#include "cmd/tavro/flags.h"
+#include "i18n/i18n.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+using Object = json::Value::Object;
+
+Result<std::string> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+    return Fail("open " + path + ": " + reason);
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return Fail("read " + path + ": input/output error");
+  return text.str();
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool Blank(std::string_view text) {
+  for (char c : text)
+    if (!IsSpace(c)) return false;
+  return true;
+}
+
+// Closes an answer's body on every way out.
+class BodyCloser {
+ public:
+  explicit BodyCloser(http::BodyReader* body) : body_(body) {}
+  ~BodyCloser() {
+    if (body_) body_->Close();
+  }
+  BodyCloser(const BodyCloser&) = delete;
+  BodyCloser& operator=(const BodyCloser&) = delete;
+
+ private:
+  http::BodyReader* body_;
+};
+
+Status Stream(http::BodyReader& body, io::Writer& out) {
+  char buf[8192];
+  for (;;) {
+    auto n = body.Read(buf, sizeof buf);
+    if (!n) return Fail(n.error());
+    if (*n == 0) return Written(out);
+    out << std::string_view(buf, *n);
+    if (auto st = Written(out); !st) return st;
+  }
+}
+
+Status RunApi(const Context& ctx, cli::Invocation& inv) {
+  auto session = ConnectedSession(inv);
+  if (!session) return Fail(session.error());
+  auto raw = (*session)->Raw();
+  if (!raw) return Fail(raw.error());
+  auto ops = LoadOps(ctx, *raw);
+  if (!ops) return Fail(ops.error());
+  const auto& args = inv.Args();
+  if (args.empty()) return ListOps(inv.Out(), WantsJSON(inv), *ops);
+  auto op = FindOp(*ops, args.front());
+  if (!op) return Fail(op.error());
+  if (inv.Bool("describe")) return DescribeOp(inv.Out(), WantsJSON(inv), *op);
+  auto body = ReadData(inv.String("data"), inv.In());
+  if (!body) return Fail(body.error());
+  auto call = BuildCall((*session)->Slug, {args.begin() + 1, args.end()}, std::move(*body), *op);
+  if (!call) return Fail(call.error());
+  return CallOp(ctx, *raw, *call, inv.Out());
+}
+
+}  // namespace
+
+Result<std::optional<Object>> ReadData(std::string_view data, io::Reader& in) {
+  if (data.empty()) return std::nullopt;
+  std::string text;
+  if (data == "-") {
+    auto all = in.ReadAll();
+    if (!all) return Fail(all.error());
+    text = std::move(*all);
+  } else if (data.starts_with("@")) {
+    auto file = ReadFile(std::string(data.substr(1)));
+    if (!file) return Fail(file.error());
+    text = std::move(*file);
+  } else {
+    text = std::string(data);
+  }
+  const std::string bad = i18n::T("api.badData");
+  if (Blank(text)) return Fail(Wrap(bad, Error("unexpected end of JSON input")));
+  auto doc = json::Parse(text);
+  if (!doc) return Fail(Wrap(bad, doc.error()));
+  json::Node root = doc->root();
+  if (root.is_null()) return std::nullopt;
+  if (root.kind() != json::Node::Kind::kObject) {
+    json::Decoder d;
+    d.TypeMismatch(root, "map[string]interface {}");
+    auto st = std::move(d).Finish();
+    return Fail(Wrap(bad, st.error()));
+  }
+  return ToValue(root).as_object();
+}
+
+std::string Scalar(const json::Value& v) {
+  if (v.is_string()) return v.as_string();
+  auto text = json::Encode(v);
+  return text ? *text : std::string();
+}
+
+Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>& args,
+                          std::optional<Object> body, const ApiOp& op) {
+  std::map<std::string, json::Value, std::less<>> pairs;
+  for (const auto& arg : args) {
+    auto eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0) return Fail(i18n::T("api.badArg", arg));
+    std::string_view text = std::string_view(arg).substr(eq + 1);
+    json::Value value{std::string(text)};
+    if (auto doc = json::Parse(text)) value = ToValue(doc->root());
+    pairs.insert_or_assign(arg.substr(0, eq), std::move(value));
+  }
+  if (!pairs.contains("ws") && !slug.empty()) pairs.emplace("ws", json::Value(slug));
+
+  std::string path = op.Path;
+  std::map<std::string, std::string, std::less<>> query;
+  for (const auto& param : op.Params) {
+    auto pair = pairs.find(param.Name);
+    if (pair == pairs.end()) {
+      if (param.Required) return Fail(i18n::T("api.missing", param.Name));
+      continue;
+    }
+    const std::string text = Scalar(pair->second);
+    pairs.erase(pair);
+    if (param.In == "path") {
+      const std::string placeholder = "{" + param.Name + "}";
+      const std::string segment = url::EscapePathSegment(text);
+      std::string filled;
+      std::size_t from = 0;
+      for (std::size_t at; (at = path.find(placeholder, from)) != std::string::npos;
+           from = at + placeholder.size())
+        filled += path.substr(from, at - from) + segment;
+      path = filled + path.substr(from);
+    } else if (param.In == "query") {
+      query[param.Name] = text;
+    }
+  }
+  ApiCall call{.Method = op.Method};
+  if (op.Body) {
+    if (!body) body.emplace();
+    for (auto& [name, value] : pairs) (*body)[name] = std::move(value);
+    call.Body = std::move(body);
+  } else {
+    for (const auto& [name, value] : pairs) query[name] = Scalar(value);
+  }
+  char sep = '?';
+  for (const auto& [name, value] : query) {
+    path += sep;
+    path += url::EscapeQuery(name) + '=' + url::EscapeQuery(value);
+    sep = '&';
+  }
+  call.Target = std::move(path);
+  return call;
+}
+
+Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call,
+              io::Writer& out) {
+  http::Request req;
+  if (call.Body) {
+    auto text = json::Encode(json::Value(*call.Body));
+    if (!text) return Fail(text.error());
+    req.body = std::move(*text);
+  }
+  std::string_view base = raw.BaseURL;
+  if (base.ends_with("/v1")) base.remove_suffix(3);
+  req.method = call.Method;
+  req.url = std::string(base) + call.Target;
+  req.ctx = ctx;
+  req.headers.Set("Accept", "application/json, text/event-stream");
+  req.headers.Set("Accept-Language", i18n::Lang());
+  if (req.body) req.headers.Set("Content-Type", "application/json");
+  req.headers.Set("Authorization", "Bearer " + raw.Token);
+  if (!raw.HTTP) return Fail("plain client has no HTTP client");
+  auto rsp = raw.HTTP->Do(req);
+  if (!rsp) return Fail(rsp.error());
+  BodyCloser closer(rsp->body.get());
+
+  const auto type = rsp->headers.Get("Content-Type");
+  if (rsp->status == 200 && type && type->starts_with("text/event-stream")) {
+    if (!rsp->body) return Written(out);
+    return Stream(*rsp->body, out);
+  }
+  std::string text;
+  if (rsp->body) {
+    auto all = http::ReadAll(*rsp->body);
+    if (!all) return Fail(all.error());
+    text = std::move(*all);
+  }
+  if (rsp->status < 200 || rsp->status > 299)
+    return Fail(client::ErrorFromAnswer(rsp->status, text));
+  if (Blank(text)) return {};
+  if (json::Parse(text)) out << json::Indent(text, "  ") << '\n';
+  else out << text;
+  return Written(out);
+}
+
+cli::Command Env::ApiCmd() const {
+  return cli::Command{
+      .name = "api",
+      .usage = i18n::T("api.usage"),
+      .args_usage = i18n::T("api.args"),
+      .flags = {TextFlag("data", {"d"}, "api.data"), BoolFlag("describe", {}, "api.describe")},
+      .action = RunApi,
+  };
+}
+
+}  // namespace tavro::cmd

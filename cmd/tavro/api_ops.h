@@ -1,0 +1,61 @@
+// The catalogue of the generic caller: the service's operations as its
+// OpenAPI document lists them, read afresh on every `tavro api`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/context.h"
+#include "api/error.h"
+#include "api/json_reader.h"
+#include "api/json_types.h"
+#include "api/text_io.h"
+#include "client/plain_client.h"
+
+namespace tavro::cmd {
+
+struct ApiParam {
+  std::string Name;
+  std::string In;  // "path", "query", or a location that is not sent
+  bool Required = false;
+  std::string Type;  // empty unless the schema's type is one text
+};
+
+struct ApiOp {
+  std::string ID;
+  std::string Method;  // upper case
+  std::string Path;    // with its {name} placeholders; begins with /v1
+  std::string Summary;
+  std::string Description;
+  std::vector<ApiParam> Params;
+  // The JSON body's schema; absent for an operation without one.
+  std::optional<json::Value::Object> Body;
+  std::vector<std::string> Required;
+};
+
+// Every operation of the service, sorted by ID.
+Result<std::vector<ApiOp>> LoadOps(const Context& ctx, const client::Client& raw);
+// The operations of an OpenAPI document's text, sorted by ID.
+Result<std::vector<ApiOp>> ParseOps(std::string_view document);
+
+// The operation whose ID is `name`, else the one whose ID ends in "." and
+// `name`.
+Result<ApiOp> FindOp(const std::vector<ApiOp>& ops, std::string_view name);
+
+Status ListOps(io::Writer& out, bool as_json, const std::vector<ApiOp>& ops);
+Status DescribeOp(io::Writer& out, bool as_json, const ApiOp& op);
+
+// A schema's short type name; "any" when it names none.
+std::string SchemaType(const json::Value::Object* schema);
+// The word that marks a required input, or nothing.
+std::string Mark(bool required);
+
+// A parsed value with every number held as a double, as the caller's
+// values are.
+json::Value ToValue(json::Node n);
+// A JSON value as a line of text shows it.
+std::string ValueText(const json::Value& v);
+
+}  // namespace tavro::cmd
