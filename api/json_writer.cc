@@ -153,9 +153,46 @@ void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
+namespace {
+
+// The shortest digits that read back as `d`, in plain notation. Fixed
+// notation of the standard library prints a large whole number with all its
+// exact digits (2^64 as 18446744073709551616); the shortest form keeps only
+// the digits that matter and pads with zeros (18446744073709552000).
+std::string PlainShortest(double d) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e = sci.find('e');
+  std::string out;
+  std::size_t i = 0;
+  if (sci[0] == '-') {
+    out += '-';
+    i = 1;
+  }
+  std::string digits;
+  for (; i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  int exp = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  const std::size_t whole = static_cast<std::size_t>(exp) + 1;
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+  } else {
+    out.append(digits, 0, whole);
+    out += '.';
+    out.append(digits, whole);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FormatDouble(double d) {
   const double abs = std::fabs(d);
   const bool exponent = abs != 0 && (abs < 1e-6 || abs >= 1e21);
+  if (!exponent && abs >= 1) return PlainShortest(d);
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d,
                            exponent ? std::chars_format::scientific : std::chars_format::fixed);

@@ -58,6 +58,13 @@ TEST(JsonWriter, FormatsDoublesAsTheService) {
       {5e-324, "5e-324"},
       {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
       {9007199254740993.0, "9007199254740992"},
+      // Whole numbers beyond 2^53 keep their shortest digits, zero-padded.
+      {12345678901234567890.0, "12345678901234567000"},
+      {18446744073709551616.0, "18446744073709552000"},
+      {-1.5e19, "-15000000000000000000"},
+      {9.999999999999999e20, "999999999999999900000"},
+      {1234.5678, "1234.5678"},
+      {100.0, "100"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.in), c.want) << c.want;
 }
