@@ -58,6 +58,20 @@ class BodyReader {
   virtual void Close() {}
 };
 
+// Closes a body on every way out of the scope that reads it.
+class BodyCloser {
+ public:
+  explicit BodyCloser(BodyReader* body) : body_(body) {}
+  ~BodyCloser() {
+    if (body_) body_->Close();
+  }
+  BodyCloser(const BodyCloser&) = delete;
+  BodyCloser& operator=(const BodyCloser&) = delete;
+
+ private:
+  BodyReader* body_;
+};
+
 // A body already held in memory.
 class StringBody : public BodyReader {
  public:

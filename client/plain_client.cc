@@ -11,20 +11,6 @@ namespace {
 
 bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Closes an answer's body on every way out of Do.
-class BodyCloser {
- public:
-  explicit BodyCloser(http::BodyReader* body) : body_(body) {}
-  ~BodyCloser() {
-    if (body_) body_->Close();
-  }
-  BodyCloser(const BodyCloser&) = delete;
-  BodyCloser& operator=(const BodyCloser&) = delete;
-
- private:
-  http::BodyReader* body_;
-};
-
 Result<std::string> ReadBody(http::Response& rsp) {
   if (!rsp.body) return std::string();
   return http::ReadAll(*rsp.body);
@@ -58,7 +44,7 @@ Result<std::string> ReadBody(http::Response& rsp) {
   if (!HTTP) return Fail("plain client has no HTTP client");
   auto rsp = HTTP->Do(req);
   if (!rsp) return std::unexpected(rsp.error());
-  BodyCloser closer(rsp->body.get());
+  http::BodyCloser closer(rsp->body.get());
 
   if (rsp->status < 200 || rsp->status > 299) {
     // A body that cannot be read leaves the error with its status alone.

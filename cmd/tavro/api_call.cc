@@ -46,20 +46,6 @@ bool Blank(std::string_view text) {
   return true;
 }
 
-// Closes an answer's body on every way out.
-class BodyCloser {
- public:
-  explicit BodyCloser(http::BodyReader* body) : body_(body) {}
-  ~BodyCloser() {
-    if (body_) body_->Close();
-  }
-  BodyCloser(const BodyCloser&) = delete;
-  BodyCloser& operator=(const BodyCloser&) = delete;
-
- private:
-  http::BodyReader* body_;
-};
-
 Status Stream(http::BodyReader& body, io::Writer& out) {
   char buf[8192];
   for (;;) {
@@ -201,7 +187,7 @@ Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call
   if (!raw.HTTP) return Fail("plain client has no HTTP client");
   auto rsp = raw.HTTP->Do(req);
   if (!rsp) return Fail(rsp.error());
-  BodyCloser closer(rsp->body.get());
+  http::BodyCloser closer(rsp->body.get());
 
   const auto type = rsp->headers.Get("Content-Type");
   if (rsp->status == 200 && type && type->starts_with("text/event-stream")) {
