@@ -5,12 +5,12 @@
 // link to the library at all.
 #include "api/simdjson_lib.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <mutex>
 
 #include <simdjson.h>
+
+#include "api/shared_library.h"
 
 namespace tavro::json {
 
@@ -29,18 +29,16 @@ const Library& Lib() {
   static Library lib;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      lib.error = std::string("cannot load ") + kLibraryName + ": " + (why ? why : "unknown error");
+    auto opened = OpenSharedLibrary(kLibraryName);
+    if (!opened) {
+      lib.error = opened.error().Text();
       return;
     }
-    lib.active = reinterpret_cast<decltype(lib.active)>(
-        dlsym(handle, "_ZN8simdjson25get_active_implementationEv"));
-    lib.validate_utf8 = reinterpret_cast<decltype(lib.validate_utf8)>(
-        dlsym(handle, "_ZN8simdjson13validate_utf8EPKcm"));
+    SymbolBinder symbols(*opened);
+    symbols.Bind("_ZN8simdjson25get_active_implementationEv", lib.active);
+    symbols.Bind("_ZN8simdjson13validate_utf8EPKcm", lib.validate_utf8);
     lib.error_codes = static_cast<const simdjson::internal::error_code_info*>(
-        dlsym(handle, "_ZN8simdjson8internal11error_codesE"));
+        LibrarySymbol(*opened, "_ZN8simdjson8internal11error_codesE"));
     if (!lib.active || !lib.validate_utf8 || !lib.error_codes)
       lib.error = std::string(kLibraryName) + " lacks the functions the JSON reader needs";
   });

@@ -3,14 +3,17 @@
 // runs never measure, fold or decompose a character. The functions the
 // programs call are defined here as forwarders into the opened library, so
 // nothing links to it.
-#include <dlfcn.h>
 #include <errno.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include <string>
+
 #include <utf8proc.h>
+
+#include "api/shared_library.h"
 
 namespace {
 
@@ -25,16 +28,10 @@ struct Library {
                           utf8proc_option_t) = nullptr;
 };
 
-template <class F>
-void Bind(void* handle, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(dlsym(handle, name));
-}
-
 // Text handling has no way to report a missing library to its callers, and
 // a program without it cannot show text correctly: it stops with the reason.
-[[noreturn]] void Unavailable(const char* why) {
-  std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, kLibraryName,
-               why);
+[[noreturn]] void Unavailable(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   std::exit(1);
 }
 
@@ -42,18 +39,16 @@ const Library& Lib() {
   static Library lib;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      Unavailable(why ? why : "unknown error");
-    }
-    Bind(handle, lib.tolower, "utf8proc_tolower");
-    Bind(handle, lib.toupper, "utf8proc_toupper");
-    Bind(handle, lib.charwidth, "utf8proc_charwidth");
-    Bind(handle, lib.category, "utf8proc_category");
-    Bind(handle, lib.map, "utf8proc_map");
-    if (!lib.tolower || !lib.toupper || !lib.charwidth || !lib.category || !lib.map)
-      Unavailable("the library lacks functions the programs need");
+    auto opened = tavro::OpenSharedLibrary(kLibraryName);
+    if (!opened) Unavailable(opened.error().Text());
+    tavro::SymbolBinder symbols(*opened);
+    symbols.Bind("utf8proc_tolower", lib.tolower);
+    symbols.Bind("utf8proc_toupper", lib.toupper);
+    symbols.Bind("utf8proc_charwidth", lib.charwidth);
+    symbols.Bind("utf8proc_category", lib.category);
+    symbols.Bind("utf8proc_map", lib.map);
+    if (!symbols.Missing().empty())
+      Unavailable(std::string("cannot load ") + kLibraryName + ": no symbol " + symbols.Missing());
   });
   return lib;
 }

@@ -1,6 +1,5 @@
 #include "creds/secret_service.h"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "api/shared_library.h"
 #include "creds/deadline.h"
 
 namespace tavro::creds {
@@ -31,30 +31,22 @@ struct SecretLib {
   decltype(&::g_object_unref) object_unref;
 };
 
-template <class Fn>
-void Resolve(void* handle, const char* name, Fn& fn, std::string& missing) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (!fn && missing.empty()) missing = name;
-}
-
 Result<const SecretLib*> Open() {
-  void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return Fail(std::string("cannot load ") + kLibraryName + ": " + (why ? why : "unknown error"));
-  }
+  auto opened = OpenSharedLibrary(kLibraryName);
+  if (!opened) return Fail(opened.error());
   // Never closed: GLib cannot be unloaded safely once its threads run.
   static SecretLib lib;
-  std::string missing;
-  Resolve(handle, "secret_password_store_sync", lib.store_sync, missing);
-  Resolve(handle, "secret_password_lookup_sync", lib.lookup_sync, missing);
-  Resolve(handle, "secret_password_clear_sync", lib.clear_sync, missing);
-  Resolve(handle, "secret_password_free", lib.password_free, missing);
-  Resolve(handle, "g_error_free", lib.error_free, missing);
-  Resolve(handle, "g_cancellable_new", lib.cancellable_new, missing);
-  Resolve(handle, "g_cancellable_cancel", lib.cancellable_cancel, missing);
-  Resolve(handle, "g_object_unref", lib.object_unref, missing);
-  if (!missing.empty()) return Fail(std::string("cannot load ") + kLibraryName + ": no symbol " + missing);
+  SymbolBinder symbols(*opened);
+  symbols.Bind("secret_password_store_sync", lib.store_sync);
+  symbols.Bind("secret_password_lookup_sync", lib.lookup_sync);
+  symbols.Bind("secret_password_clear_sync", lib.clear_sync);
+  symbols.Bind("secret_password_free", lib.password_free);
+  symbols.Bind("g_error_free", lib.error_free);
+  symbols.Bind("g_cancellable_new", lib.cancellable_new);
+  symbols.Bind("g_cancellable_cancel", lib.cancellable_cancel);
+  symbols.Bind("g_object_unref", lib.object_unref);
+  if (!symbols.Missing().empty())
+    return Fail(std::string("cannot load ") + kLibraryName + ": no symbol " + symbols.Missing());
   return &lib;
 }
 

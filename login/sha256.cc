@@ -1,9 +1,9 @@
 #include "login/sha256.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <optional>
+
+#include "api/shared_library.h"
 
 namespace tavro::login {
 
@@ -26,16 +26,14 @@ struct Crypto {
 };
 
 Result<Crypto> Open() {
-  void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return Fail(std::string("cannot load ") + kLibraryName + ": " + (why ? why : "unknown error"));
-  }
+  auto opened = OpenSharedLibrary(kLibraryName);
+  if (!opened) return Fail(opened.error());
   // Never closed: the entry points live as long as the process.
   Crypto c;
-  c.sha256 = reinterpret_cast<Sha256Fn>(dlsym(handle, "EVP_sha256"));
-  c.digest = reinterpret_cast<DigestFn>(dlsym(handle, "EVP_Digest"));
-  if (!c.sha256 || !c.digest)
+  SymbolBinder symbols(*opened);
+  symbols.Bind("EVP_sha256", c.sha256);
+  symbols.Bind("EVP_Digest", c.digest);
+  if (!symbols.Missing().empty())
     return Fail(std::string("cannot load ") + kLibraryName + ": no EVP_sha256 or EVP_Digest");
   return c;
 }

@@ -1,0 +1,39 @@
+// Libraries opened when first needed rather than at start-up, so that a run
+// that never uses them pays nothing for them.
+#pragma once
+
+#include <string>
+
+#include "api/error.h"
+
+namespace tavro {
+
+// Opens the shared library `name` for good: it is never closed. The error
+// reads "cannot load NAME: why".
+Result<void*> OpenSharedLibrary(const char* name);
+
+// The address of `name` in an opened library, or nullptr.
+void* LibrarySymbol(void* handle, const char* name);
+
+// Binds functions of an opened library by name, remembering the first one
+// that is not there.
+class SymbolBinder {
+ public:
+  explicit SymbolBinder(void* handle) : handle_(handle) {}
+
+  template <class Fn>
+  bool Bind(const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(LibrarySymbol(handle_, name));
+    if (!fn && missing_.empty()) missing_ = name;
+    return fn != nullptr;
+  }
+
+  // The first function not found; empty when all were.
+  const std::string& Missing() const { return missing_; }
+
+ private:
+  void* handle_;
+  std::string missing_;
+};
+
+}  // namespace tavro
