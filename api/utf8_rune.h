@@ -3,6 +3,7 @@
 // bad byte, so callers that replace bad input replace it byte by byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,17 @@ struct Rune {
 Rune DecodeRune(std::string_view s);
 
 void AppendRune(std::string& out, char32_t r);
+
+// Calls `f(rune, at)` for each rune of `s` in order, `at` being its byte
+// offset.
+template <class F>
+void ForEachRune(std::string_view s, F f) {
+  for (std::size_t i = 0; i < s.size();) {
+    const Rune r = DecodeRune(s.substr(i));
+    f(r, i);
+    i += r.size;
+  }
+}
 
 // True when `s` holds no bad byte.
 bool IsValidUtf8(std::string_view s);

@@ -169,6 +169,30 @@ bool SingleChoice::SetValue(std::string_view value) {
   return false;
 }
 
+namespace {
+
+// The filter line, then a line per option shown: the cursor's mark or as
+// many blanks, what `mark` adds for the option, and the option's label.
+template <class Mark>
+Block ListView(const OptionList& list, const ChoiceStyles& styles, const std::string& cursor_mark,
+               Mark mark) {
+  Block out;
+  if (list.ShowsFilter()) out.Append(list.FilterLine(styles));
+  const int current = list.Current();
+  const int mark_width = DisplayWidth(cursor_mark);
+  for (int i : list.Shown()) {
+    const bool here = i == current;
+    Line line(here ? cursor_mark : Blanks(mark_width), styles.cursor);
+    mark(line, i);
+    line.Append(Sanitize(list.Options()[static_cast<std::size_t>(i)].label),
+                here ? styles.current : styles.option);
+    out.Append(std::move(line));
+  }
+  return out;
+}
+
+}  // namespace
+
 Cmd SingleChoice::Update(const Msg& msg) {
   if (const auto* key = msg.As<KeyMsg>()) list_.HandleKey(*key);
   if (const auto* paste = msg.As<PasteMsg>()) list_.HandlePaste(*paste);
@@ -176,17 +200,7 @@ Cmd SingleChoice::Update(const Msg& msg) {
 }
 
 Block SingleChoice::View() const {
-  Block out;
-  if (list_.ShowsFilter()) out.Append(list_.FilterLine(styles));
-  const int current = list_.Current();
-  const int mark_width = DisplayWidth(cursor_mark);
-  for (int i : list_.Shown()) {
-    const bool here = i == current;
-    Line line(here ? cursor_mark : Blanks(mark_width), styles.cursor);
-    line.Append(Sanitize(list_.Options()[static_cast<std::size_t>(i)].label), here ? styles.current : styles.option);
-    out.Append(std::move(line));
-  }
-  return out;
+  return ListView(list_, styles, cursor_mark, [](Line&, int) {});
 }
 
 void MultiChoice::SetOptions(std::vector<Option> options) {
@@ -237,21 +251,12 @@ Cmd MultiChoice::Update(const Msg& msg) {
 }
 
 Block MultiChoice::View() const {
-  Block out;
-  if (list_.ShowsFilter()) out.Append(list_.FilterLine(styles));
-  const int current = list_.Current();
-  const int mark_width = DisplayWidth(cursor_mark);
-  for (int i : list_.Shown()) {
-    const bool here = i == current;
-    Line line(here ? cursor_mark : Blanks(mark_width), styles.cursor);
+  return ListView(list_, styles, cursor_mark, [this](Line& line, int i) {
     if (IsChosen(i))
       line.Append(checked_mark, styles.checked);
     else
       line.Append(unchecked_mark, styles.option);
-    line.Append(Sanitize(list_.Options()[static_cast<std::size_t>(i)].label), here ? styles.current : styles.option);
-    out.Append(std::move(line));
-  }
-  return out;
+  });
 }
 
 }  // namespace tavro::term

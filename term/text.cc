@@ -28,22 +28,14 @@ int DisplayWidth(std::u32string_view runes) {
 
 int DisplayWidth(std::string_view s) {
   int w = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    Rune r = DecodeRune(s.substr(i));
-    w += RuneWidth(r.value);
-    i += r.size;
-  }
+  ForEachRune(s, [&w](Rune r, std::size_t) { w += RuneWidth(r.value); });
   return w;
 }
 
 std::u32string ToRunes(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    Rune r = DecodeRune(s.substr(i));
-    out += r.value;
-    i += r.size;
-  }
+  ForEachRune(s, [&out](Rune r, std::size_t) { out += r.value; });
   return out;
 }
 
@@ -57,18 +49,12 @@ std::string FromRunes(std::u32string_view runes) {
 std::string Sanitize(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    Rune r = DecodeRune(s.substr(i));
-    if (IsControl(r.value)) {
+  ForEachRune(s, [&](Rune r, std::size_t at) {
+    if (IsControl(r.value) || (r.value == kReplacementChar && r.size == 1))
       AppendRune(out, kPlaceholder);
-    } else if (!IsFormat(r.value)) {
-      if (r.value == kReplacementChar && r.size == 1)
-        AppendRune(out, kPlaceholder);
-      else
-        out.append(s, i, r.size);
-    }
-    i += r.size;
-  }
+    else if (!IsFormat(r.value))
+      out.append(s, at, r.size);
+  });
   return out;
 }
 
