@@ -182,6 +182,12 @@ Outcome RunLine(const Words& words, const Env& env = {}) {
   return o;
 }
 
+// The line as the installed completion scripts send it.
+Outcome RunCompletion(Words words) {
+  words.emplace_back(kCompletionMarker);
+  return RunLine(words);
+}
+
 std::string Line(const Words& words) {
   std::string line;
   for (const auto& w : words) line += " [" + w + "]";
@@ -489,10 +495,8 @@ TEST(Cli, CompletionCallsTheCommandsHandler) {
       {{"ls", "--bogus"}, "ls", {}},
   };
   for (const auto& c : cases) {
-    Words words = c.words;
-    words.emplace_back(kCompletionMarker);
-    SCOPED_TRACE(Line(words));
-    Outcome o = RunLine(words);
+    SCOPED_TRACE(Line(c.words));
+    Outcome o = RunCompletion(c.words);
     ASSERT_TRUE(o.status);
     EXPECT_EQ(*o.status, 0);
     ASSERT_TRUE(o.seen);
@@ -537,10 +541,8 @@ TEST(Cli, DefaultCompletion) {
       {{"help"}, ""},
   };
   for (const auto& c : cases) {
-    Words words = c.words;
-    words.emplace_back(kCompletionMarker);
-    SCOPED_TRACE(Line(words));
-    Outcome o = RunLine(words);
+    SCOPED_TRACE(Line(c.words));
+    Outcome o = RunCompletion(c.words);
     ASSERT_TRUE(o.status);
     EXPECT_EQ(*o.status, 0);
     EXPECT_EQ(o.out, c.out);
