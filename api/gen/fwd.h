@@ -161,6 +161,8 @@ struct PmAgentRunStepsJSONRequestBody;
 struct AgentStepIn;
 struct AgentFinish;
 struct Cycle;
+struct GuideText;
+struct ViewIn;
 struct WsCliConfigResponse;
 struct WsCliTokenResponse;
 struct WsGetResponse;

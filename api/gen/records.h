@@ -750,6 +750,18 @@ struct Cycle {
   ::tavro::api::CycleStatus Status;
 };
 
+struct GuideText {
+  std::string Text;
+};
+
+struct ViewIn {
+  ::tavro::json::Value Config;
+  std::string Layout;
+  std::string Name;
+  std::string Query;
+  ::tavro::api::ViewInVisibility Visibility;
+};
+
 struct PmProjectsParams {
   std::optional<bool> Archived;
   // The query fragments, in declared order; unset optional fields give none.
@@ -1772,6 +1784,26 @@ struct tavro::json::RecordInfo<tavro::api::Cycle> {
       ::tavro::json::Field<&tavro::api::Cycle::Number>("number"),
       ::tavro::json::Field<&tavro::api::Cycle::Start>("start"),
       ::tavro::json::Field<&tavro::api::Cycle::Status>("status"),
+  };
+};
+
+template <>
+struct tavro::json::RecordInfo<tavro::api::GuideText> {
+  static constexpr std::string_view kName = "GuideText";
+  static constexpr ::tavro::json::FieldBinding kFields[] = {
+      ::tavro::json::Field<&tavro::api::GuideText::Text>("text"),
+  };
+};
+
+template <>
+struct tavro::json::RecordInfo<tavro::api::ViewIn> {
+  static constexpr std::string_view kName = "ViewIn";
+  static constexpr ::tavro::json::FieldBinding kFields[] = {
+      ::tavro::json::Field<&tavro::api::ViewIn::Config>("config"),
+      ::tavro::json::Field<&tavro::api::ViewIn::Layout>("layout"),
+      ::tavro::json::Field<&tavro::api::ViewIn::Name>("name"),
+      ::tavro::json::Field<&tavro::api::ViewIn::Query>("query"),
+      ::tavro::json::Field<&tavro::api::ViewIn::Visibility>("visibility"),
   };
 };
 
