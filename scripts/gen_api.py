@@ -49,7 +49,8 @@ class TableError(Exception):
     pass
 
 
-# Counts the table declares of itself ("expect ops 26"), checked after loading.
+# Counts the table declares of itself, checked after loading: "expect ops 12"
+# counts the entries of its own file, "expect all ops 453" the whole table.
 EXPECTED = {}
 
 
@@ -87,9 +88,12 @@ def parse_file(path, group, entries):
             words = line.split()
             indented = line[0] in " \t"
             if not indented and words[0] == "expect":
+                scope = group
+                if len(words) == 4 and words[1] == "all":
+                    scope, words = None, words[1:]
                 if len(words) != 3 or not words[2].isdigit():
-                    raise TableError(f"{group}.api:{n}: expect needs a count name and a number")
-                EXPECTED[words[1]] = (int(words[2]), f"{group}.api:{n}")
+                    raise TableError(f"{group}.api:{n}: expect needs [all,] a count name and a number")
+                EXPECTED[(scope, words[1])] = (int(words[2]), f"{group}.api:{n}")
                 cur = None
                 continue
             if not indented:
@@ -555,16 +559,25 @@ def generate():
         if cc:
             files[group + ".cc"] = cc
     files["client.h"], files["fwd.h"], files["client_interface.h"] = emit_client(entries, types)
-    ops = [e for e in entries if e.kind == "op"]
-    counts = {"ops": len(ops), "bodies": sum(1 for o in ops if o.body),
-              "typed": sum(1 for o in ops if o.typed), "enums": len(enums),
-              "records": sum(1 for e in entries if e.kind == "record")}
-    for what, (n, at) in EXPECTED.items():
-        if what not in counts:
+    counts = count(entries)
+    for (scope, what), (n, at) in EXPECTED.items():
+        held = counts if scope is None else count([e for e in entries if e.group == scope])
+        if what not in held:
             raise TableError(f"{at}: unknown count {what}")
-        if counts[what] != n:
-            raise TableError(f"{at}: the table declares {n} {what} but holds {counts[what]}")
+        if held[what] != n:
+            where_ = "the table" if scope is None else f"{scope}.api"
+            raise TableError(f"{at}: {where_} declares {n} {what} but holds {held[what]}")
     return files, counts
+
+
+def count(entries):
+    ops = [e for e in entries if e.kind == "op"]
+    return {"ops": len(ops), "bodies": sum(1 for o in ops if o.body),
+            "queries": sum(1 for o in ops if o.query),
+            "typed": sum(1 for o in ops if o.typed),
+            "enums": sum(1 for e in entries if e.kind == "enum"),
+            "records": sum(1 for e in entries if e.kind == "record"),
+            **{m.lower(): sum(1 for o in ops if o.method == m) for m in sorted(METHODS)}}
 
 
 def main():
