@@ -210,6 +210,11 @@ TEST(NullableTime, GivesAndScansDriverValues) {
   }
 }
 
+template <class T>
+concept HasSetValid = requires(T v) { v.SetValid(Instant{}); };
+static_assert(HasSetValid<Date> && !HasSetValid<DateTime> && !HasSetValid<DateTimeSecond> &&
+              !HasSetValid<Time>);
+
 TEST(NullableTime, DateSetValid) {
   Date d;
   d.SetValid({2024, 6, 5, 23, 0, 0, 0, -3 * kHour});

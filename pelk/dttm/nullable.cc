@@ -9,23 +9,23 @@ namespace tavro::pelk::dttm {
 
 namespace {
 
-using Kind = json::Node::Kind;
+using JsonKind = json::Node::Kind;
 
-std::string_view KindName(Kind kind) {
+std::string_view KindName(JsonKind kind) {
   switch (kind) {
-    case Kind::kNull:
+    case JsonKind::kNull:
       return "null";
-    case Kind::kBool:
+    case JsonKind::kBool:
       return "boolean";
-    case Kind::kInt64:
-    case Kind::kUint64:
-    case Kind::kDouble:
+    case JsonKind::kInt64:
+    case JsonKind::kUint64:
+    case JsonKind::kDouble:
       return "number";
-    case Kind::kString:
+    case JsonKind::kString:
       return "string";
-    case Kind::kArray:
+    case JsonKind::kArray:
       return "array";
-    case Kind::kObject:
+    case JsonKind::kObject:
       return "object";
   }
   return "value";
@@ -41,37 +41,37 @@ std::string_view Unquoted(std::string_view json) {
 
 }  // namespace
 
-template <class K>
+template <const Kind& K>
 std::string NullableTime<K>::String() const {
   return valid ? LongForm(time) : std::string();
 }
 
-template <class K>
+template <const Kind& K>
 std::string NullableTime<K>::ToText(DtFormat pattern) const {
   if (!valid) return {};
-  return DateFormat(pattern.empty() ? K::kPattern : pattern, time);
+  return DateFormat(pattern.empty() ? K.pattern : pattern, time);
 }
 
-template <class K>
+template <const Kind& K>
 std::string NullableTime<K>::MarshalJSON() const {
   if (!valid) return "null";
   std::string out;
-  json::AppendQuoted(out, DateFormat(K::kPattern, time));
+  json::AppendQuoted(out, DateFormat(K.pattern, time));
   return out;
 }
 
-template <class K>
+template <const Kind& K>
 std::string NullableTime<K>::MarshalText() const {
-  return valid ? DateFormat(K::kPattern, time) : "null";
+  return valid ? DateFormat(K.pattern, time) : "null";
 }
 
-template <class K>
+template <const Kind& K>
 Status NullableTime<K>::fromText(std::string_view text) {
   if (text.empty() || text == "null") {
     Clear();
     return {};
   }
-  auto t = K::Parse(text);
+  auto t = K.parse(text);
   if (!t) {
     Clear();
     return Fail(t.error());
@@ -81,23 +81,23 @@ Status NullableTime<K>::fromText(std::string_view text) {
   return {};
 }
 
-template <class K>
+template <const Kind& K>
 Status NullableTime<K>::UnmarshalText(std::string_view text) {
   return fromText(text);
 }
 
-template <class K>
+template <const Kind& K>
 Status NullableTime<K>::UnmarshalJSON(std::string_view text) {
   auto doc = json::Parse(text);
   if (!doc) return Fail(doc.error());
   const json::Node root = doc->root();
   switch (root.kind()) {
-    case Kind::kNull:
+    case JsonKind::kNull:
       Clear();
       return {};
-    case Kind::kString:
+    case JsonKind::kString:
       return fromText(Unquoted(text));
-    case Kind::kObject: {
+    case JsonKind::kObject: {
       // As a decoded table would have them: the last of repeated members.
       std::optional<json::Node> time_member, valid_member;
       root.ForEachMember([&](std::string_view key, json::Node value) {
@@ -105,13 +105,13 @@ Status NullableTime<K>::UnmarshalJSON(std::string_view text) {
         if (key == "Valid") valid_member = value;
         return true;
       });
-      const bool time_ok = time_member && time_member->kind() == Kind::kString;
-      const bool valid_ok = valid_member && valid_member->kind() == Kind::kBool;
+      const bool time_ok = time_member && time_member->kind() == JsonKind::kString;
+      const bool valid_ok = valid_member && valid_member->kind() == JsonKind::kBool;
       if (!time_ok || !valid_ok) {
         auto found = [](const std::optional<json::Node>& n) {
           return n ? std::string(KindName(n->kind())) : std::string("nothing");
         };
-        return Fail("json: unmarshalling object into " + std::string(K::kName) +
+        return Fail("json: unmarshalling object into " + std::string(K.name) +
                     " requires key \"Time\" to be a string and key \"Valid\" to be a boolean; "
                     "found " +
                     found(time_member) + " and " + found(valid_member) + ", respectively");
@@ -125,11 +125,11 @@ Status NullableTime<K>::UnmarshalJSON(std::string_view text) {
     default:
       Clear();
       return Fail("json: cannot unmarshal " + std::string(KindName(root.kind())) + " into " +
-                  std::string(K::kName));
+                  std::string(K.name));
   }
 }
 
-template <class K>
+template <const Kind& K>
 Status NullableTime<K>::Scan(const DriverValue& value) {
   if (std::holds_alternative<std::nullptr_t>(value)) {
     Clear();
@@ -140,16 +140,16 @@ Status NullableTime<K>::Scan(const DriverValue& value) {
     valid = true;
     return {};
   }
-  if constexpr (K::kScansText) {
+  if constexpr (K.scans_text) {
     if (const std::string* text = std::get_if<std::string>(&value)) return fromText(*text);
   }
   Clear();
-  return Fail("cannot scan " + Describe(value) + " into " + std::string(K::kName));
+  return Fail("cannot scan " + Describe(value) + " into " + std::string(K.name));
 }
 
-template class NullableTime<DateKind>;
-template class NullableTime<DateTimeKind>;
-template class NullableTime<DateTimeSecondKind>;
-template class NullableTime<TimeKind>;
+template class NullableTime<kDate>;
+template class NullableTime<kDateTime>;
+template class NullableTime<kDateTimeSecond>;
+template class NullableTime<kTime>;
 
 }  // namespace tavro::pelk::dttm

@@ -16,7 +16,16 @@
 
 namespace tavro::pelk::dttm {
 
-template <class Kind>
+// What sets each of the four types apart.
+struct Kind {
+  std::string_view name;
+  DtFormat pattern;  // the default
+  Result<Instant> (*parse)(std::string_view text);
+  bool scans_text;     // Scan reads a text too
+  bool has_set_valid;  // Date alone has SetValid
+};
+
+template <const Kind& K>
 class NullableTime {
  public:
   // The zero time while invalid, except after an object {"Time", "Valid"}
@@ -50,15 +59,16 @@ class NullableTime {
   // form with only the enclosing quotes taken off: escapes stay as written.
   // An object needs a string "Time", read strictly as RFC 3339, and a
   // boolean "Valid", both stored even when the time does not parse (then the
-  // zero time, and the error). Other values, and objects without those
-  // members, fail; text that is not JSON fails and changes nothing.
+  // zero time, and the error). Any other value fails and makes it invalid;
+  // an object without those members, or text that is not JSON, fails and
+  // changes nothing.
   Status UnmarshalJSON(std::string_view json);
   // Null makes the value invalid, a point in time valid; Time also reads a
   // text as UnmarshalText does. Anything else fails and leaves the value
   // invalid.
   Status Scan(const DriverValue& value);
 
-  void SetValid(const Instant& t) requires Kind::kHasSetValid {
+  void SetValid(const Instant& t) requires(K.has_set_valid) {
     time = t;
     valid = true;
   }
@@ -73,44 +83,21 @@ class NullableTime {
   }
 };
 
-// What sets each type apart.
-struct DateKind {
-  static constexpr std::string_view kName = "Date";
-  static constexpr DtFormat kPattern = "YYYY-MM-DD";
-  static Result<Instant> Parse(std::string_view s) { return ParseDateFromString(s); }
-  static constexpr bool kScansText = false;
-  static constexpr bool kHasSetValid = true;
-};
-struct DateTimeKind {
-  static constexpr std::string_view kName = "DateTime";
-  static constexpr DtFormat kPattern = "YYYY-MM-DD hh:mm";
-  static Result<Instant> Parse(std::string_view s) { return ParseDateTimeFromString(s); }
-  static constexpr bool kScansText = false;
-  static constexpr bool kHasSetValid = false;
-};
-struct DateTimeSecondKind {
-  static constexpr std::string_view kName = "DateTimeSecond";
-  static constexpr DtFormat kPattern = "YYYY-MM-DD hh:mm:ss";
-  static Result<Instant> Parse(std::string_view s) { return ParseDateTimeFromString(s); }
-  static constexpr bool kScansText = false;
-  static constexpr bool kHasSetValid = false;
-};
-struct TimeKind {
-  static constexpr std::string_view kName = "Time";
-  static constexpr DtFormat kPattern = "hh:mm:ss";
-  static Result<Instant> Parse(std::string_view s) { return ParseTimeFromString(s); }
-  static constexpr bool kScansText = true;
-  static constexpr bool kHasSetValid = false;
-};
+inline constexpr Kind kDate{"Date", "YYYY-MM-DD", ParseDateFromString, false, true};
+inline constexpr Kind kDateTime{"DateTime", "YYYY-MM-DD hh:mm", ParseDateTimeFromString, false,
+                                false};
+inline constexpr Kind kDateTimeSecond{"DateTimeSecond", "YYYY-MM-DD hh:mm:ss",
+                                      ParseDateTimeFromString, false, false};
+inline constexpr Kind kTime{"Time", "hh:mm:ss", ParseTimeFromString, true, false};
 
-using Date = NullableTime<DateKind>;
-using DateTime = NullableTime<DateTimeKind>;
-using DateTimeSecond = NullableTime<DateTimeSecondKind>;
-using Time = NullableTime<TimeKind>;
+using Date = NullableTime<kDate>;
+using DateTime = NullableTime<kDateTime>;
+using DateTimeSecond = NullableTime<kDateTimeSecond>;
+using Time = NullableTime<kTime>;
 
-extern template class NullableTime<DateKind>;
-extern template class NullableTime<DateTimeKind>;
-extern template class NullableTime<DateTimeSecondKind>;
-extern template class NullableTime<TimeKind>;
+extern template class NullableTime<kDate>;
+extern template class NullableTime<kDateTime>;
+extern template class NullableTime<kDateTimeSecond>;
+extern template class NullableTime<kTime>;
 
 }  // namespace tavro::pelk::dttm
