@@ -10,7 +10,7 @@
 
 #include "api/error.h"
 
-namespace tavro::cmd {
+namespace tavro::proc {
 
 // Why `program` could not be started; `code` is posix_spawn's error number.
 Error SpawnError(const std::string& program, int code);
@@ -22,4 +22,4 @@ Status WaitForChild(pid_t pid);
 // `words` as the argument vector of a new program (the first word names it).
 std::vector<char*> ArgVector(std::vector<std::string>& words);
 
-}  // namespace tavro::cmd
+}  // namespace tavro::proc

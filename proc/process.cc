@@ -1,11 +1,11 @@
-#include "cmd/tavro/process.h"
+#include "proc/process.h"
 
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace tavro::cmd {
+namespace tavro::proc {
 
 Error SpawnError(const std::string& program, int code) {
   if (code == ENOENT) return Error("exec: \"" + program + "\": executable file not found in $PATH");
@@ -30,4 +30,4 @@ std::vector<char*> ArgVector(std::vector<std::string>& words) {
   return argv;
 }
 
-}  // namespace tavro::cmd
+}  // namespace tavro::proc
