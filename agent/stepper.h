@@ -36,7 +36,8 @@ class Stepper {
   // progress, and the run goes on without them.
   void Flush();
 
-  std::size_t Pending() const { return pending_.size(); }
+  // The steps not yet sent, in the order added.
+  const std::vector<api::AgentStepIn>& Pending() const { return pending_; }
 
  private:
   Context ctx_;

@@ -25,7 +25,9 @@ std::string Absolute(std::string file) {
 }  // namespace
 
 Error SpawnError(const std::string& program, int code) {
-  if (code == ENOENT) return Error("exec: \"" + program + "\": executable file not found in $PATH");
+  // Only a bare name was searched for; a path names its file.
+  if (code == ENOENT && program.find('/') == std::string::npos)
+    return Error("exec: \"" + program + "\": executable file not found in $PATH");
   return Error("exec: \"" + program + "\": " + std::strerror(code));
 }
 
