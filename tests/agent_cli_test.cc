@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -129,23 +131,27 @@ class AgentCli : public testing::AgentRunsTest {
         {.program = kTavro, .args = std::move(args), .env = std::move(env), .scratch = dir_});
   }
 
-  // A claude that shows its pid, sends five steps and then never ends.
-  void BlockedClaude() {
+  // tavro working on a run whose claude has shown its pid, sent five steps
+  // and then never ends; nothing when the agent did not get that far.
+  std::unique_ptr<TerminalRun> StartBlockedRun() {
     std::string body = "echo $$ > \"$FAKE_DIR/claude.pid\"\n";
     for (int i = 1; i <= 5; ++i)
       body += "printf '%s\\n' '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"step " +
               std::to_string(i) + "\"}]}}'\n";
     Agent("claude", body + "exec sleep 30");
-  }
-  // Resolved once the first steps call has arrived: the agent is running.
-  std::future<void> FirstSteps() {
     auto arrived = std::make_shared<std::promise<void>>();
     service.On("POST", "/v1/ws/acme/agents/runs/5/steps",
                [arrived, once = std::make_shared<std::once_flag>()](const RecordedRequest&) {
                  std::call_once(*once, [&] { arrived->set_value(); });
                  return Reply{.status = 204};
                });
-    return arrived->get_future();
+    Queue(FakeRun{});
+    auto tavro = std::make_unique<TerminalRun>(Args({}), env_);
+    if (arrived->get_future().wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << "the fake claude sent no steps: " << tavro->Screen();
+      return nullptr;
+    }
+    return tavro;
   }
   pid_t AgentPid() const { return std::stoi(Logged("claude", "pid")); }
 
@@ -212,17 +218,14 @@ TEST_F(AgentCli, FlagsReachTheCodingAgent) {
 // Ctrl-C ends the coding agent, the run is still finished, as failed, and
 // the program ends with status 130.
 TEST_F(AgentCli, AnInterruptEndsTheAgentAndFinishesTheRun) {
-  BlockedClaude();
-  auto running = FirstSteps();
-  Queue(FakeRun{});
-  TerminalRun tavro(Args({}), env_);
-  ASSERT_EQ(running.wait_for(60s), std::future_status::ready);
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
   // Each progress line is on the screen as soon as it happened.
-  EXPECT_NE(tavro.Screen().find("run 5: ABC-12 Fix the bug (claude)\r\n"), std::string::npos);
+  EXPECT_NE(tavro->Screen().find("run 5: ABC-12 Fix the bug (claude)\r\n"), std::string::npos);
   const pid_t agent = AgentPid();
-  tavro.Type("\x03");
-  const std::string screen = tavro.Screen(/*to_end=*/true);
-  EXPECT_EQ(tavro.Wait(), 130) << screen;
+  tavro->Type("\x03");
+  const std::string screen = tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130) << screen;
   EXPECT_TRUE(screen.ends_with("run 5: failed\r\n")) << screen;
   EXPECT_EQ(screen.find("error"), std::string::npos) << screen;
   EXPECT_EQ(Bodies("/runs/5/finish"),
@@ -234,14 +237,11 @@ TEST_F(AgentCli, AnInterruptEndsTheAgentAndFinishesTheRun) {
 }
 
 TEST_F(AgentCli, SigtermIsAnInterruptToo) {
-  BlockedClaude();
-  auto running = FirstSteps();
-  Queue(FakeRun{});
-  TerminalRun tavro(Args({}), env_);
-  ASSERT_EQ(running.wait_for(60s), std::future_status::ready);
-  ::kill(tavro.pid(), SIGTERM);
-  tavro.Screen(/*to_end=*/true);
-  EXPECT_EQ(tavro.Wait(), 130);
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  ::kill(tavro->pid(), SIGTERM);
+  tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130);
   ASSERT_EQ(Sent("/runs/5/finish").size(), 1u);
   EXPECT_NE(Bodies("/runs/5/finish")[0].find(R"("error":"interrupted")"), std::string::npos);
 }
@@ -249,21 +249,18 @@ TEST_F(AgentCli, SigtermIsAnInterruptToo) {
 // While the finish is still on its way, a second Ctrl-C ends the program
 // at once.
 TEST_F(AgentCli, ASecondInterruptExitsAtOnce) {
-  BlockedClaude();
-  auto running = FirstSteps();
   auto finishing = std::make_shared<std::promise<void>>();
   service.On("POST", "/v1/ws/acme/agents/runs/5/finish", [finishing](const RecordedRequest&) {
     finishing->set_value();
     return Reply{.status = 200, .headers = {{"Content-Type", "application/json"}}, .stall = true};
   });
-  Queue(FakeRun{});
-  TerminalRun tavro(Args({}), env_);
-  ASSERT_EQ(running.wait_for(60s), std::future_status::ready);
-  tavro.Type("\x03");
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  tavro->Type("\x03");
   ASSERT_EQ(finishing->get_future().wait_for(60s), std::future_status::ready);
-  tavro.Type("\x03");
-  const std::string screen = tavro.Screen(/*to_end=*/true);
-  EXPECT_EQ(tavro.Wait(), 130) << screen;
+  tavro->Type("\x03");
+  const std::string screen = tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130) << screen;
   EXPECT_EQ(screen.find("run 5: failed"), std::string::npos) << screen;
 }
 
@@ -271,14 +268,11 @@ TEST_F(AgentCli, ASecondInterruptExitsAtOnce) {
 // process adopts the orphaned agent, so its end can be awaited.
 TEST_F(AgentCli, TheAgentNeverOutlivesTheRunner) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  BlockedClaude();
-  auto running = FirstSteps();
-  Queue(FakeRun{});
-  TerminalRun tavro(Args({}), env_);
-  ASSERT_EQ(running.wait_for(60s), std::future_status::ready);
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
   const pid_t agent = AgentPid();
-  ::kill(tavro.pid(), SIGKILL);
-  EXPECT_EQ(tavro.Wait(), -1);
+  ::kill(tavro->pid(), SIGKILL);
+  EXPECT_EQ(tavro->Wait(), -1);
   int status = 0;
   ASSERT_EQ(::waitpid(agent, &status, 0), agent);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
