@@ -65,16 +65,16 @@ std::optional<std::vector<std::string>> AgentCommand(std::string_view runner,
 }
 
 RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
-              const api::AgentWork& work, const RunOptions& opts) {
-  Stepper steps(ctx, client, opts.Workspace, work.Run.Id, *opts.Out);
+              const api::AgentWork& claimed, const RunOptions& opts) {
+  Stepper steps(ctx, client, opts.Workspace, claimed.Run.Id, *opts.Out);
   RunOutcome outcome = [&] {
-    const std::string& runner = work.Agent.Runner;
-    auto argv = AgentCommand(runner, work.Agent.Command, opts.Args);
+    const std::string& runner = claimed.Agent.Runner;
+    auto argv = AgentCommand(runner, claimed.Agent.Command, opts.Args);
     if (!argv) return Failed("this agent runs on the server, not in a runner");
     // Bad bytes take one character each, at most four bytes a character.
     auto started = proc::Child::Start({.argv = std::move(*argv),
                                        .dir = opts.Dir,
-                                       .input = work.Prompt,
+                                       .input = claimed.Prompt,
                                        .error_bytes = 4 * kErrorLimit});
     if (!started) return Failed(started.error().Text());
     // Shared with the cancellation callback, which may still be running on

@@ -27,10 +27,10 @@ std::optional<std::vector<std::string>> AgentCommand(std::string_view runner,
                                                      std::string_view command,
                                                      const std::vector<std::string>& args);
 
-// Carries out `work` and returns its outcome; every step has been sent
+// Carries out the claimed run and returns its outcome; every step has been sent
 // when it returns. The child is always waited for. When `ctx` ends while
 // the child runs, the child is killed and the run fails as "interrupted".
 RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
-              const api::AgentWork& work, const RunOptions& opts);
+              const api::AgentWork& claimed, const RunOptions& opts);
 
 }  // namespace tavro::agent

@@ -50,12 +50,12 @@ Result<std::optional<api::AgentWork>> Claim(const Context& ctx,
 }
 
 void CarryOut(const Context& ctx, const api::ClientWithResponses& client,
-              const api::AgentWork& work, const RunOptions& opts) {
+              const api::AgentWork& claimed, const RunOptions& opts) {
   io::Writer& out = *opts.Out;
-  const api::AgentRun& run = work.Run;
+  const api::AgentRun& run = claimed.Run;
   Line(out, fmt::format("run {}: {} ({})", run.Id, Label(run),
-                        std::string_view(work.Agent.Runner)));
-  const api::AgentFinish body = FinishBody(Do(ctx, client, work, opts));
+                        std::string_view(claimed.Agent.Runner)));
+  const api::AgentFinish body = FinishBody(Do(ctx, client, claimed, opts));
   // Not under ctx: an interrupted run must still be reported, or it stays
   // claimed on the service for good. The client's time-out bounds the call.
   auto finished = client::Check(
