@@ -300,10 +300,14 @@ TEST_F(TavroCli, ServerPasswordsAreNeverShown) {
   EXPECT_NE(o.out.find("bob:xxxxx@"), std::string::npos) << o.out;
 }
 
-TEST_F(TavroCli, NotBuiltCommandsSaySo) {
+// Every command of the tree has its action: agent run, the last to come,
+// asks for the agent's key before anything else.
+TEST_F(TavroCli, AgentRunAsksForTheAgentsKey) {
   Outcome o = Run({"agent", "run"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "error: tavro agent run is not built yet\n");
+  EXPECT_EQ(o.err,
+            "error: give the agent's key: --token or TAVRO_AGENT_TOKEN (a workspace key made for the "
+            "agent)\n");
 }
 
 // Completion through the bash script, as the shell would ask for it.

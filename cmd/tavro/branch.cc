@@ -13,10 +13,10 @@
 
 #include "api/utf8_rune.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/process.h"
 #include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
+#include "proc/process.h"
 #include "work/fold.h"
 
 extern char** environ;
@@ -189,7 +189,7 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
 
   std::vector<std::string> words{"git"};
   words.insert(words.end(), args.begin(), args.end());
-  const std::vector<char*> argv = ArgVector(words);
+  const std::vector<char*> argv = proc::ArgVector(words);
 
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
@@ -200,8 +200,8 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
   if (spawned == 0) Drain(out_pipe[0], err_pipe[0], out, err);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
-  if (spawned != 0) return Fail(SpawnError("git", spawned));
-  if (auto st = WaitForChild(pid); !st) return std::unexpected(st.error());
+  if (spawned != 0) return Fail(proc::SpawnError("git", spawned));
+  if (auto st = proc::WaitForChild(pid); !st) return std::unexpected(st.error());
   return std::string(work::TrimSpace(out));
 }
 

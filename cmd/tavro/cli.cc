@@ -240,7 +240,10 @@ Result<int> Run(const Context& ctx, const Command& root, std::vector<std::string
     inv.ShowHelp();
     return 0;
   }
-  if (auto st = command.action(ctx, inv); !st) return Fail(st.error());
+  if (auto st = command.action(ctx, inv); !st) {
+    if (const auto* exit = st.error().As<ExitStatus>()) return exit->status;
+    return Fail(st.error());
+  }
   return 0;
 }
 

@@ -101,12 +101,19 @@ inline constexpr std::string_view kCompletionMarker = "--generate-shell-completi
 // The detail of an error about a malformed command line.
 struct UsageError : ErrorDetail {};
 
+// The detail of an action's error that ends the program with `status` and
+// no error line: the action has already said all there is to say.
+struct ExitStatus : ErrorDetail {
+  explicit ExitStatus(int s) : status(s) {}
+  int status;
+};
+
 // Runs the command line `args` (the program path first) against the tree.
 //
 // The value is the exit status the parser settled on: 0 after an action
-// succeeded, after help, version or completion output, and 3 after a word
-// that names no command ("No help topic for '<word>'" is then already on the
-// error stream). An error is the action's error, or a malformed command line
+// succeeded, after help, version or completion output, 3 after a word that
+// names no command ("No help topic for '<word>'" is then already on the
+// error stream), and the status of an action's error with an ExitStatus. An error is the action's error, or a malformed command line
 // (already reported on the error stream with the command's help; the error
 // carries a UsageError); the caller prints it and exits 1.
 Result<int> Run(const Context& ctx, const Command& root, std::vector<std::string> args,

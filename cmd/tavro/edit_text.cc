@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "cmd/tavro/env.h"
-#include "cmd/tavro/process.h"
 #include "config/private_file.h"
+#include "proc/process.h"
 #include "work/fold.h"
 
 namespace tavro::cmd {
@@ -95,11 +95,11 @@ Result<std::string> EditTextWith(std::vector<std::string> editor, std::string_vi
 
   std::vector<std::string> words = std::move(editor);
   words.push_back(file.Path());
-  const std::vector<char*> argv = ArgVector(words);
+  const std::vector<char*> argv = proc::ArgVector(words);
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) return Fail(SpawnError(words[0], spawned));
-  if (auto st = WaitForChild(pid); !st) return std::unexpected(st.error());
+  if (spawned != 0) return Fail(proc::SpawnError(words[0], spawned));
+  if (auto st = proc::WaitForChild(pid); !st) return std::unexpected(st.error());
 
   auto edited = config::ReadFileIfExists(file.Path());
   if (!edited) return std::unexpected(edited.error());

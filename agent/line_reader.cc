@@ -1,0 +1,84 @@
+#include "agent/line_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tavro::agent {
+
+namespace {
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string Size(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::size_t first_buffer, std::size_t longest_line)
+    : fd_(fd), longest_(longest_line) {
+  buffer_.resize(std::min(first_buffer, longest_line));
+}
+
+Result<std::optional<std::string_view>> LineReader::Next() {
+  while (true) {
+    const char* found =
+        static_cast<const char*>(std::memchr(buffer_.data() + scan_, '\n', end_ - scan_));
+    if (found) {
+      const std::size_t at = static_cast<std::size_t>(found - buffer_.data());
+      std::string_view line(buffer_.data() + start_, at - start_);
+      start_ = scan_ = at + 1;
+      return WithoutCarriageReturn(line);
+    }
+    scan_ = end_;
+    if (at_end_) {
+      if (start_ == end_) return std::nullopt;
+      std::string_view line(buffer_.data() + start_, end_ - start_);
+      start_ = scan_ = end_;
+      return WithoutCarriageReturn(line);
+    }
+    if (end_ == buffer_.size()) {
+      if (start_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        end_ -= start_;
+        scan_ = end_;
+        start_ = 0;
+      } else if (buffer_.size() < longest_) {
+        buffer_.resize(std::min(buffer_.size() * 2, longest_));
+      } else {
+        at_end_ = true;
+        start_ = scan_ = end_;
+        return Fail("the coding agent wrote a line longer than " + Size(longest_));
+      }
+    }
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      at_end_ = true;
+    } else if (errno != EINTR) {
+      const int code = errno;
+      at_end_ = true;
+      start_ = scan_ = end_;
+      return Fail(std::string("reading the coding agent's output: ") + std::strerror(code));
+    }
+  }
+}
+
+bool LineReader::Discard() {
+  char sink[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd_, sink, sizeof sink);
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace tavro::agent

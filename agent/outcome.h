@@ -1,0 +1,21 @@
+// The outcome of one run as the coding agent left it; the finish report is
+// made from it field by field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavro::agent {
+
+struct RunOutcome {
+  std::string Result;
+  std::int64_t InputTokens = 0;
+  std::int64_t OutputTokens = 0;
+  // As the coding agent reports it, in US dollars.
+  double Cost = 0;
+  bool Failed = false;
+  // Why the run failed.
+  std::string Error;
+};
+
+}  // namespace tavro::agent

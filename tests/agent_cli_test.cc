@@ -1,0 +1,282 @@
+// `tavro agent run` end to end: the real program against the fake service,
+// with fake coding agents first on its search path; interrupts typed on a
+// pseudo-terminal as a user would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/agent_runs.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeRun;
+using testing::Outcome;
+using testing::RecordedRequest;
+using testing::Reply;
+
+const std::string kTavro = std::string(TAVRO_BUILD_DIR) + "/tavro";
+
+std::string HostName() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// tavro on a pseudo-terminal of its own, as the foreground program of a
+// terminal session: Ctrl-C typed there reaches it as SIGINT.
+class TerminalRun {
+ public:
+  TerminalRun(std::vector<std::string> args, const std::map<std::string, std::string>& env) {
+    args.insert(args.begin(), kTavro);
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      ::execve(kTavro.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    EXPECT_GT(pid_, 0);
+  }
+  ~TerminalRun() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    ::close(master_);
+  }
+
+  void Type(std::string_view keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  // Everything shown so far, reading until nothing more is waiting, or
+  // until the program has closed the terminal when `to_end` (bounded, so
+  // that a program that does not end fails the test instead of hanging it).
+  std::string Screen(bool to_end = false) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < give_up) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, to_end ? 100 : 0) <= 0) {
+        if (to_end) continue;
+        break;
+      }
+      char buf[4096];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;  // EIO: the terminal's last holder closed it
+      seen_.append(buf, static_cast<std::size_t>(n));
+    }
+    return seen_;
+  }
+
+  // The program's exit status; -1 when a signal ended it.
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool waited_ = false;
+  std::string seen_;
+};
+
+class AgentCli : public testing::AgentRunsTest {
+ protected:
+  void SetUp() override {
+    AgentRunsTest::SetUp();
+    env_ = {{"HOME", dir_.string()},
+            {"XDG_CONFIG_HOME", (dir_ / "cfg").string()},
+            {"PATH", Path()},
+            {"FAKE_DIR", dir_.string()},
+            {"LANG", "C.UTF-8"},
+            {"TAVRO_AGENT_TOKEN", "agent-key"}};
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    std::vector<std::string> args = {"--server", service.URL() + "/v1", "--ws", "acme", "agent",
+                                     "run"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  Outcome Tavro(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    auto env = env_;
+    for (auto& [k, v] : extra) env[k] = v;
+    return testing::RunProgram(
+        {.program = kTavro, .args = std::move(args), .env = std::move(env), .scratch = dir_});
+  }
+
+  // tavro working on a run whose claude has shown its pid, sent five steps
+  // and then never ends; nothing when the agent did not get that far.
+  std::unique_ptr<TerminalRun> StartBlockedRun() {
+    std::string body = "echo $$ > \"$FAKE_DIR/claude.pid\"\n";
+    for (int i = 1; i <= 5; ++i)
+      body += "printf '%s\\n' '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"step " +
+              std::to_string(i) + "\"}]}}'\n";
+    Agent("claude", body + "exec sleep 30");
+    auto arrived = std::make_shared<std::promise<void>>();
+    service.On("POST", "/v1/ws/acme/agents/runs/5/steps",
+               [arrived, once = std::make_shared<std::once_flag>()](const RecordedRequest&) {
+                 std::call_once(*once, [&] { arrived->set_value(); });
+                 return Reply{.status = 204};
+               });
+    Queue(FakeRun{});
+    auto tavro = std::make_unique<TerminalRun>(Args({}), env_);
+    if (arrived->get_future().wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << "the fake claude sent no steps: " << tavro->Screen();
+      return nullptr;
+    }
+    return tavro;
+  }
+  pid_t AgentPid() const { return std::stoi(Logged("claude", "pid")); }
+
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(AgentCli, OnceWithoutARunOrWithAFailedClaimSucceeds) {
+  Outcome none = Tavro(Args({"--once"}));
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "Working for the agent in acme, in .\nno run waits\n");
+  EXPECT_EQ(none.err, "");
+  auto claims = Sent("/runner/claim");
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims[0].Header("Authorization").value_or(""), "Bearer agent-key");
+  EXPECT_EQ(claims[0].body, "{\"host\":" + mcp::Quote(HostName()) + "}");
+
+  Queue(Reply::Json(500, R"({"code":"internal","message":"down"})"));
+  Outcome failed = Tavro(Args({"--once"}));
+  EXPECT_EQ(failed.status, 0) << failed.err;
+  EXPECT_EQ(failed.out, "Working for the agent in acme, in .\nclaim: 500 internal: down\nno run waits\n");
+}
+
+TEST_F(AgentCli, NeedsTheAgentsKeyAndAWorkspace) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {Args({"--once"}), {{"TAVRO_AGENT_TOKEN", ""}},
+       "error: give the agent's key: --token or TAVRO_AGENT_TOKEN (a workspace key made for the agent)\n"},
+      {{"--server", service.URL() + "/v1", "agent", "run", "--once", "--token", "k"}, {},
+       "error: not signed in: run tavro login\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Tavro(c.args, c.env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+// The runner needs only the agent's key: --ws may name a workspace that is
+// not signed in, and the flags reach the coding agent.
+TEST_F(AgentCli, FlagsReachTheCodingAgent) {
+  testing::WriteFile((dir_ / "cfg" / "tavro" / "config.toml").string(),
+                     "server = \"" + service.URL() + "/v1\"\nworkspace = \"beta\"\n\n"
+                     "[workspaces.beta]\nname = \"Beta\"\ntoken_id = 7\nuser_id = 1\n");
+  Agent("claude", "printf '%s\\n' '{\"type\":\"result\",\"result\":\"ok\"}'");
+  Queue(FakeRun{});
+  const std::string work = WorkDir().string();
+  Outcome run = Tavro({"--ws", "acme", "agent", "run", "--once", "--dir", work,
+                       "--arg=--permission-mode,acceptEdits", "--arg", "--model", "--arg=x"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Working for the agent in acme, in " + work +
+                         "\nrun 5: ABC-12 Fix the bug (claude)\nrun 5: done\n");
+  EXPECT_EQ(Logged("claude", "args"),
+            "-p\n--output-format\nstream-json\n--verbose\n--permission-mode\nacceptEdits\n--model\nx\n");
+  EXPECT_EQ(Logged("claude", "cwd"), std::filesystem::canonical(work).string() + "\n");
+  EXPECT_EQ(Bodies("/runs/5/finish").size(), 1u);
+}
+
+// Ctrl-C ends the coding agent, the run is still finished, as failed, and
+// the program ends with status 130.
+TEST_F(AgentCli, AnInterruptEndsTheAgentAndFinishesTheRun) {
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  // Each progress line is on the screen as soon as it happened.
+  EXPECT_NE(tavro->Screen().find("run 5: ABC-12 Fix the bug (claude)\r\n"), std::string::npos);
+  const pid_t agent = AgentPid();
+  tavro->Type("\x03");
+  const std::string screen = tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130) << screen;
+  EXPECT_TRUE(screen.ends_with("run 5: failed\r\n")) << screen;
+  EXPECT_EQ(screen.find("error"), std::string::npos) << screen;
+  EXPECT_EQ(Bodies("/runs/5/finish"),
+            std::vector<std::string>{
+                R"({"cost":"0.000000","error":"interrupted","inputTokens":0,"outputTokens":0,"result":"","status":"failed"})"});
+  EXPECT_EQ(::kill(agent, 0), -1);
+  // Nothing is claimed after the interrupt.
+  EXPECT_EQ(Sent("/runner/claim").size(), 1u);
+}
+
+TEST_F(AgentCli, SigtermIsAnInterruptToo) {
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  ::kill(tavro->pid(), SIGTERM);
+  tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130);
+  ASSERT_EQ(Sent("/runs/5/finish").size(), 1u);
+  EXPECT_NE(Bodies("/runs/5/finish")[0].find(R"("error":"interrupted")"), std::string::npos);
+}
+
+// While the finish is still on its way, a second Ctrl-C ends the program
+// at once.
+TEST_F(AgentCli, ASecondInterruptExitsAtOnce) {
+  auto finishing = std::make_shared<std::promise<void>>();
+  service.On("POST", "/v1/ws/acme/agents/runs/5/finish", [finishing](const RecordedRequest&) {
+    finishing->set_value();
+    return Reply{.status = 200, .headers = {{"Content-Type", "application/json"}}, .stall = true};
+  });
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  tavro->Type("\x03");
+  ASSERT_EQ(finishing->get_future().wait_for(60s), std::future_status::ready);
+  tavro->Type("\x03");
+  const std::string screen = tavro->Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro->Wait(), 130) << screen;
+  EXPECT_EQ(screen.find("run 5: failed"), std::string::npos) << screen;
+}
+
+// A runner that is killed outright takes its coding agent with it. This
+// process adopts the orphaned agent, so its end can be awaited.
+TEST_F(AgentCli, TheAgentNeverOutlivesTheRunner) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  auto tavro = StartBlockedRun();
+  ASSERT_TRUE(tavro);
+  const pid_t agent = AgentPid();
+  ::kill(tavro->pid(), SIGKILL);
+  EXPECT_EQ(tavro->Wait(), -1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(agent, &status, 0), agent);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+}  // namespace
+}  // namespace tavro
