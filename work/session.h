@@ -128,6 +128,10 @@ class Session {
                                        std::string_view project, std::string_view title,
                                        std::string_view description,
                                        const std::vector<std::string>& tags);
+  // The project's current cycle, or nothing when it has none: the service
+  // says so with 404, whatever the body.
+  Result<std::optional<api::Cycle>> CurrentCycle(const Context& ctx,
+                                                 std::int64_t project_id) const;
   // Items that the workspace's AI model proposes for the text.
   Result<ProposedItems> FromText(const Context& ctx, std::string_view project,
                                  std::string_view text);
