@@ -28,8 +28,10 @@ enum class Job {
   kSave,      // a change of an item (card move, picker)
   kComment,   // a comment posted
   kCreate,    // an item created
+  kForm,      // what the new-item form needs before it opens
+  kBrowser,   // an item's page opened in the browser
 };
-inline constexpr int kJobCount = 10;
+inline constexpr int kJobCount = 12;
 
 struct MineMsg {
   std::vector<api::ItemRow> rows;
@@ -93,6 +95,16 @@ struct PickReadyMsg {
   std::string current;
   std::string code;  // the item the options were loaded for
 };
+
+// The projects and members that the new-item form offers are at hand, so
+// the form is built on the loop without waiting for the service.
+struct FormReadyMsg {
+  std::string project;  // preset: the items screen's project when the key was pressed
+};
+
+// The browser was asked to open an item's page (or the address could not be
+// had, which is not shown).
+struct OpenedMsg {};
 
 struct PickDoneMsg {};
 struct PickAbortMsg {};

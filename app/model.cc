@@ -103,6 +103,8 @@ term::Cmd Model::Update(const term::Msg& msg) {
   if (auto* m = msg.As<CommentedMsg>()) return OnCommented(*m);
   if (auto* m = msg.As<PatchedMsg>()) return OnPatched(*m);
   if (auto* m = msg.As<CreatedMsg>()) return OnCreated(*m);
+  if (auto* m = msg.As<FormReadyMsg>()) return OnFormReady(*m);
+  if (msg.Is<OpenedMsg>()) return jobs.Done(Job::kBrowser);
   if (msg.Is<FormDoneMsg>()) return OnFormEnd(true);
   if (msg.Is<FormAbortMsg>()) return OnFormEnd(false);
   if (auto* m = msg.As<PickReadyMsg>()) return OnPickReady(*m);

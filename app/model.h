@@ -1,11 +1,12 @@
 // The full-screen program's model: seven screens with a stack of screens to
 // go back to, the data the background tasks delivered, and the widgets.
 //
-// Update is a pure function of the model and one message: the service, the
-// browser and the forms are reached only through the Service seam and the
-// `open` function, and all slow work leaves as commands whose tasks get what
-// they need by value. So every screen is tested by feeding messages and
-// reading fields, without a terminal.
+// Update is a pure function of the model and one message: the service and
+// the browser are reached only by the tasks of the commands it returns,
+// which get what they need by value, so the loop never waits for the
+// network. (The new-item form is built on the loop, from the projects and
+// members that a task fetched first.) So every screen is tested by feeding
+// messages and reading fields, without a terminal.
 //
 // Results name what they were asked for. An answer for a list, an item, a
 // board or a cycle that is no longer the one wanted (the user moved on
@@ -107,7 +108,9 @@ class Model final : public term::Model {
   term::Cmd StartProjects();
   term::Cmd StartItems();
   term::Cmd StartItem(std::string code);
-  term::Cmd StartForm();
+  // The new-item form over a new NewItem preset to `project`.
+  term::Cmd StartForm(const std::string& project);
+  term::Cmd OnFormReady(const FormReadyMsg& m);
 
   term::Cmd OnResize(const term::ResizeMsg& m);
   term::Cmd OnError(const ErrMsg& m);

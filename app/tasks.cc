@@ -187,4 +187,21 @@ term::Cmd SavePick(const TaskEnv& env, PickKind kind, std::string value, std::st
   });
 }
 
+term::Cmd PrepareForm(const TaskEnv& env, std::string project) {
+  return Task(Job::kForm, {}, [env, project = std::move(project)](ErrMsg tag) -> term::Msg {
+    if (auto p = env.service->Projects(env.ctx); !p) return Failed(tag, Job::kForm, p.error());
+    if (auto m = env.service->Members(env.ctx); !m) return Failed(tag, Job::kForm, m.error());
+    return FormReadyMsg{project};
+  });
+}
+
+term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open) {
+  return Task(Job::kBrowser, {}, [env, code = std::move(code), open = std::move(open)](ErrMsg) -> term::Msg {
+    // The web address is asked for once per session; neither its failure
+    // nor the browser's is shown.
+    if (auto url = env.service->ItemURL(env.ctx, code); url && open) (void)open(*url);
+    return OpenedMsg{};
+  });
+}
+
 }  // namespace tavro::app

@@ -11,6 +11,7 @@
 #include "api/gen/records.h"
 #include "app/messages.h"
 #include "app/service.h"
+#include "login/login.h"
 #include "term/cmd.h"
 #include "work/new_item.h"
 
@@ -45,6 +46,12 @@ term::Cmd MoveToState(const TaskEnv& env, std::string code, std::int64_t state_i
 term::Cmd LoadPick(const TaskEnv& env, PickKind kind, api::Item item);
 // The picker's choice for the item `code`.
 term::Cmd SavePick(const TaskEnv& env, PickKind kind, std::string value, std::string code);
+
+// The projects and members, fetched so that the new-item form for
+// `project` can be built without a request.
+term::Cmd PrepareForm(const TaskEnv& env, std::string project);
+// The item's page in the browser through `open`; a failure is silent.
+term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open);
 
 // The error text of a query's first error diagnostic, if any.
 std::optional<std::string> QueryError(const api::ItemQueryOut& answer);

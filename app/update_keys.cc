@@ -38,7 +38,8 @@ term::Cmd Model::MainKey(const term::KeyMsg& key, const term::Msg& msg) {
     Pop();
     return {};
   }
-  if (keys.New.Matches(key)) return StartForm();
+  if (keys.New.Matches(key))
+    return jobs.Start(Job::kForm, PrepareForm(Env(), screen == Screen::kItems ? itemsP : ""));
   if (keys.Search.Matches(key) && screen != Screen::kItem) {
     Push(Screen::kSearch);
     search.Reset();
@@ -146,12 +147,7 @@ term::Cmd Model::ItemKey(const term::KeyMsg& key, const term::Msg& msg) {
     comment.Focus();
     return {};
   }
-  if (keys.Browser.Matches(key)) {
-    // On the loop: the first use asks the service for the web address.
-    auto url = s->ItemURL(ctx, item.Code);
-    if (url && open) (void)open(*url);
-    return {};
-  }
+  if (keys.Browser.Matches(key)) return jobs.Start(Job::kBrowser, OpenItemPage(Env(), item.Code, open));
   const PickKind kind = keys.State.Matches(key)   ? PickKind::kState
                         : keys.Owner.Matches(key) ? PickKind::kOwner
                                                   : PickKind::kPriority;
@@ -196,9 +192,17 @@ term::Cmd Model::SearchKey(const term::KeyMsg& key, const term::Msg& msg) {
   return search.Update(msg);
 }
 
-term::Cmd Model::StartForm() {
+term::Cmd Model::OnFormReady(const FormReadyMsg& m) {
+  term::Cmd next = jobs.Done(Job::kForm);
+  // One form or picker at a time, as for the pickers.
+  if (form || pick) return next;
+  return term::Batch({StartForm(m.project), std::move(next)});
+}
+
+term::Cmd Model::StartForm(const std::string& project) {
   newItem = std::make_shared<work::NewItem>();
-  if (screen == Screen::kItems) newItem->Project = itemsP;
+  newItem->Project = project;
+  // The projects and members are at hand (FormReadyMsg): no request here.
   auto made = s->NewForm(ctx, *newItem);
   if (!made) {
     err = made.error();

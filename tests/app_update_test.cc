@@ -181,7 +181,8 @@ TEST_F(AppUpdate, TablesScreenKeys) {
       {"search opens the input", started, Key("/"), {S::kSearch, {S::kTables}, "", "", false, {}}},
       {"esc on an empty stack clears the error only", with_status, Key("esc"), {S::kTables, {}, "", "", false, {}}},
       {"an unbound key still clears the status", with_status, Key("x"), {S::kTables, {}, "", "boom", false, {}}},
-      {"new opens the form", started, Key("n"), {S::kForm, {S::kTables}, "", "", false, {"NewForm()"}}},
+      {"new first fetches what the form offers", started, Key("n"),
+       {S::kTables, {}, "", "", false, {"Projects", "Members"}}},
       {"tab switches the tab", started, Key("shift+tab"), {S::kTables, {}, "", "", false, {}}},
   };
   for (const Case& c : cases) EXPECT_STEP(c);
@@ -227,12 +228,45 @@ TEST_F(AppUpdate, OpeningAProjectSetsItsTitleQueryAndEmptiesTheList) {
   EXPECT_EQ(model->board, nullptr);
 }
 
+TEST_F(AppUpdate, TheNewItemFormOpensWhenWhatItOffersIsAtHand) {
+  struct Case {
+    const char* name;
+    std::function<void(AppUpdate&)> setup;
+    std::string preset;
+    std::vector<S> back;
+  };
+  const Case cases[] = {
+      {"My work", [](AppUpdate& t) { t.Started(); }, "", {S::kTables}},
+      {"a project's items", [](AppUpdate& t) { t.OnProject(); }, "ABC", {S::kTables, S::kItems}},
+      {"search results", [](AppUpdate& t) { t.OnSearch("x"); }, "", {S::kTables, S::kItems}},
+      {"an item", [](AppUpdate& t) { t.OnItem(); }, "", {S::kTables, S::kItem}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setup(*this);
+    const S before = model->screen;
+    EXPECT_EQ(CallsOf(model->Update(Key("n"))), (Calls{"Projects", "Members"}));
+    EXPECT_EQ(model->screen, before) << "nothing opens before the answer";
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].Is<FormReadyMsg>());
+    EXPECT_EQ(CallsOf(model->Update(results[0])), Calls{"NewForm(" + c.preset + ")"});
+    EXPECT_EQ(model->screen, S::kForm);
+    EXPECT_EQ(model->back, c.back);
+  }
+}
+
 TEST_F(AppUpdate, AFormThatCannotBeBuiltLeavesTheScreenAndShowsWhy) {
-  Started();
-  fake->failures["NewForm"] = "no project you can see";
-  EXPECT_TRUE(model->Update(Key("n")).Empty());
-  EXPECT_EQ(model->screen, S::kTables);
-  EXPECT_EQ(Err(), "no project you can see");
+  for (const char* failing : {"NewForm", "Members"}) {
+    SCOPED_TRACE(failing);
+    SetUp();
+    Started();
+    fake->failures[failing] = "no project you can see";
+    Deliver(Key("n"));
+    EXPECT_EQ(model->screen, S::kTables);
+    EXPECT_EQ(model->form, nullptr);
+    EXPECT_EQ(Err(), "no project you can see");
+  }
 }
 
 // --- Items ------------------------------------------------------------------
@@ -251,8 +285,6 @@ TEST_F(AppUpdate, ItemsScreenKeys) {
        {S::kItem, {S::kTables, S::kItems}, "", "", true, {"Item(ABC-1)", "Comments(ABC-1)"}}},
       {"tab does nothing", project, Key("tab"), {S::kItems, tables, "", "", false, {}}},
       {"esc goes back", project, Key("esc"), {S::kTables, {}, "", "", false, {}}},
-      {"new presets the project", project, Key("n"), {S::kForm, {S::kTables, S::kItems}, "", "", false, {"NewForm(ABC)"}}},
-      {"new on search results has no project", search, Key("n"), {S::kForm, {S::kTables, S::kItems}, "", "", false, {"NewForm()"}}},
       {"b on search results is the table's", search, Key("b"), {S::kItems, tables, "", "", false, {}}},
       {"y on search results does nothing", search, Key("y"), {S::kItems, tables, "", "", false, {}}},
       {"search from the items", project, Key("/"), {S::kSearch, {S::kTables, S::kItems}, "", "", false, {}}},
@@ -329,15 +361,19 @@ TEST_F(AppUpdate, ItemScreenKeys) {
   for (const Case& c : cases) EXPECT_STEP(c);
 }
 
-TEST_F(AppUpdate, TheBrowserKeyOpensTheItemsPageOnTheLoop) {
+TEST_F(AppUpdate, TheBrowserKeyOpensTheItemsPageInTheBackground) {
   OnItem();
-  EXPECT_TRUE(model->Update(Key("o")).Empty());
-  EXPECT_EQ(fake->TakeCalls(), Calls{"ItemURL(ABC-1)"});
+  const term::Cmd open = model->Update(Key("o"));
+  EXPECT_EQ(fake->TakeCalls(), Calls{}) << "the loop does not wait for the address";
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(CallsOf(open), Calls{"ItemURL(ABC-1)"});
   EXPECT_EQ(opened, std::vector<std::string>{"https://app.example/w/acme/items/ABC-1"});
+  EXPECT_TRUE(model->Update(results.at(0)).Empty());
   fake->failures["ItemURL"] = "unreachable";
-  model->Update(Key("o"));
+  Deliver(Key("o"));
   EXPECT_EQ(opened.size(), 1u) << "a failed address opens nothing";
   EXPECT_EQ(Err(), "") << "and shows nothing";
+  EXPECT_EQ(model->screen, S::kItem);
 }
 
 TEST_F(AppUpdate, ItemKeysWaitWhileAnotherItemLoads) {

@@ -4,8 +4,9 @@
 // carries out the item operations.
 //
 // tavro-tui shares one session among background tasks. The caches of
-// projects, members and the web application's address are filled under one
-// lock, so concurrent first uses cause one fetch each; every other operation
+// projects, members and the web application's address are each filled once
+// (work/once_cache.h): concurrent first uses cause one fetch each, and no
+// lock is held while the service answers; every other operation
 // only reads Slug, WS, C and Cfg, which change only in ConnectTo and SignIn,
 // and those never run while background tasks do.
 #pragma once
@@ -26,6 +27,7 @@
 #include "client/plain_client.h"
 #include "config/config.h"
 #include "work/new_item.h"
+#include "work/once_cache.h"
 #include "work/sign_in_exchange.h"
 #include "work/token_store.h"
 
@@ -154,10 +156,9 @@ class Session {
   template <class Call>
   Status CheckedCall(Call&& call) const;
 
-  std::mutex cache_mu_;  // guards the three caches below
-  SharedList<api::Project> projects_;
-  SharedList<api::Member> members_;
-  std::string app_url_;
+  OnceCache<SharedList<api::Project>> projects_;
+  OnceCache<SharedList<api::Member>> members_;
+  OnceCache<std::string> app_url_;
 };
 
 }  // namespace tavro::work
