@@ -10,8 +10,8 @@ namespace tavro::app {
 namespace {
 
 term::Binding Bind(std::vector<std::string> keys, std::string help_key, std::string_view desc_key) {
-  return term::Binding{.keys = std::move(keys), .help_key = std::move(help_key),
-                       .help_desc = i18n::T(desc_key)};
+  return term::Binding{
+      .keys = std::move(keys), .help_key = std::move(help_key), .help_desc = i18n::T(desc_key)};
 }
 
 }  // namespace
@@ -51,8 +51,9 @@ Bindings ScreenBindings(const KeyMap& k, Screen screen, bool board, bool project
                 {k.Up, k.Down, k.Left, k.Right, k.Open, k.MoveLeft, k.MoveRight, k.Board, k.Cycle,
                  k.New, k.Refresh, k.Back, k.Quit}};
       if (project)
-        return {{k.Open, k.Board, k.Cycle, k.New, k.Help},
-                {k.Up, k.Down, k.Open, k.Board, k.Cycle, k.New, k.Search, k.Refresh, k.Back, k.Quit}};
+        return {
+            {k.Open, k.Board, k.Cycle, k.New, k.Help},
+            {k.Up, k.Down, k.Open, k.Board, k.Cycle, k.New, k.Search, k.Refresh, k.Back, k.Quit}};
       break;  // search results: as the tables
     case Screen::kItem:
       return {{k.State, k.Owner, k.Priority, k.Comment, k.Back, k.Help},

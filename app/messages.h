@@ -43,7 +43,7 @@ struct ProjectsMsg {
 
 struct ItemsMsg {
   std::vector<api::ItemRow> rows;
-  std::string query;    // what was asked for
+  std::string query;  // what was asked for
   std::string project;
 };
 

@@ -37,9 +37,7 @@ void Model::Pop() {
   back.pop_back();
 }
 
-bool Model::ItemReady() const {
-  return !item.Code.empty() && work::EqualFold(item.Code, itemWant);
-}
+bool Model::ItemReady() const { return !item.Code.empty() && work::EqualFold(item.Code, itemWant); }
 
 Bindings Model::CurrentBindings() const {
   return ScreenBindings(keys, screen, board != nullptr, !itemsP.empty());

@@ -79,8 +79,8 @@ class Model final : public term::Model {
   std::vector<api::ItemRow> rowsItems;
   std::vector<api::Project> projList;
   api::Item item;
-  std::string itemWant;       // the code the detail screen last asked for
-  term::Block commentsText;   // the item's comments as rendered when it came
+  std::string itemWant;      // the code the detail screen last asked for
+  term::Block commentsText;  // the item's comments as rendered when it came
   term::Viewport detail;
   term::TextArea comment;
   std::optional<std::string> commentSent;  // the composer's text while it is being sent

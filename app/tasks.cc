@@ -1,10 +1,10 @@
 #include "app/tasks.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <exception>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "i18n/i18n.h"
 
@@ -88,26 +88,34 @@ term::Cmd LoadItem(const TaskEnv& env, std::string code) {
   });
 }
 
-term::Cmd LoadStates(const TaskEnv& env, std::string project) {
+// A task for the project `project`: its code is resolved first (through
+// the session's cache), and `then` gets its id.
+template <class F>
+term::Cmd ForProject(const TaskEnv& env, Job job, std::string project, F then) {
   ErrMsg tag{.project = project};
-  return Task(Job::kStates, std::move(tag), [env](ErrMsg tag) -> term::Msg {
+  return Task(job, std::move(tag), [env, job, then = std::move(then)](ErrMsg tag) -> term::Msg {
     auto p = env.service->Project(env.ctx, tag.project);
-    if (!p) return Failed(tag, Job::kStates, p.error());
-    auto states = env.service->States(env.ctx, p->Id);
-    if (!states) return Failed(tag, Job::kStates, states.error());
-    return StatesMsg{std::move(*states), tag.project};
+    if (!p) return Failed(tag, job, p.error());
+    return then(tag, p->Id);
   });
 }
 
+term::Cmd LoadStates(const TaskEnv& env, std::string project) {
+  return ForProject(env, Job::kStates, std::move(project),
+                    [env](ErrMsg tag, std::int64_t id) -> term::Msg {
+                      auto states = env.service->States(env.ctx, id);
+                      if (!states) return Failed(tag, Job::kStates, states.error());
+                      return StatesMsg{std::move(*states), tag.project};
+                    });
+}
+
 term::Cmd LoadCycle(const TaskEnv& env, std::string project) {
-  ErrMsg tag{.project = project};
-  return Task(Job::kCycle, std::move(tag), [env](ErrMsg tag) -> term::Msg {
-    auto p = env.service->Project(env.ctx, tag.project);
-    if (!p) return Failed(tag, Job::kCycle, p.error());
-    auto cycle = env.service->CurrentCycle(env.ctx, p->Id);
-    if (!cycle) return Failed(tag, Job::kCycle, cycle.error());
-    return CycleMsg{std::move(*cycle), tag.project};
-  });
+  return ForProject(env, Job::kCycle, std::move(project),
+                    [env](ErrMsg tag, std::int64_t id) -> term::Msg {
+                      auto cycle = env.service->CurrentCycle(env.ctx, id);
+                      if (!cycle) return Failed(tag, Job::kCycle, cycle.error());
+                      return CycleMsg{std::move(*cycle), tag.project};
+                    });
 }
 
 term::Cmd CreateItem(const TaskEnv& env, work::NewItem item) {
@@ -120,11 +128,12 @@ term::Cmd CreateItem(const TaskEnv& env, work::NewItem item) {
 
 term::Cmd PostComment(const TaskEnv& env, std::string code, std::string text) {
   ErrMsg tag{.code = code};
-  return Task(Job::kComment, std::move(tag), [env, text = std::move(text)](ErrMsg tag) -> term::Msg {
-    if (auto st = env.service->Comment(env.ctx, tag.code, text); !st)
-      return Failed(tag, Job::kComment, st.error());
-    return CommentedMsg{tag.code};
-  });
+  return Task(Job::kComment, std::move(tag),
+              [env, text = std::move(text)](ErrMsg tag) -> term::Msg {
+                if (auto st = env.service->Comment(env.ctx, tag.code, text); !st)
+                  return Failed(tag, Job::kComment, st.error());
+                return CommentedMsg{tag.code};
+              });
 }
 
 term::Cmd MoveToState(const TaskEnv& env, std::string code, std::int64_t state_id) {
@@ -138,53 +147,56 @@ term::Cmd MoveToState(const TaskEnv& env, std::string code, std::int64_t state_i
 
 term::Cmd LoadPick(const TaskEnv& env, PickKind kind, api::Item item) {
   ErrMsg tag{.code = item.Code};
-  return Task(Job::kPick, std::move(tag), [env, kind, item = std::move(item)](ErrMsg tag) -> term::Msg {
-    PickReadyMsg ready{.kind = kind, .code = item.Code};
-    switch (kind) {
-      case PickKind::kState: {
-        auto states = env.service->States(env.ctx, item.ProjectId);
-        if (!states) return Failed(tag, Job::kPick, states.error());
-        for (const api::State& s : *states) ready.options.push_back({s.Name, std::to_string(s.Id)});
-        ready.current = std::to_string(item.StateId);
-        break;
-      }
-      case PickKind::kOwner: {
-        auto members = env.service->Members(env.ctx);
-        if (!members) return Failed(tag, Job::kPick, members.error());
-        ready.options.push_back({i18n::T("tui.nobody"), "-"});
-        if (*members)
-          for (const api::Member& m : **members)
-            ready.options.push_back({m.Fullname, std::to_string(m.UserId)});
-        ready.current = item.OwnerId ? std::to_string(*item.OwnerId) : "-";
-        break;
-      }
-      case PickKind::kPriority:
-        for (const char* p : {"none", "low", "medium", "high", "urgent"})
-          ready.options.push_back({i18n::T(std::string("priority.") + p), p});
-        ready.current = item.Priority;
-        break;
-    }
-    return ready;
-  });
+  return Task(Job::kPick, std::move(tag),
+              [env, kind, item = std::move(item)](ErrMsg tag) -> term::Msg {
+                PickReadyMsg ready{.kind = kind, .code = item.Code};
+                switch (kind) {
+                  case PickKind::kState: {
+                    auto states = env.service->States(env.ctx, item.ProjectId);
+                    if (!states) return Failed(tag, Job::kPick, states.error());
+                    for (const api::State& s : *states)
+                      ready.options.push_back({s.Name, std::to_string(s.Id)});
+                    ready.current = std::to_string(item.StateId);
+                    break;
+                  }
+                  case PickKind::kOwner: {
+                    auto members = env.service->Members(env.ctx);
+                    if (!members) return Failed(tag, Job::kPick, members.error());
+                    ready.options.push_back({i18n::T("tui.nobody"), "-"});
+                    if (*members)
+                      for (const api::Member& m : **members)
+                        ready.options.push_back({m.Fullname, std::to_string(m.UserId)});
+                    ready.current = item.OwnerId ? std::to_string(*item.OwnerId) : "-";
+                    break;
+                  }
+                  case PickKind::kPriority:
+                    for (const char* p : {"none", "low", "medium", "high", "urgent"})
+                      ready.options.push_back({i18n::T(std::string("priority.") + p), p});
+                    ready.current = item.Priority;
+                    break;
+                }
+                return ready;
+              });
 }
 
 term::Cmd SavePick(const TaskEnv& env, PickKind kind, std::string value, std::string code) {
   ErrMsg tag{.code = code};
-  return Task(Job::kSave, std::move(tag), [env, kind, value = std::move(value)](ErrMsg tag) -> term::Msg {
-    json::Table<json::Value> body;
-    if (kind == PickKind::kPriority) {
-      body["priority"] = json::Value(value);
-    } else if (kind == PickKind::kOwner && value == "-") {
-      body["ownerId"] = json::Value(nullptr);
-    } else {
-      auto id = ParseId(value);
-      if (!id) return Failed(tag, Job::kSave, Error("not a number: " + value));
-      body[kind == PickKind::kState ? "stateId" : "ownerId"] = json::Value(*id);
-    }
-    auto item = env.service->PatchRaw(env.ctx, tag.code, body);
-    if (!item) return Failed(tag, Job::kSave, item.error());
-    return PatchedMsg{std::move(*item)};
-  });
+  return Task(Job::kSave, std::move(tag),
+              [env, kind, value = std::move(value)](ErrMsg tag) -> term::Msg {
+                json::Table<json::Value> body;
+                if (kind == PickKind::kPriority) {
+                  body["priority"] = json::Value(value);
+                } else if (kind == PickKind::kOwner && value == "-") {
+                  body["ownerId"] = json::Value(nullptr);
+                } else {
+                  auto id = ParseId(value);
+                  if (!id) return Failed(tag, Job::kSave, Error("not a number: " + value));
+                  body[kind == PickKind::kState ? "stateId" : "ownerId"] = json::Value(*id);
+                }
+                auto item = env.service->PatchRaw(env.ctx, tag.code, body);
+                if (!item) return Failed(tag, Job::kSave, item.error());
+                return PatchedMsg{std::move(*item)};
+              });
 }
 
 term::Cmd PrepareForm(const TaskEnv& env, std::string project) {
@@ -196,12 +208,13 @@ term::Cmd PrepareForm(const TaskEnv& env, std::string project) {
 }
 
 term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open) {
-  return Task(Job::kBrowser, {}, [env, code = std::move(code), open = std::move(open)](ErrMsg) -> term::Msg {
-    // The web address is asked for once per session; neither its failure
-    // nor the browser's is shown.
-    if (auto url = env.service->ItemURL(env.ctx, code); url && open) (void)open(*url);
-    return OpenedMsg{};
-  });
+  return Task(Job::kBrowser, {},
+              [env, code = std::move(code), open = std::move(open)](ErrMsg) -> term::Msg {
+                // The web address is asked for once per session; neither its failure
+                // nor the browser's is shown.
+                if (auto url = env.service->ItemURL(env.ctx, code); url && open) (void)open(*url);
+                return OpenedMsg{};
+              });
 }
 
 }  // namespace tavro::app

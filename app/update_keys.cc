@@ -147,7 +147,8 @@ term::Cmd Model::ItemKey(const term::KeyMsg& key, const term::Msg& msg) {
     comment.Focus();
     return {};
   }
-  if (keys.Browser.Matches(key)) return jobs.Start(Job::kBrowser, OpenItemPage(Env(), item.Code, open));
+  if (keys.Browser.Matches(key))
+    return jobs.Start(Job::kBrowser, OpenItemPage(Env(), item.Code, open));
   const PickKind kind = keys.State.Matches(key)   ? PickKind::kState
                         : keys.Owner.Matches(key) ? PickKind::kOwner
                                                   : PickKind::kPriority;

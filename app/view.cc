@@ -21,8 +21,10 @@ term::Block Model::View() const {
   const term::Line loading_line(i18n::T("tui.loading"), kFaint);
   switch (screen) {
     case Screen::kTables: {
-      term::Line tabs(" " + i18n::T("tui.myWork") + " ", term::Style{.bold = tab == 0, .underline = tab == 0});
-      tabs.Append(" " + i18n::T("tui.projects") + " ", term::Style{.bold = tab == 1, .underline = tab == 1});
+      term::Line tabs(" " + i18n::T("tui.myWork") + " ",
+                      term::Style{.bold = tab == 0, .underline = tab == 0});
+      tabs.Append(" " + i18n::T("tui.projects") + " ",
+                  term::Style{.bold = tab == 1, .underline = tab == 1});
       out.Append(std::move(tabs));
       if (tab == 1)
         out.Append(projects.View());
@@ -40,7 +42,8 @@ term::Block Model::View() const {
         out.Append(loading_line);
       } else if (board) {
         for (std::size_t i = 0; i < board->states.size(); ++i)
-          out.Append(term::Line(board->states[i].Label + " (" + std::to_string(board->cols[i].size()) + ")", kTitle));
+          out.Append(term::Line(
+              board->states[i].Label + " (" + std::to_string(board->cols[i].size()) + ")", kTitle));
       } else if (!rowsItems.empty()) {
         out.Append(items.View());
       } else {

@@ -48,7 +48,8 @@ api::Project Proj(std::int64_t id, std::string code, std::string name) {
   return p;
 }
 
-api::State St(std::int64_t id, std::string name, std::int64_t order, std::string category = "todo") {
+api::State St(std::int64_t id, std::string name, std::int64_t order,
+              std::string category = "todo") {
   api::State s;
   s.Id = id;
   s.Name = name;
@@ -64,8 +65,10 @@ class AppUpdate : public ::testing::Test {
     i18n::Use("en");
     fake->projects = {Proj(1, "ABC", "Alpha"), Proj(2, "DEF", "Delta")};
     fake->queries["owner:@me -category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11)};
-    fake->queries["-category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11), Row("ABC-3", 10)};
-    fake->states = {St(10, "todo", 2), St(11, "doing", 1), St(12, "done", 3, "done"), St(13, "review", 4)};
+    fake->queries["-category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11),
+                                                      Row("ABC-3", 10)};
+    fake->states = {St(10, "todo", 2), St(11, "doing", 1), St(12, "done", 3, "done"),
+                    St(13, "review", 4)};
     model = std::make_unique<Model>(Context::Background(), fake, [this](const std::string& url) {
       opened.push_back(url);
       return Status{};
@@ -146,18 +149,18 @@ struct Case {
   Want want;
 };
 
-#define EXPECT_STEP(c)                                                             \
-  do {                                                                             \
-    SCOPED_TRACE((c).name);                                                        \
-    SetUp();                                                                       \
-    (c).setup(*this);                                                              \
-    const term::Cmd cmd = model->Update((c).msg);                                  \
-    EXPECT_EQ(model->screen, (c).want.screen);                                     \
-    EXPECT_EQ(model->back, (c).want.back);                                         \
-    EXPECT_EQ(model->status, (c).want.status);                                     \
-    EXPECT_EQ(Err(), (c).want.err);                                                \
-    EXPECT_EQ(model->loading, (c).want.loading);                                   \
-    EXPECT_EQ(CallsOf(cmd), (c).want.calls);                                       \
+#define EXPECT_STEP(c)                            \
+  do {                                            \
+    SCOPED_TRACE((c).name);                       \
+    SetUp();                                      \
+    (c).setup(*this);                             \
+    const term::Cmd cmd = model->Update((c).msg); \
+    EXPECT_EQ(model->screen, (c).want.screen);    \
+    EXPECT_EQ(model->back, (c).want.back);        \
+    EXPECT_EQ(model->status, (c).want.status);    \
+    EXPECT_EQ(Err(), (c).want.err);               \
+    EXPECT_EQ(model->loading, (c).want.loading);  \
+    EXPECT_EQ(CallsOf(cmd), (c).want.calls);      \
   } while (0)
 
 // --- Tables -----------------------------------------------------------------
@@ -174,14 +177,30 @@ TEST_F(AppUpdate, TablesScreenKeys) {
     t.model->err = Error("boom");
   };
   const Case cases[] = {
-      {"enter on My work opens the item", started, Key("enter"),
+      {"enter on My work opens the item",
+       started,
+       Key("enter"),
        {S::kItem, {S::kTables}, "", "", true, {"Item(ABC-1)", "Comments(ABC-1)"}}},
-      {"enter on Projects opens its items", projects_tab, Key("enter"), {S::kItems, {S::kTables}, "", "", true, {kOpenABC}}},
-      {"refresh loads both lists", started, Key("r"), {S::kTables, {}, "", "", false, {kMine, "Projects"}}},
+      {"enter on Projects opens its items",
+       projects_tab,
+       Key("enter"),
+       {S::kItems, {S::kTables}, "", "", true, {kOpenABC}}},
+      {"refresh loads both lists",
+       started,
+       Key("r"),
+       {S::kTables, {}, "", "", false, {kMine, "Projects"}}},
       {"search opens the input", started, Key("/"), {S::kSearch, {S::kTables}, "", "", false, {}}},
-      {"esc on an empty stack clears the error only", with_status, Key("esc"), {S::kTables, {}, "", "", false, {}}},
-      {"an unbound key still clears the status", with_status, Key("x"), {S::kTables, {}, "", "boom", false, {}}},
-      {"new first fetches what the form offers", started, Key("n"),
+      {"esc on an empty stack clears the error only",
+       with_status,
+       Key("esc"),
+       {S::kTables, {}, "", "", false, {}}},
+      {"an unbound key still clears the status",
+       with_status,
+       Key("x"),
+       {S::kTables, {}, "", "boom", false, {}}},
+      {"new first fetches what the form offers",
+       started,
+       Key("n"),
        {S::kTables, {}, "", "", false, {"Projects", "Members"}}},
       {"tab switches the tab", started, Key("shift+tab"), {S::kTables, {}, "", "", false, {}}},
   };
@@ -212,7 +231,8 @@ TEST_F(AppUpdate, EnterOnAnEmptyTableDoesNothing) {
   fake->queries.clear();
   fake->projects.clear();
   Started();
-  for (const char* key : {"enter", "tab", "enter"}) EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
+  for (const char* key : {"enter", "tab", "enter"})
+    EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
   EXPECT_EQ(model->screen, S::kTables);
   EXPECT_TRUE(model->back.empty());
 }
@@ -277,17 +297,37 @@ TEST_F(AppUpdate, ItemsScreenKeys) {
   auto search = [](AppUpdate& t) { t.OnSearch("bug"); };
   const std::vector<S> tables{S::kTables};
   const Case cases[] = {
-      {"board key loads the states", project, Key("b"), {S::kItems, tables, "", "", false, {"Project(ABC)", "States(1)"}}},
+      {"board key loads the states",
+       project,
+       Key("b"),
+       {S::kItems, tables, "", "", false, {"Project(ABC)", "States(1)"}}},
       {"board key on the board drops it", board, Key("b"), {S::kItems, tables, "", "", false, {}}},
-      {"cycle key loads the cycle", project, Key("y"), {S::kItems, tables, "", "", false, {"Project(ABC)", "CurrentCycle(1)"}}},
-      {"refresh reloads without the loading mark", project, Key("r"), {S::kItems, tables, "", "", false, {kOpenABC}}},
-      {"enter opens the row", project, Key("enter"),
+      {"cycle key loads the cycle",
+       project,
+       Key("y"),
+       {S::kItems, tables, "", "", false, {"Project(ABC)", "CurrentCycle(1)"}}},
+      {"refresh reloads without the loading mark",
+       project,
+       Key("r"),
+       {S::kItems, tables, "", "", false, {kOpenABC}}},
+      {"enter opens the row",
+       project,
+       Key("enter"),
        {S::kItem, {S::kTables, S::kItems}, "", "", true, {"Item(ABC-1)", "Comments(ABC-1)"}}},
       {"tab does nothing", project, Key("tab"), {S::kItems, tables, "", "", false, {}}},
       {"esc goes back", project, Key("esc"), {S::kTables, {}, "", "", false, {}}},
-      {"b on search results is the table's", search, Key("b"), {S::kItems, tables, "", "", false, {}}},
-      {"y on search results does nothing", search, Key("y"), {S::kItems, tables, "", "", false, {}}},
-      {"search from the items", project, Key("/"), {S::kSearch, {S::kTables, S::kItems}, "", "", false, {}}},
+      {"b on search results is the table's",
+       search,
+       Key("b"),
+       {S::kItems, tables, "", "", false, {}}},
+      {"y on search results does nothing",
+       search,
+       Key("y"),
+       {S::kItems, tables, "", "", false, {}}},
+      {"search from the items",
+       project,
+       Key("/"),
+       {S::kSearch, {S::kTables, S::kItems}, "", "", false, {}}},
   };
   for (const Case& c : cases) EXPECT_STEP(c);
 }
@@ -350,11 +390,17 @@ TEST_F(AppUpdate, ItemScreenKeys) {
   auto item = [](AppUpdate& t) { t.OnItem(); };
   const std::vector<S> tables{S::kTables};
   const Case cases[] = {
-      {"comment opens the composer", item, Key("c"), {S::kComment, {S::kTables, S::kItem}, "", "", false, {}}},
+      {"comment opens the composer",
+       item,
+       Key("c"),
+       {S::kComment, {S::kTables, S::kItem}, "", "", false, {}}},
       {"state loads the states", item, Key("s"), {S::kItem, tables, "", "", false, {"States(0)"}}},
       {"owner loads the members", item, Key("a"), {S::kItem, tables, "", "", false, {"Members"}}},
       {"priority needs no call", item, Key("p"), {S::kItem, tables, "", "", false, {}}},
-      {"refresh reloads the item", item, Key("r"), {S::kItem, tables, "", "", false, {"Item(ABC-1)", "Comments(ABC-1)"}}},
+      {"refresh reloads the item",
+       item,
+       Key("r"),
+       {S::kItem, tables, "", "", false, {"Item(ABC-1)", "Comments(ABC-1)"}}},
       {"slash does nothing here", item, Key("/"), {S::kItem, tables, "", "", false, {}}},
       {"esc goes back", item, Key("esc"), {S::kTables, {}, "", "", false, {}}},
   };
@@ -485,9 +531,14 @@ TEST_F(AppUpdate, SearchKeys) {
     t.Deliver(Key("/"));
   };
   const Case cases[] = {
-      {"enter searches in place of the input", typed, Key("enter"),
+      {"enter searches in place of the input",
+       typed,
+       Key("enter"),
        {S::kItems, {S::kTables}, "", "", true, {"Query(qb?||200)"}}},
-      {"an empty search runs too", empty, Key("enter"), {S::kItems, {S::kTables}, "", "", true, {"Query(||200)"}}},
+      {"an empty search runs too",
+       empty,
+       Key("enter"),
+       {S::kItems, {S::kTables}, "", "", true, {"Query(||200)"}}},
       {"esc goes back", typed, Key("esc"), {S::kTables, {}, "", "old", false, {}}},
   };
   for (const Case& c : cases) EXPECT_STEP(c);
@@ -591,7 +642,8 @@ TEST_F(AppUpdate, ASecondPickerWaitsForNoneAndIsDroppedWhileOneIsOpen) {
   EXPECT_TRUE(model->Update(Key("p")).Empty()) << "one options load at a time";
   for (const term::Msg& m : Answers(first)) Settle(model->Update(m));
   ASSERT_EQ(model->screen, S::kPick);
-  EXPECT_EQ(model->back, (std::vector<S>{S::kTables, S::kItem})) << "the waiting load came and was dropped";
+  EXPECT_EQ(model->back, (std::vector<S>{S::kTables, S::kItem}))
+      << "the waiting load came and was dropped";
   Deliver(Key("esc"));
   EXPECT_EQ(model->screen, S::kItem);
   EXPECT_EQ(model->pick, nullptr);
@@ -732,7 +784,8 @@ TEST_F(AppUpdate, ASaveElsewhereReloadsTheItemAndMyWork) {
   OnItem();
   api::Item patched;
   patched.Code = "ABC-1";
-  EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})), (Calls{"Item(ABC-1)", "Comments(ABC-1)", kMine}));
+  EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})),
+            (Calls{"Item(ABC-1)", "Comments(ABC-1)", kMine}));
   for (const term::Msg& m : results) model->Update(m);
   patched.Code = "ABC-2";
   EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})), Calls{kMine})

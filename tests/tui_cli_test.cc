@@ -106,8 +106,9 @@ TEST_F(TuiCli, AnEmptyPasteEndsTheSignIn) {
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
   Outcome o = Run({"-no-browser", "-server=" + service.URL() + "/v1"}, {}, "");
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.out.starts_with("Open this address, approve the sign-in, then paste the code shown:\n"
-                                "  https://app.example/cli/authorize?"))
+  EXPECT_TRUE(
+      o.out.starts_with("Open this address, approve the sign-in, then paste the code shown:\n"
+                        "  https://app.example/cli/authorize?"))
       << o.out;
   EXPECT_TRUE(o.out.ends_with("Code: ")) << o.out;
   EXPECT_TRUE(o.err.starts_with("error: ")) << o.err;

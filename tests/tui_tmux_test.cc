@@ -70,14 +70,15 @@ class TuiTmux : public testing::Test {
     cfg.lang = "en";
     if (signed_in) {
       cfg.workspace = "acme";
-      cfg.workspaces["acme"] =
-          tavro::config::Workspace{.name = "Acme", .user_id = 42, .user_name = "Ada", .user_code = "ADA"};
+      cfg.workspaces["acme"] = tavro::config::Workspace{
+          .name = "Acme", .user_id = 42, .user_name = "Ada", .user_code = "ADA"};
     }
     ASSERT_TRUE(tavro::config::Save(dir + "/tavro/config.toml", cfg));
-    pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TAVRO_SERVER= TAVRO_WS=",
-                signed_in ? "export TAVRO_TOKEN=tok" : "unset TAVRO_TOKEN DBUS_SESSION_BUS_ADDRESS"},
-               "sh -c 'echo $$ > pid; exec " + std::string(TAVRO_BUILD_DIR) + "/tavro-tui " + flags +
-                   "' 2> err");
+    pane_->Run(
+        {"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TAVRO_SERVER= TAVRO_WS=",
+         signed_in ? "export TAVRO_TOKEN=tok" : "unset TAVRO_TOKEN DBUS_SESSION_BUS_ADDRESS"},
+        "sh -c 'echo $$ > pid; exec " + std::string(TAVRO_BUILD_DIR) + "/tavro-tui " + flags +
+            "' 2> err");
   }
 
   pid_t Pid() { return static_cast<pid_t>(std::stoi("0" + pane_->File("pid"))); }
@@ -93,7 +94,8 @@ class TuiTmux : public testing::Test {
     pane_->SendKeys("q");
     EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
     pane_->ExpectModesRestored();
-    EXPECT_TRUE(pane_->WaitForScreen("Tavro ·", false)) << "the alternate screen is gone: " << pane_->Screen();
+    EXPECT_TRUE(pane_->WaitForScreen("Tavro ·", false))
+        << "the alternate screen is gone: " << pane_->Screen();
   }
 
   FakeService service_;
@@ -147,10 +149,12 @@ TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
   ASSERT_TRUE(pane_->WaitForScreen("ABC has no current cycle")) << pane_->Screen();
   cycle_ = true;
   pane_->SendKeys("y");
-  ASSERT_TRUE(pane_->WaitForScreen("ABC · Sprint 7 (3/10 done)  2030-01-06 – 2030-01-19")) << pane_->Screen();
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Sprint 7 (3/10 done)  2030-01-06 – 2030-01-19"))
+      << pane_->Screen();
   ASSERT_TRUE(pane_->WaitForScreen("In the sprint")) << pane_->Screen();
   auto queries = Sent("POST", "/v1/ws/acme/items/query");
-  EXPECT_NE(queries.back().body.find(R"("query":"cycle:\"cycle 7\"")"), std::string::npos) << queries.back().body;
+  EXPECT_NE(queries.back().body.find(R"("query":"cycle:\"cycle 7\"")"), std::string::npos)
+      << queries.back().body;
   Quit();
 }
 
@@ -168,20 +172,24 @@ TEST_F(TuiTmux, AServiceErrorShowsOnTheErrorLine) {
 
 TEST_F(TuiTmux, SignsInOnThePlainTerminalFirst) {
   service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
-  service_.On("POST", "/v1/cli/token",
-              Reply::Json(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
-                               R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
-                               R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
-  service_.Fallback([](const RecordedRequest&) { return Reply::Json(200, R"({"projects":[],"items":[]})"); });
+  service_.On(
+      "POST", "/v1/cli/token",
+      Reply::Json(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
+                       R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
+                       R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
+  service_.Fallback(
+      [](const RecordedRequest&) { return Reply::Json(200, R"({"projects":[],"items":[]})"); });
   Start(false, "-no-browser");
-  ASSERT_TRUE(pane_->WaitForScreen("Code:")) << "the prompt: " << pane_->Screen() << pane_->File("err");
+  ASSERT_TRUE(pane_->WaitForScreen("Code:"))
+      << "the prompt: " << pane_->Screen() << pane_->File("err");
   EXPECT_TRUE(pane_->WaitForScreen("https://app.example/cli/authorize")) << pane_->Screen();
   pane_->SendText("the-code");
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("Tavro · Gamma · Ada")) << pane_->Screen() << pane_->File("err");
   EXPECT_TRUE(pane_->WaitForScreen("Nothing open is yours.")) << pane_->Screen();
   Quit();
-  EXPECT_TRUE(pane_->WaitForScreen("Signed in to Gamma as Ada (until 2031-02-03).")) << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("Signed in to Gamma as Ada (until 2031-02-03)."))
+      << pane_->Screen();
   EXPECT_NE(pane_->File("err").find("No keychain here: the token is kept in"), std::string::npos)
       << "no keyring without a session bus: " << pane_->File("err");
   auto token = Sent("POST", "/v1/cli/token");

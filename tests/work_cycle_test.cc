@@ -20,14 +20,18 @@ TEST_F(WorkCycle, AnswersAreJudged) {
     std::string error;
   };
   const Case cases[] = {
-      {"a cycle", Reply::Json(200, R"({"done":3,"end":"2030-01-19","id":9,"items":10,"name":"Sprint 7",
-         "number":7,"start":"2030-01-06","status":"active"})"), true, true, ""},
-      {"404 with an error body", Reply::Json(404, R"({"code":"not_found","message":"no cycle"})"), true, false, ""},
+      {"a cycle",
+       Reply::Json(200, R"({"done":3,"end":"2030-01-19","id":9,"items":10,"name":"Sprint 7",
+         "number":7,"start":"2030-01-06","status":"active"})"),
+       true, true, ""},
+      {"404 with an error body", Reply::Json(404, R"({"code":"not_found","message":"no cycle"})"),
+       true, false, ""},
       {"404 without a body", Reply{.status = 404}, true, false, ""},
       {"403", Reply::Json(403, R"({"code":"forbidden","message":"not yours"})"), false, false,
        "403 forbidden: not yours"},
-      {"200 that is not JSON", Reply{.status = 200, .headers = {{"Content-Type", "text/plain"}}, .body = "{}"},
-       false, false, ""},
+      {"200 that is not JSON",
+       Reply{.status = 200, .headers = {{"Content-Type", "text/plain"}}, .body = "{}"}, false,
+       false, ""},
       {"another success status", Reply::Json(204, ""), false, false, ""},
   };
   auto s = Connected();

@@ -42,10 +42,25 @@ TEST_F(OnceCacheSession, ASlowProjectsFetchHoldsUpNeitherMembersNorTheWebAddress
 TEST(OnceCache, AFailureIsNotKeptAndAThrowingFetchFreesTheWaiters) {
   work::OnceCache<int> cache;
   int calls = 0;
-  EXPECT_FALSE(cache.Get([&]() -> Result<int> { ++calls; return Fail("down"); }));
-  EXPECT_THROW(cache.Get([&]() -> Result<int> { ++calls; throw std::runtime_error("x"); }), std::runtime_error);
-  EXPECT_EQ(*cache.Get([&]() -> Result<int> { ++calls; return 7; }), 7);
-  EXPECT_EQ(*cache.Get([&]() -> Result<int> { ++calls; return 8; }), 7);
+  EXPECT_FALSE(cache.Get([&]() -> Result<int> {
+    ++calls;
+    return Fail("down");
+  }));
+  EXPECT_THROW(cache.Get([&]() -> Result<int> {
+    ++calls;
+    throw std::runtime_error("x");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(*cache.Get([&]() -> Result<int> {
+    ++calls;
+    return 7;
+  }),
+            7);
+  EXPECT_EQ(*cache.Get([&]() -> Result<int> {
+    ++calls;
+    return 8;
+  }),
+            7);
   EXPECT_EQ(calls, 3);
   cache.Reset();
   EXPECT_EQ(*cache.Get([&]() -> Result<int> { return 9; }), 9);

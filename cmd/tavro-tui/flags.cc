@@ -18,7 +18,8 @@ struct FlagDef {
 constexpr FlagDef kFlags[] = {
     {"server", false, "API base URL (…/v1)", &Flags::server, nullptr},
     {"ws", false, "workspace slug", &Flags::ws, nullptr},
-    {"no-browser", true, "print the sign-in address and paste the code", nullptr, &Flags::no_browser},
+    {"no-browser", true, "print the sign-in address and paste the code", nullptr,
+     &Flags::no_browser},
     {"version", true, "print the version", nullptr, &Flags::version},
 };
 
@@ -72,8 +73,8 @@ Parsed ParseFlags(const std::vector<std::string>& args, const Flags& defaults) {
     if (def->is_bool) {
       const int b = value ? ParseBool(*value) : 1;
       if (b < 0)
-        return Bad("invalid boolean value \"" + std::string(*value) + "\" for -" + std::string(name) +
-                   ": parse error");
+        return Bad("invalid boolean value \"" + std::string(*value) + "\" for -" +
+                   std::string(name) + ": parse error");
       out.flags.*def->boolean = b == 1;
       continue;
     }

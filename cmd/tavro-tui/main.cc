@@ -47,10 +47,11 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
         .NoBrowser = flags.no_browser,
         .Out = &out,
         .In = &in,
-        .Open = [&out](const std::string& address) {
-          out.flush();
-          return OpenAddress(address);
-        },
+        .Open =
+            [&out](const std::string& address) {
+              out.flush();
+              return OpenAddress(address);
+            },
     };
     auto signed_in = session->SignIn(ctx, std::move(opts));
     if (!signed_in) return tavro::Fail(signed_in.error());

@@ -25,7 +25,8 @@ class FakeAppService : public app::Service {
 
   Result<api::ItemQueryOut> Query(const Context&, std::string_view tql, std::string_view project,
                                   std::int64_t limit) override {
-    Log("Query(" + std::string(tql) + "|" + std::string(project) + "|" + std::to_string(limit) + ")");
+    Log("Query(" + std::string(tql) + "|" + std::string(project) + "|" + std::to_string(limit) +
+        ")");
     if (auto e = Failure("Query")) return Fail(*e);
     auto it = queries.find(std::string(tql));
     return it == queries.end() ? api::ItemQueryOut{} : it->second;
@@ -69,7 +70,8 @@ class FakeAppService : public app::Service {
     if (auto e = Failure("Comment")) return Fail(*e);
     return {};
   }
-  Result<api::Item> Patch(const Context&, std::string_view code, const api::ItemPatch& patch) override {
+  Result<api::Item> Patch(const Context&, std::string_view code,
+                          const api::ItemPatch& patch) override {
     Log("Patch(" + std::string(code) + "|" + json::Encode(patch).value_or("?") + ")");
     if (auto e = Failure("Patch")) return Fail(*e);
     api::Item item;
