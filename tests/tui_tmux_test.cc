@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/files.h"
 #include "tests/support/tmux_pane.h"
 
 namespace {
@@ -64,6 +65,11 @@ class TuiTmux : public testing::Test {
   // Signed in to acme through TAVRO_TOKEN, or, with `signed_in` false,
   // with a configuration that has no workspace.
   void Start(bool signed_in = true, const std::string& flags = "") {
+    pane_->Run(Setup(signed_in), Program(flags) + " 2> err");
+  }
+
+  // Writes the configuration; the shell lines that set the environment.
+  std::vector<std::string> Setup(bool signed_in) {
     const std::string& dir = pane_->Dir();
     tavro::config::Config cfg;
     cfg.server = service_.URL() + "/v1";
@@ -73,12 +79,24 @@ class TuiTmux : public testing::Test {
       cfg.workspaces["acme"] = tavro::config::Workspace{
           .name = "Acme", .user_id = 42, .user_name = "Ada", .user_code = "ADA"};
     }
-    ASSERT_TRUE(tavro::config::Save(dir + "/tavro/config.toml", cfg));
-    pane_->Run(
-        {"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TAVRO_SERVER= TAVRO_WS=",
-         signed_in ? "export TAVRO_TOKEN=tok" : "unset TAVRO_TOKEN DBUS_SESSION_BUS_ADDRESS"},
-        "sh -c 'echo $$ > pid; exec " + std::string(TAVRO_BUILD_DIR) + "/tavro-tui " + flags +
-            "' 2> err");
+    EXPECT_TRUE(tavro::config::Save(dir + "/tavro/config.toml", cfg));
+    return {"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TAVRO_SERVER= TAVRO_WS=",
+            signed_in ? "export TAVRO_TOKEN=tok" : "unset TAVRO_TOKEN DBUS_SESSION_BUS_ADDRESS"};
+  }
+
+  // The program, leaving its process id in the file "pid".
+  static std::string Program(const std::string& flags = "") {
+    return "sh -c 'echo $$ > pid; exec " + std::string(TAVRO_BUILD_DIR) + "/tavro-tui " + flags +
+           "'";
+  }
+
+  // `stty -a` as written to the file `name`, without the window's size.
+  std::string Modes(const std::string& name) {
+    std::string s = pane_->File(name);
+    for (const char* field : {"rows ", "columns "})
+      if (std::size_t at = s.find(field); at != std::string::npos)
+        s.erase(at, s.find(';', at) - at);
+    return s;
   }
 
   pid_t Pid() { return static_cast<pid_t>(std::stoi("0" + pane_->File("pid"))); }
@@ -209,6 +227,36 @@ TEST_F(TuiTmux, TerminationAndCrashesRestoreTheTerminal) {
     pane_->ExpectModesRestored();
     EXPECT_TRUE(pane_->WaitForScreen("Tavro ·", false)) << pane_->Screen();
   }
+}
+
+// In an interactive shell with job control, as a user has it: a suspend
+// gives the shell back its terminal, and the job brought back redraws.
+TEST_F(TuiTmux, SuspendAndResumeRedrawCleanly) {
+  pane_->Run(Setup(true), "bash --norc --noprofile -i");
+  // The shell's own child is the program, so the shell sees it stop.
+  tavro::testing::WriteFile(pane_->Dir() + "/tui.sh",
+                            "echo $$ > pid; exec " + std::string(TAVRO_BUILD_DIR) + "/tavro-tui\n");
+  pane_->SendText("stty -a > m1; sh tui.sh 2> err; stty -a > t; mv t m2");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  ASSERT_GT(Pid(), 0);
+  ASSERT_EQ(::kill(Pid(), SIGTSTP), 0);
+  ASSERT_TRUE(pane_->WaitForFile("m2"))
+      << "the shell goes on once the job stops: " << pane_->Screen();
+  EXPECT_EQ(Modes("m2"), Modes("m1")) << "the terminal is the shell's while the job is stopped";
+  EXPECT_TRUE(pane_->WaitForScreen("Tavro ·", false)) << pane_->Screen();
+  pane_->SendText("fg");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Tavro · Acme · Ada")) << "redrawn: " << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen();
+  pane_->SendKeys("Tab");
+  EXPECT_TRUE(pane_->WaitForScreen("Alpha")) << "keys work again: " << pane_->Screen();
+  pane_->SendKeys("q");
+  ASSERT_TRUE(pane_->WaitForScreen("Tavro ·", false)) << pane_->Screen();
+  pane_->SendText("stty -a > t; mv t m3");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForFile("m3"));
+  EXPECT_EQ(Modes("m3"), Modes("m1"));
 }
 
 }  // namespace
