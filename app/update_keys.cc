@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "app/model.h"
-#include "app/tables.h"
 #include "i18n/i18n.h"
 #include "work/fold.h"
 
