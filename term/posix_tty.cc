@@ -8,6 +8,8 @@
 // and repaint requests reach Wait through a second pipe. Terminating signals
 // restore the terminal and then end the process with the signal's default
 // action; a suspend restores it, stops, and takes raw mode back on resume.
+// A crash (a fault, an abort) cannot wait for another thread: its handler
+// puts the modes back at once, then lets the crash take its course.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -31,6 +33,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr std::size_t kSignalCount = std::size(kSignals);
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kCrashSignalCount = std::size(kCrashSignals);
 constexpr unsigned char kStopWatcher = 0;
 constexpr char kResized = 'w';
 constexpr char kRepaint = 'r';
@@ -75,6 +79,7 @@ void ClosePipe(int fds[2]) {
 class PosixTerminal;
 std::atomic<PosixTerminal*> g_entered{nullptr};
 void RestoreAtExit();
+extern "C" void OnCrash(int sig);
 
 class PosixTerminal final : public Terminal {
  public:
@@ -100,6 +105,17 @@ class PosixTerminal final : public Terminal {
     (void)lock.try_lock_for(std::chrono::milliseconds(200));
     RestoreModes();
   }
+  // The same from a crash handler: no lock, only calls that are safe there.
+  void RestoreFromCrash() {
+    if (!raw_active_) return;
+    (void)!::write(out_fd_, leave_.data(), leave_.size());
+    ::tcsetattr(in_fd_, TCSANOW, &saved_);
+    raw_active_ = false;
+  }
+  void InstallCrashHandlers();
+  void RemoveCrashHandlers();
+  // The handler that was there before, which the crash goes on to.
+  const struct sigaction& OldCrashAction(std::size_t slot) const { return old_crash_[slot]; }
 
  private:
   void ApplyModes() {
@@ -131,6 +147,8 @@ class PosixTerminal final : public Terminal {
   int event_pipe_[2] = {-1, -1};
   struct sigaction old_actions_[kSignalCount] = {};
   bool handled_[kSignalCount] = {};
+  struct sigaction old_crash_[kCrashSignalCount] = {};
+  bool crash_handled_[kCrashSignalCount] = {};
   std::thread watcher_;
   std::atomic<bool> leaving_{false};
   std::timed_mutex out_mutex_;
@@ -139,6 +157,32 @@ class PosixTerminal final : public Terminal {
 
 void RestoreAtExit() {
   if (PosixTerminal* t = g_entered.load()) t->Restore();
+}
+
+extern "C" void OnCrash(int sig) {
+  PosixTerminal* t = g_entered.load();
+  if (!t) return;
+  t->RestoreFromCrash();
+  for (std::size_t i = 0; i < kCrashSignalCount; ++i)
+    if (kCrashSignals[i] == sig) ::sigaction(sig, &t->OldCrashAction(i), nullptr);
+  // Blocked until this handler returns; a fault also recurs when its
+  // instruction runs again.
+  ::raise(sig);
+}
+
+void PosixTerminal::InstallCrashHandlers() {
+  for (std::size_t i = 0; i < kCrashSignalCount; ++i) {
+    struct sigaction act {};
+    act.sa_handler = OnCrash;
+    ::sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_ONSTACK;
+    crash_handled_[i] = ::sigaction(kCrashSignals[i], &act, &old_crash_[i]) == 0;
+  }
+}
+
+void PosixTerminal::RemoveCrashHandlers() {
+  for (std::size_t i = 0; i < kCrashSignalCount; ++i)
+    if (crash_handled_[i]) ::sigaction(kCrashSignals[i], &old_crash_[i], nullptr), crash_handled_[i] = false;
 }
 
 void PosixTerminal::InstallHandler(int sig, std::size_t slot) {
@@ -187,6 +231,7 @@ Status PosixTerminal::Enter(const TerminalOptions& options) {
   entered_ = true;
   g_signal_fd = signal_pipe_[1];
   for (std::size_t i = 0; i < kSignalCount; ++i) InstallHandler(kSignals[i], i);
+  InstallCrashHandlers();
   {
     std::lock_guard lock(out_mutex_);
     ApplyModes();
@@ -204,6 +249,7 @@ void PosixTerminal::Leave() {
   }
   for (std::size_t i = 0; i < kSignalCount; ++i)
     if (handled_[i]) ::sigaction(kSignals[i], &old_actions_[i], nullptr), handled_[i] = false;
+  RemoveCrashHandlers();
   g_signal_fd = -1;
   const unsigned char stop = kStopWatcher;
   (void)!::write(signal_pipe_[1], &stop, 1);

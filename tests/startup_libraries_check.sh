@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# tavro starts with the C library alone: every other shared library (curl,
-# the TLS stack, the keyring, simdjson, utf8proc, even libm) is either linked
-# in or opened when first used, since loading one costs a start as much as
-# the rest of `tavro --version`.
+# The programs (tavro, tavro-tui) start with the C library alone: every other
+# shared library (curl, the TLS stack, the keyring, simdjson, utf8proc, even
+# libm) is either linked in or opened when first used, since loading one
+# costs a start as much as the rest of `tavro --version`.
 set -euo pipefail
 bin=${1:?program}
 needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

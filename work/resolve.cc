@@ -30,14 +30,13 @@ std::vector<T> Kept(json::List<T>& list, Keep keep) {
 }  // namespace
 
 Result<SharedList<api::Project>> Session::Projects(const Context& ctx) {
-  std::lock_guard lock(cache_mu_);
-  if (projects_) return projects_;
-  const api::PmProjectsParams all;  // no "archived": the service's default listing
-  auto list = Fetch(&api::PmProjectsResponse::JSON200,
-                    [&](const auto& c) { return c.PmProjectsWithResponse(ctx, Slug, &all); });
-  if (!list) return Fail(list.error());
-  projects_ = std::make_shared<const std::vector<api::Project>>(Take(list->Projects));
-  return projects_;
+  return projects_.Get([&]() -> Result<SharedList<api::Project>> {
+    const api::PmProjectsParams all;  // no "archived": the service's default listing
+    auto list = Fetch(&api::PmProjectsResponse::JSON200,
+                      [&](const auto& c) { return c.PmProjectsWithResponse(ctx, Slug, &all); });
+    if (!list) return Fail(list.error());
+    return std::make_shared<const std::vector<api::Project>>(Take(list->Projects));
+  });
 }
 
 Result<api::Project> Session::Project(const Context& ctx, std::string_view code) {
@@ -97,15 +96,14 @@ Result<std::vector<api::Label>> Session::Labels(const Context& ctx, std::int64_t
 }
 
 Result<SharedList<api::Member>> Session::Members(const Context& ctx) {
-  std::lock_guard lock(cache_mu_);
-  if (members_) return members_;
-  auto list = Fetch(&api::WsMembersResponse::JSON200,
-                    [&](const auto& c) { return c.WsMembersWithResponse(ctx, Slug); });
-  if (!list) return Fail(list.error());
-  // Invited and suspended members cannot be given work.
-  members_ = std::make_shared<const std::vector<api::Member>>(
-      Kept(list->Members, [](const api::Member& m) { return m.Status == "active"; }));
-  return members_;
+  return members_.Get([&]() -> Result<SharedList<api::Member>> {
+    auto list = Fetch(&api::WsMembersResponse::JSON200,
+                      [&](const auto& c) { return c.WsMembersWithResponse(ctx, Slug); });
+    if (!list) return Fail(list.error());
+    // Invited and suspended members cannot be given work.
+    return std::make_shared<const std::vector<api::Member>>(
+        Kept(list->Members, [](const api::Member& m) { return m.Status == "active"; }));
+  });
 }
 
 Result<std::int64_t> Session::User(const Context& ctx, std::string_view text) {

@@ -68,11 +68,8 @@ Status Session::ConnectTo(std::string_view slug) {
 
   Slug = slug;
   WS = entry->second;
-  {
-    std::lock_guard lock(cache_mu_);
-    projects_.reset();
-    members_.reset();
-  }
+  projects_.Reset();
+  members_.Reset();
   C.reset();
   auto typed = client::API(Cfg.server, *token);
   if (!typed) return Fail(typed.error());
@@ -127,15 +124,14 @@ void Session::Revoke(const Context& ctx, std::int64_t token_id) const {
 }
 
 Result<std::string> Session::AppURL(const Context& ctx) {
-  std::lock_guard lock(cache_mu_);
-  if (!app_url_.empty()) return app_url_;
-  auto config = Fetch(&api::WsCliConfigResponse::JSON200,
-                      [&](const auto& c) { return c.WsCliConfigWithResponse(ctx); });
-  if (!config) return Fail(config.error());
-  std::string url = std::move(config->AppUrl);
-  if (url.ends_with('/')) url.pop_back();
-  app_url_ = url;
-  return url;
+  return app_url_.Get([&]() -> Result<std::string> {
+    auto config = Fetch(&api::WsCliConfigResponse::JSON200,
+                        [&](const auto& c) { return c.WsCliConfigWithResponse(ctx); });
+    if (!config) return Fail(config.error());
+    std::string url = std::move(config->AppUrl);
+    if (url.ends_with('/')) url.pop_back();
+    return url;
+  }, [](const std::string& url) { return !url.empty(); });
 }
 
 Result<std::string> Session::ItemURL(const Context& ctx, std::string_view code) {

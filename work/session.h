@@ -4,8 +4,9 @@
 // carries out the item operations.
 //
 // tavro-tui shares one session among background tasks. The caches of
-// projects, members and the web application's address are filled under one
-// lock, so concurrent first uses cause one fetch each; every other operation
+// projects, members and the web application's address are each filled once
+// (work/once_cache.h): concurrent first uses cause one fetch each, and no
+// lock is held while the service answers; every other operation
 // only reads Slug, WS, C and Cfg, which change only in ConnectTo and SignIn,
 // and those never run while background tasks do.
 #pragma once
@@ -26,6 +27,7 @@
 #include "client/plain_client.h"
 #include "config/config.h"
 #include "work/new_item.h"
+#include "work/once_cache.h"
 #include "work/sign_in_exchange.h"
 #include "work/token_store.h"
 
@@ -128,6 +130,10 @@ class Session {
                                        std::string_view project, std::string_view title,
                                        std::string_view description,
                                        const std::vector<std::string>& tags);
+  // The project's current cycle, or nothing when it has none: the service
+  // says so with 404, whatever the body.
+  Result<std::optional<api::Cycle>> CurrentCycle(const Context& ctx,
+                                                 std::int64_t project_id) const;
   // Items that the workspace's AI model proposes for the text.
   Result<ProposedItems> FromText(const Context& ctx, std::string_view project,
                                  std::string_view text);
@@ -150,10 +156,9 @@ class Session {
   template <class Call>
   Status CheckedCall(Call&& call) const;
 
-  std::mutex cache_mu_;  // guards the three caches below
-  SharedList<api::Project> projects_;
-  SharedList<api::Member> members_;
-  std::string app_url_;
+  OnceCache<SharedList<api::Project>> projects_;
+  OnceCache<SharedList<api::Member>> members_;
+  OnceCache<std::string> app_url_;
 };
 
 }  // namespace tavro::work

@@ -70,6 +70,7 @@ class ClientWithResponses {
   ::tavro::Result<PmAgentRunFinishResponse> PmAgentRunFinishWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentFinish& body, Editors editors = {}) const;
   ::tavro::Result<PmAgentRunStepsResponse> PmAgentRunStepsWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmAgentRunStepsJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<PmCaptureCreateResponse> PmCaptureCreateWithResponse(const ::tavro::Context& ctx, std::string_view ws, const NewCaptureIn& body, Editors editors = {}) const;
+  ::tavro::Result<PmCycleCurrentResponse> PmCycleCurrentWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<PmItemResponse> PmItemWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<PmItemCommentResponse> PmItemCommentWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const CommentIn& body, Editors editors = {}) const;
   ::tavro::Result<PmItemCommentsResponse> PmItemCommentsWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;

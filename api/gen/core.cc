@@ -649,4 +649,17 @@ namespace tavro::api {
   return Send(ctx, NewPmCycleCurrentRequest(Server, ws, id), editors);
 }
 
+::tavro::Result<PmCycleCurrentResponse> ClientWithResponses::PmCycleCurrentWithResponse(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors) const {
+  auto rsp = ClientInterface->PmCycleCurrent(ctx, ws, id, editors);
+  if (!rsp) return std::unexpected(rsp.error());
+  return ParsePmCycleCurrentResponse(std::move(*rsp));
+}
+
+::tavro::Result<PmCycleCurrentResponse> ParsePmCycleCurrentResponse(http::Response rsp) {
+  PmCycleCurrentResponse r;
+  if (auto read = ReadTypedResponse(std::move(rsp), r); !read) return std::unexpected(read.error());
+  if (auto st = DecodeFirstCase(r, Case(200, r.JSON200), Case(400, r.JSON400), Case(401, r.JSON401), Case(403, r.JSON403), Case(404, r.JSON404), Case(409, r.JSON409), Case(422, r.JSON422), Case(500, r.JSON500)); !st) return std::unexpected(st.error());
+  return r;
+}
+
 }  // namespace tavro::api

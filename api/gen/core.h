@@ -549,5 +549,25 @@ struct WsTokenRevokeResponse : TypedResponse {
 };
 ::tavro::Result<WsTokenRevokeResponse> ParseWsTokenRevokeResponse(http::Response rsp);
 
+struct PmCycleCurrentResponse : TypedResponse {
+  std::optional<::tavro::api::Cycle> JSON200;
+  std::optional<::tavro::api::Error> JSON400;
+  std::optional<::tavro::api::Error> JSON401;
+  std::optional<::tavro::api::Error> JSON403;
+  std::optional<::tavro::api::Error> JSON404;
+  std::optional<::tavro::api::Error> JSON409;
+  std::optional<::tavro::api::Error> JSON422;
+  std::optional<::tavro::api::Error> JSON500;
+  const std::optional<::tavro::api::Cycle>& GetJSON200() const { return JSON200; }
+  const std::optional<::tavro::api::Error>& GetJSON400() const { return JSON400; }
+  const std::optional<::tavro::api::Error>& GetJSON401() const { return JSON401; }
+  const std::optional<::tavro::api::Error>& GetJSON403() const { return JSON403; }
+  const std::optional<::tavro::api::Error>& GetJSON404() const { return JSON404; }
+  const std::optional<::tavro::api::Error>& GetJSON409() const { return JSON409; }
+  const std::optional<::tavro::api::Error>& GetJSON422() const { return JSON422; }
+  const std::optional<::tavro::api::Error>& GetJSON500() const { return JSON500; }
+};
+::tavro::Result<PmCycleCurrentResponse> ParsePmCycleCurrentResponse(http::Response rsp);
+
 }  // namespace tavro::api
 

@@ -188,5 +188,6 @@ struct PmProjectLabelsResponse;
 struct PmStatesResponse;
 struct PmProjectTypesResponse;
 struct WsTokenRevokeResponse;
+struct PmCycleCurrentResponse;
 
 }  // namespace tavro::api

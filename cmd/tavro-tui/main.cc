@@ -1,14 +1,107 @@
-// The full-screen program. For now it knows only its version.
-#include <cstdio>
-#include <cstring>
+// The full-screen program: reads its flags, loads and connects the work
+// session, signs the user in on the plain terminal when needed, then runs
+// the screen model until the user quits. Any failure becomes one line on
+// the error stream and exit status 1.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/civil_time.h"
+#include "api/context.h"
+#include "api/text_io.h"
+#include "app/model.h"
+#include "app/service.h"
+#include "cmd/tavro-tui/flags.h"
+#include "i18n/i18n.h"
+#include "login/browser.h"
+#include "term/program.h"
+#include "work/session.h"
+
+namespace {
+
+using tavro::i18n::T;
+
+std::string EnvOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+tavro::Status OpenAddress(const std::string& address) { return tavro::login::OpenBrowser(address); }
+
+// Everything after the command line; the session is kept to the end of the
+// process, since tasks of the loop may still be using it when the loop ends.
+tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavro::io::Writer& err,
+                    tavro::io::Reader& in) {
+  const tavro::Context ctx = tavro::Context::Background();
+  auto loaded = tavro::work::Session::Load(flags.server, flags.ws);
+  if (!loaded) return tavro::Fail(loaded.error());
+  static std::unique_ptr<tavro::work::Session> session;
+  session = std::move(*loaded);
+
+  if (auto connected = session->Connect(); !connected) {
+    if (!connected.error().Is(tavro::work::ErrNotSignedIn())) return connected;
+    tavro::work::LoginOptions opts{
+        .Workspace = flags.ws,
+        .NoBrowser = flags.no_browser,
+        .Out = &out,
+        .In = &in,
+        .Open =
+            [&out](const std::string& address) {
+              out.flush();
+              return OpenAddress(address);
+            },
+    };
+    auto signed_in = session->SignIn(ctx, std::move(opts));
+    if (!signed_in) return tavro::Fail(signed_in.error());
+    const tavro::api::CLIToken& token = signed_in->Token;
+    if (signed_in->InFile) err << T("login.fileFallback", session->Store->File()) << '\n';
+    out << T("login.done", token.Workspace.Name, token.User.Name,
+             tavro::FormatDate(token.Key.ExpiresAt.DatePart()))
+        << '\n';
+  }
+  out.flush();
+
+  tavro::app::Model model(ctx, tavro::app::SessionService(*session), OpenAddress);
+  return tavro::term::Run(model);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-version") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      std::fputs("tavro-tui " TAVRO_REVISION "\n", stdout);
+  tavro::io::FdWriter out(STDOUT_FILENO);
+  tavro::io::FdWriter err(STDERR_FILENO, /*unbuffered=*/true);
+  err.Tie(&out);
+
+  const tavro::tui::Flags defaults{.server = EnvOr("TAVRO_SERVER"), .ws = EnvOr("TAVRO_WS")};
+  const tavro::tui::Parsed parsed =
+      tavro::tui::ParseFlags(std::vector<std::string>(argv + 1, argv + argc), defaults);
+  switch (parsed.outcome) {
+    case tavro::tui::Parsed::kHelp:
+      err << tavro::tui::Usage(defaults);
       return 0;
-    }
+    case tavro::tui::Parsed::kBad:
+      err << parsed.complaint << '\n' << tavro::tui::Usage(defaults);
+      return 2;
+    case tavro::tui::Parsed::kRun:
+      break;
   }
-  std::fputs("tavro-tui: not built yet\n", stderr);
-  return 1;
+  if (parsed.flags.version) {
+    out << "tavro-tui " << TAVRO_REVISION << '\n';
+    out.flush();
+    return 0;
+  }
+
+  tavro::io::FdReader in(STDIN_FILENO);
+  const tavro::Status run = Start(parsed.flags, out, err, in);
+  int code = 0;
+  if (!run) {
+    err << T("error") << ' ' << run.error().Text() << '\n';
+    code = 1;
+  }
+  out.flush();
+  // Tasks of the loop may still be waiting on the service; the process ends
+  // without running destructors under them.
+  std::_Exit(code);
 }

@@ -1,0 +1,43 @@
+// The board: a project's items in one column per workflow state, with a
+// cursor on a card. This file holds the board's data and its cursor; how it
+// is drawn belongs with the other views.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/gen/records.h"
+
+namespace tavro::app {
+
+struct Board {
+  std::vector<api::State> states;               // the states with a column, in column order
+  std::vector<std::vector<api::ItemRow>> cols;  // the cards of each column
+  int col = 0;                                  // the cursor's column
+  int row = 0;  // the cursor's card; may point past an empty column's cards
+
+  // Moves the cursor by `dc` columns, then by `dr` cards, within the board.
+  void MoveCursor(int dc, int dr);
+  // The card under the cursor, or nullptr.
+  const api::ItemRow* Card() const;
+};
+
+// States sorted by order (ties keep the service's order), each with the rows
+// in it; an empty done or canceled state gets no column. With `previous`
+// the cursor stays where it was as far as the new board allows.
+std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
+                                const std::vector<api::ItemRow>& rows, const Board* previous);
+
+// What moving the card under the cursor by `direction` columns sends: the
+// card's code and the target column's state; nothing without a card or a
+// column on that side.
+struct CardMove {
+  std::string code;
+  std::int64_t state_id = 0;
+};
+std::optional<CardMove> MoveCard(const Board& board, int direction);
+
+}  // namespace tavro::app

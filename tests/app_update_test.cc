@@ -1,0 +1,836 @@
+// The screen model's Update, screen by screen: a model is brought to a
+// screen by the messages a user and the service would send, one more
+// message goes in, and the screen, the back stack, the status or error
+// line, the loading mark and exactly the service calls of the tasks started
+// are compared.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model.h"
+#include "app/tables.h"
+#include "i18n/i18n.h"
+#include "tests/support/fake_app_service.h"
+
+namespace tavro::app {
+namespace {
+
+using testing::FakeAppService;
+using S = Screen;
+using Calls = std::vector<std::string>;
+
+const std::string kMine = "Query(owner:@me -category:done,canceled||200)";
+const std::string kOpenABC = "Query(-category:done,canceled|ABC|200)";
+
+term::KeyMsg Key(std::string name) {
+  std::string text = name.size() == 1 ? name : "";
+  return term::KeyMsg{std::move(name), std::move(text)};
+}
+
+api::ItemRow Row(std::string code, std::int64_t state) {
+  api::ItemRow r;
+  r.Code = std::move(code);
+  r.StateId = state;
+  r.Title = "row " + r.Code;
+  r.Priority = "high";
+  return r;
+}
+
+api::Project Proj(std::int64_t id, std::string code, std::string name) {
+  api::Project p;
+  p.Id = id;
+  p.Code = std::move(code);
+  p.Name = std::move(name);
+  p.Status = "active";
+  return p;
+}
+
+api::State St(std::int64_t id, std::string name, std::int64_t order,
+              std::string category = "todo") {
+  api::State s;
+  s.Id = id;
+  s.Name = name;
+  s.Label = name;
+  s.Order = order;
+  s.Category = std::move(category);
+  return s;
+}
+
+class AppUpdate : public ::testing::Test {
+ public:
+  void SetUp() override {
+    i18n::Use("en");
+    fake->projects = {Proj(1, "ABC", "Alpha"), Proj(2, "DEF", "Delta")};
+    fake->queries["owner:@me -category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11)};
+    fake->queries["-category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11),
+                                                      Row("ABC-3", 10)};
+    fake->states = {St(10, "todo", 2), St(11, "doing", 1), St(12, "done", 3, "done"),
+                    St(13, "review", 4)};
+    model = std::make_unique<Model>(Context::Background(), fake, [this](const std::string& url) {
+      opened.push_back(url);
+      return Status{};
+    });
+  }
+
+  // Applies `msg` and hands the messages of the tasks it started back to
+  // the model, until nothing more is started; the calls are forgotten.
+  void Deliver(const term::Msg& msg) { Settle(model->Update(msg)); }
+  void Settle(const term::Cmd& cmd) {
+    for (const term::Msg& m : Answers(cmd)) Deliver(m);
+  }
+  // The messages of the tasks of `cmd`, run now; their calls are forgotten.
+  std::vector<term::Msg> Answers(const term::Cmd& cmd) {
+    std::vector<term::Msg> got = fake->Run(cmd);
+    fake->TakeCalls();
+    return got;
+  }
+  // The calls made since the last look, those of the tasks of `cmd` (run
+  // now) last; the tasks' messages are kept in `results`.
+  Calls CallsOf(const term::Cmd& cmd) {
+    results = fake->Run(cmd);
+    return fake->TakeCalls();
+  }
+
+  // The program as it starts in an 80x24 window, its first loads answered.
+  void Started() {
+    Settle(model->Init());
+    Deliver(term::ResizeMsg{80, 24});
+    fake->TakeCalls();
+  }
+  void OnProject() {
+    Started();
+    Deliver(Key("tab"));
+    Deliver(Key("enter"));
+    fake->TakeCalls();
+  }
+  void OnBoard() {
+    OnProject();
+    Deliver(Key("b"));
+    fake->TakeCalls();
+  }
+  void OnItem() {
+    Started();
+    Deliver(Key("enter"));
+    fake->TakeCalls();
+  }
+  void OnSearch(std::string q) {
+    Started();
+    Deliver(Key("/"));
+    for (char c : q) Deliver(Key(std::string(1, c)));
+    Deliver(Key("enter"));
+    fake->TakeCalls();
+  }
+
+  std::string Err() const { return model->err ? model->err->Text() : ""; }
+
+  std::shared_ptr<FakeAppService> fake = std::make_shared<FakeAppService>();
+  std::unique_ptr<Model> model;
+  std::vector<std::string> opened;
+  std::vector<term::Msg> results;
+};
+
+// What one step leads to.
+struct Want {
+  S screen;
+  std::vector<S> back;
+  std::string status;
+  std::string err;
+  bool loading = false;
+  Calls calls;
+};
+
+struct Case {
+  std::string name;
+  std::function<void(AppUpdate&)> setup;
+  term::Msg msg;
+  Want want;
+};
+
+#define EXPECT_STEP(c)                            \
+  do {                                            \
+    SCOPED_TRACE((c).name);                       \
+    SetUp();                                      \
+    (c).setup(*this);                             \
+    const term::Cmd cmd = model->Update((c).msg); \
+    EXPECT_EQ(model->screen, (c).want.screen);    \
+    EXPECT_EQ(model->back, (c).want.back);        \
+    EXPECT_EQ(model->status, (c).want.status);    \
+    EXPECT_EQ(Err(), (c).want.err);               \
+    EXPECT_EQ(model->loading, (c).want.loading);  \
+    EXPECT_EQ(CallsOf(cmd), (c).want.calls);      \
+  } while (0)
+
+// --- Tables -----------------------------------------------------------------
+
+TEST_F(AppUpdate, TablesScreenKeys) {
+  auto started = [](AppUpdate& t) { t.Started(); };
+  auto projects_tab = [](AppUpdate& t) {
+    t.Started();
+    t.Deliver(Key("tab"));
+  };
+  auto with_status = [](AppUpdate& t) {
+    t.Started();
+    t.model->status = "old";
+    t.model->err = Error("boom");
+  };
+  const Case cases[] = {
+      {"enter on My work opens the item",
+       started,
+       Key("enter"),
+       {S::kItem, {S::kTables}, "", "", true, {"Item(ABC-1)", "Comments(ABC-1)"}}},
+      {"enter on Projects opens its items",
+       projects_tab,
+       Key("enter"),
+       {S::kItems, {S::kTables}, "", "", true, {kOpenABC}}},
+      {"refresh loads both lists",
+       started,
+       Key("r"),
+       {S::kTables, {}, "", "", false, {kMine, "Projects"}}},
+      {"search opens the input", started, Key("/"), {S::kSearch, {S::kTables}, "", "", false, {}}},
+      {"esc on an empty stack clears the error only",
+       with_status,
+       Key("esc"),
+       {S::kTables, {}, "", "", false, {}}},
+      {"an unbound key still clears the status",
+       with_status,
+       Key("x"),
+       {S::kTables, {}, "", "boom", false, {}}},
+      {"new first fetches what the form offers",
+       started,
+       Key("n"),
+       {S::kTables, {}, "", "", false, {"Projects", "Members"}}},
+      {"tab switches the tab", started, Key("shift+tab"), {S::kTables, {}, "", "", false, {}}},
+  };
+  for (const Case& c : cases) EXPECT_STEP(c);
+}
+
+TEST_F(AppUpdate, QuitAndHelpOnTheMainScreens) {
+  for (auto setup : {&AppUpdate::Started, &AppUpdate::OnProject, &AppUpdate::OnItem}) {
+    SetUp();
+    (this->*setup)();
+    EXPECT_TRUE(model->Update(Key("q")).Quits());
+    EXPECT_TRUE(model->Update(Key("ctrl+c")).Quits());
+    EXPECT_FALSE(model->help.show_all);
+    model->Update(Key("?"));
+    EXPECT_TRUE(model->help.show_all) << "the switch keeps its position across screens";
+  }
+}
+
+TEST_F(AppUpdate, TabSwitchesBetweenMyWorkAndProjects) {
+  Started();
+  model->Update(Key("tab"));
+  EXPECT_EQ(model->tab, 1);
+  model->Update(Key("shift+tab"));
+  EXPECT_EQ(model->tab, 0);
+}
+
+TEST_F(AppUpdate, EnterOnAnEmptyTableDoesNothing) {
+  fake->queries.clear();
+  fake->projects.clear();
+  Started();
+  for (const char* key : {"enter", "tab", "enter"})
+    EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
+  EXPECT_EQ(model->screen, S::kTables);
+  EXPECT_TRUE(model->back.empty());
+}
+
+TEST_F(AppUpdate, OpeningAProjectSetsItsTitleQueryAndEmptiesTheList) {
+  OnProject();
+  Deliver(Key("esc"));
+  model->Update(Key("enter"));
+  EXPECT_EQ(model->itemsFor, "ABC · Alpha");
+  EXPECT_EQ(model->itemsQ, "-category:done,canceled");
+  EXPECT_EQ(model->itemsP, "ABC");
+  EXPECT_TRUE(model->items.Rows().empty());
+  EXPECT_EQ(model->board, nullptr);
+}
+
+TEST_F(AppUpdate, TheNewItemFormOpensWhenWhatItOffersIsAtHand) {
+  struct Case {
+    const char* name;
+    std::function<void(AppUpdate&)> setup;
+    std::string preset;
+    std::vector<S> back;
+  };
+  const Case cases[] = {
+      {"My work", [](AppUpdate& t) { t.Started(); }, "", {S::kTables}},
+      {"a project's items", [](AppUpdate& t) { t.OnProject(); }, "ABC", {S::kTables, S::kItems}},
+      {"search results", [](AppUpdate& t) { t.OnSearch("x"); }, "", {S::kTables, S::kItems}},
+      {"an item", [](AppUpdate& t) { t.OnItem(); }, "", {S::kTables, S::kItem}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setup(*this);
+    const S before = model->screen;
+    EXPECT_EQ(CallsOf(model->Update(Key("n"))), (Calls{"Projects", "Members"}));
+    EXPECT_EQ(model->screen, before) << "nothing opens before the answer";
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].Is<FormReadyMsg>());
+    EXPECT_EQ(CallsOf(model->Update(results[0])), Calls{"NewForm(" + c.preset + ")"});
+    EXPECT_EQ(model->screen, S::kForm);
+    EXPECT_EQ(model->back, c.back);
+  }
+}
+
+TEST_F(AppUpdate, AFormThatCannotBeBuiltLeavesTheScreenAndShowsWhy) {
+  for (const char* failing : {"NewForm", "Members"}) {
+    SCOPED_TRACE(failing);
+    SetUp();
+    Started();
+    fake->failures[failing] = "no project you can see";
+    Deliver(Key("n"));
+    EXPECT_EQ(model->screen, S::kTables);
+    EXPECT_EQ(model->form, nullptr);
+    EXPECT_EQ(Err(), "no project you can see");
+  }
+}
+
+// --- Items ------------------------------------------------------------------
+
+TEST_F(AppUpdate, ItemsScreenKeys) {
+  auto project = [](AppUpdate& t) { t.OnProject(); };
+  auto board = [](AppUpdate& t) { t.OnBoard(); };
+  auto search = [](AppUpdate& t) { t.OnSearch("bug"); };
+  const std::vector<S> tables{S::kTables};
+  const Case cases[] = {
+      {"board key loads the states",
+       project,
+       Key("b"),
+       {S::kItems, tables, "", "", false, {"Project(ABC)", "States(1)"}}},
+      {"board key on the board drops it", board, Key("b"), {S::kItems, tables, "", "", false, {}}},
+      {"cycle key loads the cycle",
+       project,
+       Key("y"),
+       {S::kItems, tables, "", "", false, {"Project(ABC)", "CurrentCycle(1)"}}},
+      {"refresh reloads without the loading mark",
+       project,
+       Key("r"),
+       {S::kItems, tables, "", "", false, {kOpenABC}}},
+      {"enter opens the row",
+       project,
+       Key("enter"),
+       {S::kItem, {S::kTables, S::kItems}, "", "", true, {"Item(ABC-1)", "Comments(ABC-1)"}}},
+      {"tab does nothing", project, Key("tab"), {S::kItems, tables, "", "", false, {}}},
+      {"esc goes back", project, Key("esc"), {S::kTables, {}, "", "", false, {}}},
+      {"b on search results is the table's",
+       search,
+       Key("b"),
+       {S::kItems, tables, "", "", false, {}}},
+      {"y on search results does nothing",
+       search,
+       Key("y"),
+       {S::kItems, tables, "", "", false, {}}},
+      {"search from the items",
+       project,
+       Key("/"),
+       {S::kSearch, {S::kTables, S::kItems}, "", "", false, {}}},
+  };
+  for (const Case& c : cases) EXPECT_STEP(c);
+}
+
+TEST_F(AppUpdate, TheBoardKeyTogglesBetweenListAndBoard) {
+  OnProject();
+  Deliver(Key("b"));
+  ASSERT_NE(model->board, nullptr);
+  ASSERT_EQ(model->board->states.size(), 3u) << "the empty done state has no column";
+  EXPECT_EQ(model->board->states[0].Name, "doing");
+  Deliver(Key("b"));
+  EXPECT_EQ(model->board, nullptr);
+}
+
+TEST_F(AppUpdate, BoardKeys) {
+  OnBoard();
+  Board& b = *model->board;  // doing [ABC-2], todo [ABC-1, ABC-3], review []
+  EXPECT_EQ(b.Card()->Code, "ABC-2");
+  Deliver(Key("left"));
+  EXPECT_EQ(b.col, 0) << "the first column stays";
+  EXPECT_EQ(CallsOf(model->Update(Key("H"))), Calls{}) << "no column on the left";
+  Deliver(Key("l"));
+  EXPECT_EQ(b.Card()->Code, "ABC-1");
+  Deliver(Key("up"));
+  EXPECT_EQ(b.row, 0);
+  Deliver(Key("right"));
+  EXPECT_EQ(b.Card(), nullptr) << "an empty column";
+  EXPECT_TRUE(model->Update(Key("enter")).Empty());
+  EXPECT_TRUE(model->Update(Key("L")).Empty());
+  Deliver(Key("h"));
+  EXPECT_EQ(CallsOf(model->Update(Key("shift+right"))), Calls{R"(Patch(ABC-1|{"stateId":13}))"});
+  EXPECT_EQ(model->screen, S::kItems);
+  EXPECT_EQ(CallsOf(model->Update(Key("enter"))), (Calls{"Item(ABC-1)", "Comments(ABC-1)"}));
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_TRUE(model->loading);
+}
+
+TEST_F(AppUpdate, AHeldMoveKeySendsOneMoveUntilTheServiceAnswers) {
+  OnBoard();
+  const term::Cmd first = model->Update(Key("L"));
+  EXPECT_EQ(first.Tasks().size(), 1u);
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(model->Update(Key("L")).Empty());
+  std::vector<term::Msg> answer = Answers(first);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(answer[0])), (Calls{kOpenABC, kMine}));
+  EXPECT_EQ(model->status, "ABC-2 saved");
+}
+
+TEST_F(AppUpdate, NewRowsRebuildTheBoardKeepingTheCursorColumn) {
+  OnBoard();
+  Deliver(Key("right"));
+  Deliver(Key("r"));
+  ASSERT_NE(model->board, nullptr);
+  EXPECT_EQ(model->board->col, 1);
+}
+
+// --- Item detail ------------------------------------------------------------
+
+TEST_F(AppUpdate, ItemScreenKeys) {
+  auto item = [](AppUpdate& t) { t.OnItem(); };
+  const std::vector<S> tables{S::kTables};
+  const Case cases[] = {
+      {"comment opens the composer",
+       item,
+       Key("c"),
+       {S::kComment, {S::kTables, S::kItem}, "", "", false, {}}},
+      {"state loads the states", item, Key("s"), {S::kItem, tables, "", "", false, {"States(0)"}}},
+      {"owner loads the members", item, Key("a"), {S::kItem, tables, "", "", false, {"Members"}}},
+      {"priority needs no call", item, Key("p"), {S::kItem, tables, "", "", false, {}}},
+      {"refresh reloads the item",
+       item,
+       Key("r"),
+       {S::kItem, tables, "", "", false, {"Item(ABC-1)", "Comments(ABC-1)"}}},
+      {"slash does nothing here", item, Key("/"), {S::kItem, tables, "", "", false, {}}},
+      {"esc goes back", item, Key("esc"), {S::kTables, {}, "", "", false, {}}},
+  };
+  for (const Case& c : cases) EXPECT_STEP(c);
+}
+
+TEST_F(AppUpdate, TheBrowserKeyOpensTheItemsPageInTheBackground) {
+  OnItem();
+  const term::Cmd open = model->Update(Key("o"));
+  EXPECT_EQ(fake->TakeCalls(), Calls{}) << "the loop does not wait for the address";
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(CallsOf(open), Calls{"ItemURL(ABC-1)"});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://app.example/w/acme/items/ABC-1"});
+  EXPECT_TRUE(model->Update(results.at(0)).Empty());
+  fake->failures["ItemURL"] = "unreachable";
+  Deliver(Key("o"));
+  EXPECT_EQ(opened.size(), 1u) << "a failed address opens nothing";
+  EXPECT_EQ(Err(), "") << "and shows nothing";
+  EXPECT_EQ(model->screen, S::kItem);
+}
+
+TEST_F(AppUpdate, ItemKeysWaitWhileAnotherItemLoads) {
+  OnItem();
+  Deliver(Key("esc"));
+  Deliver(Key("down"));
+  const term::Cmd load = model->Update(Key("enter"));  // ABC-2, not answered yet
+  EXPECT_EQ(model->item.Code, "ABC-1");
+  for (const char* key : {"c", "s", "a", "p", "o"}) {
+    EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
+    EXPECT_EQ(model->screen, S::kItem) << key;
+  }
+  EXPECT_EQ(fake->TakeCalls(), Calls{}) << "not even the browser's address";
+  for (const term::Msg& m : Answers(load)) model->Update(m);
+  EXPECT_EQ(model->item.Code, "ABC-2");
+  EXPECT_EQ(CallsOf(model->Update(Key("a"))), Calls{"Members"});
+}
+
+TEST_F(AppUpdate, AfterACreationTheKeysActOnTheNewItem) {
+  OnItem();
+  const term::Cmd after = model->Update(CreatedMsg{[] {
+    api::Item i;
+    i.Code = "ABC-9";
+    i.Title = "New one";
+    return i;
+  }()});
+  EXPECT_EQ(model->status, "Created ABC-9 New one");
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_EQ(model->back, std::vector<S>{S::kTables});
+  EXPECT_FALSE(model->loading) << "a creation leaves the mark as it was";
+  EXPECT_TRUE(model->Update(Key("c")).Empty());
+  EXPECT_EQ(model->screen, S::kItem) << "ABC-1 is still shown; the composer waits for ABC-9";
+  EXPECT_EQ(CallsOf(after), (Calls{"Item(ABC-9)", "Comments(ABC-9)", kMine}));
+  for (const term::Msg& m : results) model->Update(m);
+  model->Update(Key("c"));
+  EXPECT_EQ(model->screen, S::kComment);
+  EXPECT_EQ(model->Update(Key("esc")).Empty(), true);
+  EXPECT_EQ(model->screen, S::kItem);
+  model->Update(Key("esc"));
+  EXPECT_EQ(model->screen, S::kTables) << "back leads straight to the tables";
+}
+
+// --- Comment composer -------------------------------------------------------
+
+TEST_F(AppUpdate, ComposingAndSendingAComment) {
+  OnItem();
+  Deliver(Key("c"));
+  for (const char* k : {"q", "?", " ", "h", "i"}) Deliver(Key(k));
+  EXPECT_FALSE(model->Update(Key("ctrl+c")).Quits()) << "ctrl+c is the text area's";
+  EXPECT_EQ(model->screen, S::kComment);
+  EXPECT_EQ(model->comment.Value(), "q? hi");
+  const term::Cmd send = model->Update(Key("ctrl+s"));
+  EXPECT_TRUE(model->Update(Key("ctrl+s")).Empty()) << "sent once";
+  Deliver(Key("!"));
+  EXPECT_EQ(CallsOf(send), Calls{"Comment(ABC-1|q? hi)"});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(results[0])), (Calls{"Item(ABC-1)", "Comments(ABC-1)"}));
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_EQ(model->status, "Commented on ABC-1");
+  EXPECT_EQ(model->comment.Value(), "!") << "what was typed meanwhile stays";
+}
+
+TEST_F(AppUpdate, ComposerKeys) {
+  OnItem();
+  Deliver(Key("c"));
+  EXPECT_TRUE(model->Update(Key("ctrl+s")).Empty()) << "nothing to send";
+  Deliver(Key(" "));
+  EXPECT_TRUE(model->Update(Key("ctrl+s")).Empty()) << "blanks only";
+  Deliver(Key("x"));
+  model->Update(Key("esc"));
+  EXPECT_EQ(model->screen, S::kItem);
+  model->Update(Key("c"));
+  EXPECT_EQ(model->comment.Value(), " x") << "the composer keeps its text";
+}
+
+TEST_F(AppUpdate, AFailedCommentKeepsTheTextAndCanBeSentAgain) {
+  OnItem();
+  Deliver(Key("c"));
+  Deliver(Key("x"));
+  fake->failures["Comment"] = "403 forbidden";
+  Deliver(Key("ctrl+s"));
+  EXPECT_EQ(Err(), "403 forbidden");
+  EXPECT_EQ(model->comment.Value(), "x");
+  fake->failures.clear();
+  EXPECT_EQ(CallsOf(model->Update(Key("ctrl+s"))), Calls{"Comment(ABC-1|x)"});
+}
+
+TEST_F(AppUpdate, ACommentAnsweredAfterLeavingTheComposerPopsOnceMore) {
+  OnItem();
+  Deliver(Key("c"));
+  Deliver(Key("x"));
+  const term::Cmd send = model->Update(Key("ctrl+s"));
+  model->Update(Key("esc"));
+  for (const term::Msg& m : Answers(send)) model->Update(m);
+  EXPECT_EQ(model->screen, S::kTables);
+}
+
+// --- Search -----------------------------------------------------------------
+
+TEST_F(AppUpdate, SearchKeys) {
+  auto typed = [](AppUpdate& t) {
+    t.Started();
+    t.Deliver(Key("/"));
+    for (const char* k : {" ", "q", "b", "?", " "}) t.Deliver(Key(k));
+    t.model->err = Error("old");
+  };
+  auto empty = [](AppUpdate& t) {
+    t.Started();
+    t.Deliver(Key("/"));
+  };
+  const Case cases[] = {
+      {"enter searches in place of the input",
+       typed,
+       Key("enter"),
+       {S::kItems, {S::kTables}, "", "", true, {"Query(qb?||200)"}}},
+      {"an empty search runs too",
+       empty,
+       Key("enter"),
+       {S::kItems, {S::kTables}, "", "", true, {"Query(||200)"}}},
+      {"esc goes back", typed, Key("esc"), {S::kTables, {}, "", "old", false, {}}},
+  };
+  for (const Case& c : cases) EXPECT_STEP(c);
+  SetUp();
+  empty(*this);
+  model->Update(Key("enter"));
+  EXPECT_EQ(model->itemsFor, "Search: ");
+  EXPECT_EQ(model->itemsP, "");
+}
+
+TEST_F(AppUpdate, TheSearchInputStartsEmpty) {
+  OnSearch("bug");
+  Deliver(Key("/"));
+  EXPECT_EQ(model->search.Value(), "");
+  EXPECT_TRUE(model->search.Focused());
+}
+
+// --- Forms inside the screen ------------------------------------------------
+
+TEST_F(AppUpdate, TheNewItemFormGetsEveryKeyAndEndsWithItsMessages) {
+  OnProject();
+  Deliver(Key("n"));
+  ASSERT_EQ(model->screen, S::kForm);
+  EXPECT_FALSE(model->Update(Key("q")).Quits()) << "q is typed into the form";
+  Deliver(Key("esc"));  // the form's abort key
+  EXPECT_EQ(model->screen, S::kItems);
+  EXPECT_EQ(model->form, nullptr);
+  EXPECT_EQ(model->status, "cancelled");
+
+  Deliver(Key("n"));
+  for (const char* k : {"N", "e", "w"}) Deliver(Key(k));
+  const term::Cmd submit = model->Update(Key("enter"));
+  std::vector<term::Msg> done = Answers(submit);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(done[0])), Calls{"Create(ABC|New)"});
+  EXPECT_EQ(model->screen, S::kItems);
+  EXPECT_EQ(model->form, nullptr);
+}
+
+TEST_F(AppUpdate, AnUnconfirmedFormIsCancelled) {
+  Started();
+  Deliver(Key("n"));
+  model->form->Confirmed = false;
+  EXPECT_TRUE(model->Update(FormDoneMsg{}).Empty());
+  EXPECT_EQ(model->status, "cancelled");
+  EXPECT_EQ(model->screen, S::kTables);
+}
+
+TEST_F(AppUpdate, PickersOpenOverTheDetailAndSaveTheChoice) {
+  OnItem();
+  fake->members = {};
+  Deliver(Key("a"));
+  ASSERT_EQ(model->screen, S::kPick);
+  ASSERT_NE(model->pick, nullptr);
+  EXPECT_EQ(model->pick->value, "-") << "no owner starts on nobody";
+  EXPECT_FALSE(model->Update(Key("q")).Quits());
+  const term::Cmd submit = model->Update(Key("enter"));
+  std::vector<term::Msg> done = Answers(submit);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(done[0])), Calls{R"(PatchRaw(ABC-1|{"ownerId":null}))"});
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_EQ(model->pick, nullptr);
+  EXPECT_EQ(CallsOf(model->Update(results[0])), (Calls{"Item(ABC-1)", "Comments(ABC-1)", kMine}));
+  EXPECT_EQ(model->status, "ABC-1 saved");
+}
+
+TEST_F(AppUpdate, PickerOptions) {
+  OnItem();
+  fake->members = {[] {
+    api::Member m;
+    m.UserId = 7;
+    m.Fullname = "Ada";
+    return m;
+  }()};
+  model->item.OwnerId = 7;
+  model->item.Priority = "high";
+  model->item.StateId = 11;
+  auto ready = [&](const char* key) {
+    std::vector<term::Msg> msgs = Answers(model->Update(Key(key)));
+    PickReadyMsg got = *msgs.at(0).As<PickReadyMsg>();
+    model->Update(msgs[0]);
+    model->Update(PickAbortMsg{});
+    return got;
+  };
+  PickReadyMsg owner = ready("a");
+  EXPECT_EQ(owner.options, (std::vector<term::Option>{{"nobody", "-"}, {"Ada", "7"}}));
+  EXPECT_EQ(owner.current, "7");
+  PickReadyMsg priority = ready("p");
+  ASSERT_EQ(priority.options.size(), 5u);
+  EXPECT_EQ(priority.options[0], (term::Option{"none", "none"}));
+  EXPECT_EQ(priority.options[4], (term::Option{"urgent", "urgent"}));
+  EXPECT_EQ(priority.current, "high");
+  PickReadyMsg state = ready("s");
+  EXPECT_EQ(state.options[0], (term::Option{"todo", "10"})) << "in the service's order";
+  EXPECT_EQ(state.current, "11");
+}
+
+TEST_F(AppUpdate, ASecondPickerWaitsForNoneAndIsDroppedWhileOneIsOpen) {
+  OnItem();
+  const term::Cmd first = model->Update(Key("p"));
+  EXPECT_TRUE(model->Update(Key("p")).Empty()) << "one options load at a time";
+  for (const term::Msg& m : Answers(first)) Settle(model->Update(m));
+  ASSERT_EQ(model->screen, S::kPick);
+  EXPECT_EQ(model->back, (std::vector<S>{S::kTables, S::kItem}))
+      << "the waiting load came and was dropped";
+  Deliver(Key("esc"));
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_EQ(model->pick, nullptr);
+}
+
+// --- Messages ---------------------------------------------------------------
+
+TEST_F(AppUpdate, WindowSizes) {
+  EXPECT_EQ(model->w, 0);
+  std::vector<int> widths;
+  for (const term::Column& c : model->mine.Columns()) widths.push_back(c.width);
+  EXPECT_EQ(widths, (std::vector<int>{12, 14, 10, 16, 20})) << "80 columns before the first size";
+  model->Update(term::ResizeMsg{70, 8});
+  EXPECT_EQ(model->items.Columns()[4].width, 20);
+  EXPECT_EQ(model->projects.Columns()[1].width, 40);
+  EXPECT_EQ(model->mine.Height(), 4);
+  EXPECT_EQ(model->detail.Height(), 5);
+  EXPECT_EQ(model->comment.Height(), 3);
+  model->Update(term::ResizeMsg{120, 40});
+  EXPECT_EQ(model->items.Columns()[4].width, 60);
+  EXPECT_EQ(model->projects.Columns()[1].width, 90);
+}
+
+TEST_F(AppUpdate, FormAndPickerHeightsFollowTheWindow) {
+  OnItem();
+  Deliver(term::ResizeMsg{80, 9});
+  Deliver(Key("p"));
+  ASSERT_NE(model->pick, nullptr);
+  EXPECT_EQ(model->pick->form.GroupAt(0).Height(), 8);
+  Deliver(term::ResizeMsg{80, 3});
+  EXPECT_EQ(model->pick->form.GroupAt(0).Height(), 8);
+  Deliver(Key("esc"));
+  Deliver(Key("n"));
+  ASSERT_NE(model->form, nullptr);
+  EXPECT_EQ(model->form->Form->GroupAt(0).Height(), 10);
+  Deliver(term::ResizeMsg{80, 30});
+  EXPECT_EQ(model->form->Form->GroupAt(0).Height(), 27);
+  Deliver(term::ResizeMsg{80, 3});
+  EXPECT_EQ(model->form->Form->GroupAt(0).Height(), 27) << "h - 3 is not above 0";
+}
+
+TEST_F(AppUpdate, AnErrorShowsAndStopsTheLoadingMark) {
+  Started();
+  fake->failures["Item"] = "500 internal: down";
+  Deliver(Key("enter"));
+  EXPECT_EQ(Err(), "500 internal: down");
+  EXPECT_FALSE(model->loading);
+  EXPECT_EQ(model->screen, S::kItem);
+  fake->failures.clear();
+  Deliver(Key("r"));
+  EXPECT_EQ(Err(), "") << "an item that arrives clears it";
+  EXPECT_EQ(model->item.Code, "ABC-1");
+}
+
+TEST_F(AppUpdate, AShorterListKeepsTheCursorInIt) {
+  Started();
+  Deliver(Key("down"));
+  EXPECT_EQ(model->mine.Cursor(), 1);
+  model->Update(MineMsg{{Row("ABC-1", 10)}});
+  EXPECT_EQ(model->mine.Cursor(), 0);
+}
+
+TEST_F(AppUpdate, ALateListForAnotherProjectDoesNotReplaceTheOneShown) {
+  Started();
+  Deliver(Key("tab"));
+  const term::Cmd abc = model->Update(Key("enter"));
+  model->Update(Key("esc"));
+  model->Update(Key("down"));
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "DEF's load waits for ABC's";
+  EXPECT_EQ(model->itemsP, "DEF");
+  std::vector<term::Msg> late = Answers(abc);
+  EXPECT_EQ(CallsOf(model->Update(late.at(0))), Calls{"Query(-category:done,canceled|DEF|200)"});
+  EXPECT_TRUE(model->rowsItems.empty()) << "ABC's rows are dropped";
+  EXPECT_TRUE(model->loading);
+  model->Update(ErrMsg{.err = Error("late"), .job = Job::kItems, .query = "x", .project = "ABC"});
+  EXPECT_EQ(Err(), "") << "so is a late error";
+  EXPECT_TRUE(model->loading);
+  model->Update(results.at(0));
+  EXPECT_FALSE(model->loading);
+  EXPECT_EQ(model->rowsItems.size(), 3u);
+}
+
+TEST_F(AppUpdate, ALateItemDoesNotReplaceTheOneAskedFor) {
+  OnItem();
+  model->itemWant = "ABC-2";
+  api::Item other;
+  other.Code = "ABC-1";
+  model->Update(ItemMsg{other, {}, "ABC-1"});
+  EXPECT_TRUE(model->ItemReady() == false);
+  model->Update(ErrMsg{.err = Error("late"), .job = Job::kItem, .code = "abc-1"});
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(AppUpdate, HeldRefreshStartsOneLoadOfEachKindAtATime) {
+  Started();
+  const term::Cmd first = model->Update(Key("r"));
+  EXPECT_EQ(first.Tasks().size(), 2u);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(model->Update(Key("r")).Empty());
+  std::vector<term::Msg> answers = Answers(first);
+  EXPECT_EQ(CallsOf(model->Update(answers[0])), Calls{kMine}) << "the one waiting load";
+  EXPECT_EQ(CallsOf(model->Update(answers[1])), Calls{"Projects"});
+  EXPECT_TRUE(model->Update(results[0]).Empty());
+}
+
+TEST_F(AppUpdate, CurrentCycle) {
+  OnProject();
+  api::Cycle c;
+  c.Name = "Sprint 7";
+  c.Number = 7;
+  c.Done = 3;
+  c.Items = 10;
+  c.Start = Date{2030, 1, 6};
+  const term::Cmd reload = model->Update(CycleMsg{c, "ABC"});
+  EXPECT_EQ(model->itemsFor, "ABC · Sprint 7 (3/10 done)");
+  EXPECT_EQ(model->itemsDates, "") << "a start without an end has no range";
+  EXPECT_EQ(model->itemsQ, "cycle:\"cycle 7\"");
+  EXPECT_TRUE(model->loading);
+  EXPECT_EQ(CallsOf(reload), Calls{"Query(cycle:\"cycle 7\"|ABC|200)"});
+  c.End = Date{2030, 1, 19};
+  model->Update(CycleMsg{c, "ABC"});
+  EXPECT_EQ(model->itemsDates, "  2030-01-06 – 2030-01-19");
+}
+
+TEST_F(AppUpdate, NoCurrentCycle) {
+  OnProject();
+  model->loading = false;
+  EXPECT_TRUE(model->Update(CycleMsg{std::nullopt, "ABC"}).Empty());
+  EXPECT_EQ(model->status, "ABC has no current cycle");
+  EXPECT_EQ(model->itemsFor, "ABC · Alpha");
+  EXPECT_EQ(model->itemsQ, "-category:done,canceled");
+  EXPECT_FALSE(model->loading);
+  api::Cycle c;
+  model->Update(CycleMsg{c, "DEF"});
+  EXPECT_EQ(model->itemsFor, "ABC · Alpha") << "a cycle for a project since left is dropped";
+}
+
+TEST_F(AppUpdate, ASaveElsewhereReloadsTheItemAndMyWork) {
+  OnItem();
+  api::Item patched;
+  patched.Code = "ABC-1";
+  EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})),
+            (Calls{"Item(ABC-1)", "Comments(ABC-1)", kMine}));
+  for (const term::Msg& m : results) model->Update(m);
+  patched.Code = "ABC-2";
+  EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})), Calls{kMine})
+      << "another item's save does not take the detail away";
+}
+
+// --- Tasks ------------------------------------------------------------------
+
+api::Diag DiagOf(std::string severity, std::int64_t start, std::int64_t end, std::string code) {
+  api::Diag d;
+  d.Severity = std::move(severity);
+  d.Pos = api::Span{.End = end, .Start = start};
+  d.Code = std::move(code);
+  return d;
+}
+
+TEST_F(AppUpdate, QueryDiagnostics) {
+  TaskEnv env{fake, Context::Background()};
+  api::ItemQueryOut& answer = fake->queries["x"];
+  answer.Items = {Row("ABC-1", 10)};
+  answer.Diags = {DiagOf("warning", 0, 1, "W1")};
+  std::vector<term::Msg> got = Answers(LoadItems(env, "x", ""));
+  ASSERT_TRUE(got[0].Is<ItemsMsg>());
+  EXPECT_EQ(got[0].As<ItemsMsg>()->rows.size(), 1u);
+  answer.Diags = {DiagOf("warning", 0, 1, "W1"), DiagOf("error", 3, 7, "E_FIELD")};
+  got = Answers(LoadItems(env, "x", ""));
+  ASSERT_TRUE(got[0].Is<ErrMsg>());
+  EXPECT_EQ(got[0].As<ErrMsg>()->err.Text(), "TQL 3:7 E_FIELD");
+  fake->queries["owner:@me -category:done,canceled"].Diags = {DiagOf("error", 0, 1, "E")};
+  got = Answers(LoadMine(env));
+  ASSERT_TRUE(got[0].Is<MineMsg>()) << "My work shows its items whatever the query says";
+  EXPECT_EQ(got[0].As<MineMsg>()->rows.size(), 2u);
+}
+
+TEST_F(AppUpdate, TasksStopAtTheFirstFailure) {
+  TaskEnv env{fake, Context::Background()};
+  fake->failures["Comments"] = "comments down";
+  fake->TakeCalls();
+  std::vector<term::Msg> got = Answers(LoadItem(env, "ABC-1"));
+  ASSERT_TRUE(got[0].Is<ErrMsg>());
+  EXPECT_EQ(got[0].As<ErrMsg>()->err.Text(), "comments down");
+  EXPECT_EQ(CallsOf(LoadStates(env, "ZZZ")), Calls{"Project(ZZZ)"});
+  EXPECT_EQ(results[0].As<ErrMsg>()->err.Text(), "no project ZZZ");
+  EXPECT_EQ(CallsOf(LoadCycle(env, "ZZZ")), Calls{"Project(ZZZ)"});
+}
+
+}  // namespace
+}  // namespace tavro::app
