@@ -39,4 +39,8 @@ class RawServer {
   std::thread thread_;
 };
 
+// The header lines of a request as it arrived, sorted, without the
+// request line.
+std::vector<std::string> HeaderLinesOf(const std::string& raw);
+
 }  // namespace tavro::testing
