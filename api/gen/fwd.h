@@ -4,6 +4,9 @@
 
 namespace tavro::api {
 
+struct CycleIn;
+struct NextCycleIn;
+struct PmCycleCompleteJSONRequestBody;
 struct AISettingsInProvider;
 struct AgentFinishStatus;
 struct AgentInRunner;
