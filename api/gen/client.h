@@ -75,7 +75,17 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectCreate(const ::tavro::Context& ctx, std::string_view ws, const ProjectCreate& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectInvites(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemTemplateCreate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ItemTemplateIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemTemplateCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t template_, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemTemplateUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t template_, const ItemTemplateUpdateIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemTemplateUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t template_, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectItemTemplates(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectLabelCreate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const LabelIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectLabelCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectLabelDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t label, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectLabelUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t label, const LabelIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectLabelUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t label, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectLabels(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectRoles(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, Editors editors = {}) const;

@@ -63,7 +63,17 @@ concept ClientInterface = requires {
   &C::PmProjectCreate;
   &C::PmProjectCreateWithBody;
   &C::PmProjectInvites;
+  &C::PmProjectItemTemplateCreate;
+  &C::PmProjectItemTemplateCreateWithBody;
+  &C::PmProjectItemTemplateDelete;
+  &C::PmProjectItemTemplateUpdate;
+  &C::PmProjectItemTemplateUpdateWithBody;
   &C::PmProjectItemTemplates;
+  &C::PmProjectLabelCreate;
+  &C::PmProjectLabelCreateWithBody;
+  &C::PmProjectLabelDelete;
+  &C::PmProjectLabelUpdate;
+  &C::PmProjectLabelUpdateWithBody;
   &C::PmProjectLabels;
   &C::PmProjectRoles;
   &C::PmProjectTemplateDelete;
