@@ -109,6 +109,14 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmTicketFile(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TicketIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTicketFileWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTickets(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmTicketsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeCreate(const ::tavro::Context& ctx, std::string_view ws, const TypeIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeRules(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TypeRules& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeRulesWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TypeIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypeUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTypes(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmUpdatesFeed(const ::tavro::Context& ctx, std::string_view ws, const PmUpdatesFeedParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkload(const ::tavro::Context& ctx, std::string_view ws, const PmWorkloadParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkspaceProjectTemplates(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;

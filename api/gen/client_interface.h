@@ -97,6 +97,14 @@ concept ClientInterface = requires {
   &C::PmTicketFile;
   &C::PmTicketFileWithBody;
   &C::PmTickets;
+  &C::PmTypeCreate;
+  &C::PmTypeCreateWithBody;
+  &C::PmTypeDelete;
+  &C::PmTypeRules;
+  &C::PmTypeRulesWithBody;
+  &C::PmTypeUpdate;
+  &C::PmTypeUpdateWithBody;
+  &C::PmTypes;
   &C::PmUpdatesFeed;
   &C::PmWorkload;
   &C::PmWorkspaceProjectTemplates;

@@ -93,6 +93,8 @@ struct WorkflowInMode;
 struct WsMemberUpdateJSONBodyStatus;
 struct WsPlanCheckoutParamsCadence;
 struct CycleStatus;
+struct TypeIn;
+struct TypeRules;
 struct PmSettings;
 struct PmProjectArchiveJSONRequestBody;
 struct Automation;
