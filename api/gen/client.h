@@ -42,6 +42,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmCycleUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t cycle, const CycleIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycleUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t cycle, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycles(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmFavoriteViews(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemComment(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const CommentIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemCommentWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -129,6 +130,18 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmTypeUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTypes(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmUpdatesFeed(const ::tavro::Context& ctx, std::string_view ws, const PmUpdatesFeedParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewCreate(const ::tavro::Context& ctx, std::string_view ws, const ViewCreate& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewFavorite(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewSubscribe(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const SubscriptionIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewSubscribeWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewSubscriptions(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewUnfavorite(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewUnsubscribe(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ViewIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViewUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmViews(const ::tavro::Context& ctx, std::string_view ws, const PmViewsParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflowSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t type, const WorkflowIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflowSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t type, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflows(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;

@@ -30,6 +30,7 @@ concept ClientInterface = requires {
   &C::PmCycleUpdate;
   &C::PmCycleUpdateWithBody;
   &C::PmCycles;
+  &C::PmFavoriteViews;
   &C::PmItem;
   &C::PmItemComment;
   &C::PmItemCommentWithBody;
@@ -117,6 +118,18 @@ concept ClientInterface = requires {
   &C::PmTypeUpdateWithBody;
   &C::PmTypes;
   &C::PmUpdatesFeed;
+  &C::PmViewCreate;
+  &C::PmViewCreateWithBody;
+  &C::PmViewDelete;
+  &C::PmViewFavorite;
+  &C::PmViewSubscribe;
+  &C::PmViewSubscribeWithBody;
+  &C::PmViewSubscriptions;
+  &C::PmViewUnfavorite;
+  &C::PmViewUnsubscribe;
+  &C::PmViewUpdate;
+  &C::PmViewUpdateWithBody;
+  &C::PmViews;
   &C::PmWorkflowSet;
   &C::PmWorkflowSetWithBody;
   &C::PmWorkflows;
