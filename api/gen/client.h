@@ -88,6 +88,14 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectLabelUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t label, const LabelIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectLabelUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t label, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectLabels(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberAdd(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmProjectMemberAddJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberAddWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t member, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberInvite(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmProjectMemberInviteJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberInviteWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t member, const PmProjectMemberUpdateJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMemberUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t member, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectMembers(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectRoles(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, const WorkspaceTemplateIn& body, Editors editors = {}) const;

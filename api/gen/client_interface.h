@@ -76,6 +76,14 @@ concept ClientInterface = requires {
   &C::PmProjectLabelUpdate;
   &C::PmProjectLabelUpdateWithBody;
   &C::PmProjectLabels;
+  &C::PmProjectMemberAdd;
+  &C::PmProjectMemberAddWithBody;
+  &C::PmProjectMemberDelete;
+  &C::PmProjectMemberInvite;
+  &C::PmProjectMemberInviteWithBody;
+  &C::PmProjectMemberUpdate;
+  &C::PmProjectMemberUpdateWithBody;
+  &C::PmProjectMembers;
   &C::PmProjectRoles;
   &C::PmProjectTemplateDelete;
   &C::PmProjectTemplateUpdate;
