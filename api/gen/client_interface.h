@@ -15,6 +15,18 @@ concept ClientInterface = requires {
   &C::PmAgentRunSteps;
   &C::PmAgentRunStepsWithBody;
   &C::PmApprovalsWaiting;
+  &C::PmAutoCreate;
+  &C::PmAutoCreateWithBody;
+  &C::PmAutoDelete;
+  &C::PmAutoRuns;
+  &C::PmAutoUpdate;
+  &C::PmAutoUpdateWithBody;
+  &C::PmAutos;
+  &C::PmBaselineCompare;
+  &C::PmBaselineDelete;
+  &C::PmBaselineTake;
+  &C::PmBaselineTakeWithBody;
+  &C::PmBaselines;
   &C::PmCaptureCreate;
   &C::PmCaptureCreateWithBody;
   &C::PmCycleComplete;

@@ -4,6 +4,10 @@
 
 namespace tavro::api {
 
+struct AutoIn;
+struct AutoAction;
+struct PmAutoRunsParams;
+struct PmBaselineTakeJSONRequestBody;
 struct CycleIn;
 struct NextCycleIn;
 struct PmCycleCompleteJSONRequestBody;
