@@ -55,6 +55,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmCycleUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t cycle, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycles(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmFavoriteViews(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGanttExport(const ::tavro::Context& ctx, std::string_view ws, std::string_view id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemComment(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const CommentIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemCommentWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -74,6 +75,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmLinkCapture(const ::tavro::Context& ctx, std::string_view ws, const LinkIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmLinkCaptureWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmPersonStats(const ::tavro::Context& ctx, std::string_view ws, std::int64_t user, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPhases(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmPortal(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProject(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectAgentGuide(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
@@ -108,7 +110,20 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectMemberUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t member, const PmProjectMemberUpdateJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectMemberUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t member, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectMembers(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectOverview(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectPlan(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectPlanApply(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PlanChange& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectPlanApplyWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectPlanPreview(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PlanChange& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectPlanPreviewWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectRoles(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSamples(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSamplesDrop(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSaveAsTemplate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const WorkspaceTemplateIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSaveAsTemplateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSla(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSlaSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const SLAPolicies& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectSlaSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, const WorkspaceTemplateIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTemplateUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, std::string_view content_type, std::string body, Editors editors = {}) const;

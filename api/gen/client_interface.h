@@ -43,6 +43,7 @@ concept ClientInterface = requires {
   &C::PmCycleUpdateWithBody;
   &C::PmCycles;
   &C::PmFavoriteViews;
+  &C::PmGanttExport;
   &C::PmItem;
   &C::PmItemComment;
   &C::PmItemCommentWithBody;
@@ -62,6 +63,7 @@ concept ClientInterface = requires {
   &C::PmLinkCapture;
   &C::PmLinkCaptureWithBody;
   &C::PmPersonStats;
+  &C::PmPhases;
   &C::PmPortal;
   &C::PmProject;
   &C::PmProjectAgentGuide;
@@ -96,7 +98,20 @@ concept ClientInterface = requires {
   &C::PmProjectMemberUpdate;
   &C::PmProjectMemberUpdateWithBody;
   &C::PmProjectMembers;
+  &C::PmProjectOverview;
+  &C::PmProjectPlan;
+  &C::PmProjectPlanApply;
+  &C::PmProjectPlanApplyWithBody;
+  &C::PmProjectPlanPreview;
+  &C::PmProjectPlanPreviewWithBody;
   &C::PmProjectRoles;
+  &C::PmProjectSamples;
+  &C::PmProjectSamplesDrop;
+  &C::PmProjectSaveAsTemplate;
+  &C::PmProjectSaveAsTemplateWithBody;
+  &C::PmProjectSla;
+  &C::PmProjectSlaSet;
+  &C::PmProjectSlaSetWithBody;
   &C::PmProjectTemplateDelete;
   &C::PmProjectTemplateUpdate;
   &C::PmProjectTemplateUpdateWithBody;
