@@ -143,6 +143,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectUpdates(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmProjectUpdatesParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjects(const ::tavro::Context& ctx, std::string_view ws, const PmProjectsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmSearch(const ::tavro::Context& ctx, std::string_view ws, const PmSearchParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateApproval(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t state, const StateApproval& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateApprovalWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t state, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateCreate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const StateIn& body, Editors editors = {}) const;
@@ -187,6 +188,16 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsCliTokenWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGet(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsSupport(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamCreate(const ::tavro::Context& ctx, std::string_view ws, const TeamIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamMemberRemove(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t user, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamMemberSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t user, const WsTeamMemberSetJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamMemberSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t user, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamMembers(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TeamIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeamUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTeams(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };
 

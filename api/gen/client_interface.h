@@ -131,6 +131,7 @@ concept ClientInterface = requires {
   &C::PmProjectUpdateWithBody;
   &C::PmProjectUpdates;
   &C::PmProjects;
+  &C::PmSearch;
   &C::PmStateApproval;
   &C::PmStateApprovalWithBody;
   &C::PmStateCreate;
@@ -175,6 +176,16 @@ concept ClientInterface = requires {
   &C::WsCliTokenWithBody;
   &C::WsGet;
   &C::WsMembers;
+  &C::WsSupport;
+  &C::WsTeamCreate;
+  &C::WsTeamCreateWithBody;
+  &C::WsTeamMemberRemove;
+  &C::WsTeamMemberSet;
+  &C::WsTeamMemberSetWithBody;
+  &C::WsTeamMembers;
+  &C::WsTeamUpdate;
+  &C::WsTeamUpdateWithBody;
+  &C::WsTeams;
   &C::WsTokenRevoke;
 };
 
