@@ -56,6 +56,11 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmCycles(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmFavoriteViews(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmGanttExport(const ::tavro::Context& ctx, std::string_view ws, std::string_view id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmImport(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ImportIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmImportPreview(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ImportFile& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmImportPreviewWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmImportTemplateFile(const ::tavro::Context& ctx, std::string_view ws, std::string_view id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmImportWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemComment(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const CommentIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemCommentWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -89,7 +94,15 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectAutomationWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectCreate(const ::tavro::Context& ctx, std::string_view ws, const ProjectCreate& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitBranches(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitBranchesSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const BranchRules& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitBranchesSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitRules(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitRulesSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const GitRules& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectGitRulesSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectInvites(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemPrefix(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PrefixIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmProjectItemPrefixWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectItemTemplateCreate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ItemTemplateIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectItemTemplateCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectItemTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t template_, Editors editors = {}) const;

@@ -44,6 +44,11 @@ concept ClientInterface = requires {
   &C::PmCycles;
   &C::PmFavoriteViews;
   &C::PmGanttExport;
+  &C::PmImport;
+  &C::PmImportPreview;
+  &C::PmImportPreviewWithBody;
+  &C::PmImportTemplateFile;
+  &C::PmImportWithBody;
   &C::PmItem;
   &C::PmItemComment;
   &C::PmItemCommentWithBody;
@@ -77,7 +82,15 @@ concept ClientInterface = requires {
   &C::PmProjectAutomationWithBody;
   &C::PmProjectCreate;
   &C::PmProjectCreateWithBody;
+  &C::PmProjectGitBranches;
+  &C::PmProjectGitBranchesSet;
+  &C::PmProjectGitBranchesSetWithBody;
+  &C::PmProjectGitRules;
+  &C::PmProjectGitRulesSet;
+  &C::PmProjectGitRulesSetWithBody;
   &C::PmProjectInvites;
+  &C::PmProjectItemPrefix;
+  &C::PmProjectItemPrefixWithBody;
   &C::PmProjectItemTemplateCreate;
   &C::PmProjectItemTemplateCreateWithBody;
   &C::PmProjectItemTemplateDelete;
