@@ -54,6 +54,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmCycleUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t cycle, const CycleIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycleUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t cycle, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycles(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmDocPurge(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmFavoriteViews(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmGanttExport(const ::tavro::Context& ctx, std::string_view ws, std::string_view id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmImport(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ImportIn& body, Editors editors = {}) const;
@@ -157,6 +158,7 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectUpdates(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmProjectUpdatesParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjects(const ::tavro::Context& ctx, std::string_view ws, const PmProjectsParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmSearch(const ::tavro::Context& ctx, std::string_view ws, const PmSearchParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmSheetExport(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateApproval(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t state, const StateApproval& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateApprovalWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t state, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStateCreate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const StateIn& body, Editors editors = {}) const;
@@ -170,6 +172,9 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmTicketFile(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TicketIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTicketFileWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTickets(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmTicketsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTimesheet(const ::tavro::Context& ctx, std::string_view ws, const PmTimesheetParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTrash(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmTrashPurge(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTypeCreate(const ::tavro::Context& ctx, std::string_view ws, const TypeIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTypeCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmTypeDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
@@ -211,7 +216,12 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsTeamUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const TeamIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTeamUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTeams(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTokenCreate(const ::tavro::Context& ctx, std::string_view ws, const Request& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTokenCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTokenScopes(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const KeyScopes& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTokenScopesWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsTokens(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
 };
 
 // The typed face: typed calls that send through the raw client and

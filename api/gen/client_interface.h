@@ -42,6 +42,7 @@ concept ClientInterface = requires {
   &C::PmCycleUpdate;
   &C::PmCycleUpdateWithBody;
   &C::PmCycles;
+  &C::PmDocPurge;
   &C::PmFavoriteViews;
   &C::PmGanttExport;
   &C::PmImport;
@@ -145,6 +146,7 @@ concept ClientInterface = requires {
   &C::PmProjectUpdates;
   &C::PmProjects;
   &C::PmSearch;
+  &C::PmSheetExport;
   &C::PmStateApproval;
   &C::PmStateApprovalWithBody;
   &C::PmStateCreate;
@@ -158,6 +160,9 @@ concept ClientInterface = requires {
   &C::PmTicketFile;
   &C::PmTicketFileWithBody;
   &C::PmTickets;
+  &C::PmTimesheet;
+  &C::PmTrash;
+  &C::PmTrashPurge;
   &C::PmTypeCreate;
   &C::PmTypeCreateWithBody;
   &C::PmTypeDelete;
@@ -199,7 +204,12 @@ concept ClientInterface = requires {
   &C::WsTeamUpdate;
   &C::WsTeamUpdateWithBody;
   &C::WsTeams;
+  &C::WsTokenCreate;
+  &C::WsTokenCreateWithBody;
   &C::WsTokenRevoke;
+  &C::WsTokenScopes;
+  &C::WsTokenScopesWithBody;
+  &C::WsTokens;
 };
 
 }  // namespace tavro::api

@@ -212,6 +212,8 @@ struct PmStateOrderJSONRequestBody;
 struct TicketIn;
 struct PmStateDeleteParams;
 struct PmTicketsParams;
+struct PmTimesheetParams;
+struct Request;
 struct WsCliConfigResponse;
 struct WsCliTokenResponse;
 struct WsGetResponse;
