@@ -111,6 +111,7 @@ struct PmProjectMemberUpdateJSONRequestBody;
 struct PlanChange;
 struct SLAPolicies;
 struct SLAPolicy;
+struct RoleIn;
 struct PmSettings;
 struct PmProjectArchiveJSONRequestBody;
 struct Automation;
