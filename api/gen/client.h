@@ -197,6 +197,16 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmViewUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ViewIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmViewUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmViews(const ::tavro::Context& ctx, std::string_view ws, const PmViewsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookCreate(const ::tavro::Context& ctx, std::string_view ws, const WebhookIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookDeliveries(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmWebhookDeliveriesParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookKinds(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookRedeliver(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t delivery, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookSecret(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const HookIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhookUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmWebhooks(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflowSet(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t type, const WorkflowIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflowSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::int64_t type, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmWorkflows(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;

@@ -185,6 +185,16 @@ concept ClientInterface = requires {
   &C::PmViewUpdate;
   &C::PmViewUpdateWithBody;
   &C::PmViews;
+  &C::PmWebhookCreate;
+  &C::PmWebhookCreateWithBody;
+  &C::PmWebhookDelete;
+  &C::PmWebhookDeliveries;
+  &C::PmWebhookKinds;
+  &C::PmWebhookRedeliver;
+  &C::PmWebhookSecret;
+  &C::PmWebhookUpdate;
+  &C::PmWebhookUpdateWithBody;
+  &C::PmWebhooks;
   &C::PmWorkflowSet;
   &C::PmWorkflowSetWithBody;
   &C::PmWorkflows;
