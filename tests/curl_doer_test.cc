@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeService;
-using testing::HeaderLinesOf;
+using testing::ExpectReceived;
 using testing::RawServer;
 using testing::Reply;
 
@@ -124,13 +124,7 @@ TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {
     ASSERT_TRUE(resp) << resp.error().Text();
     ASSERT_TRUE(http::ReadAll(*resp->body));
     auto got = raw.Received().at(i);
-    EXPECT_TRUE(got.starts_with(c.method + " /x HTTP/1.1\r\n")) << got;
-    std::vector<std::string> want = c.expected;
-    want.push_back("Accept-Encoding: gzip");
-    want.push_back("Host: " + raw.URL().substr(7));
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(HeaderLinesOf(got), want);
-    EXPECT_TRUE(got.ends_with("\r\n\r\n" + c.body.value_or(""))) << got;
+    ExpectReceived(raw, got, c.method + " /x HTTP/1.1", c.expected, c.body.value_or(""));
   }
 }
 

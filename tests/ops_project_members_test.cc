@@ -13,7 +13,6 @@ using testing::ExpectRefused;
 using testing::ExpectRequests;
 using testing::OpCall;
 using testing::OpCase;
-using testing::RefusedCase;
 
 const OpCase kMembers[] = {
     {"PmProjectMembers", [](auto& c, auto& ctx) { return c.PmProjectMembers(ctx, "acme", 7); },
@@ -71,20 +70,16 @@ const OpCase kMembers[] = {
 
 TEST(ProjectMemberOps, SendTheirRequests) { ExpectRequests(kMembers); }
 
-OpCall Invite(const char* email) {
+OpCall Invite(std::string email) {
   return [email](const Client& c, const Context& ctx) {
     return c.PmProjectMemberInvite(ctx, "acme", 7,
                                    PmProjectMemberInviteJSONRequestBody{.Email = email, .RoleId = 3});
   };
 }
 
-const RefusedCase kBadAddresses[] = {
-    {"Empty", Invite(""), "email: failed to pass regex validation"},
-    {"TwoAddresses", Invite("a@x.test, b@x.test"), "email: failed to pass regex validation"},
-    {"NoAtSign", Invite("ada.x.test"), "email: failed to pass regex validation"},
-};
-
-TEST(ProjectMemberOps, InviteWithBadAddressSendsNothing) { ExpectRefused(kBadAddresses); }
+TEST(ProjectMemberOps, InviteWithBadAddressSendsNothing) {
+  ExpectRefused(testing::BadAddressCases(Invite));
+}
 
 }  // namespace
 }  // namespace tavro::api

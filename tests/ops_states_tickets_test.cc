@@ -13,7 +13,6 @@ using testing::ExpectRefused;
 using testing::ExpectRequests;
 using testing::OpCall;
 using testing::OpCase;
-using testing::RefusedCase;
 
 StateIn Ready() {
   return StateIn{.Category = "backlog", .Color = "#888888", .IsInitial = true, .Name = "Ready"};
@@ -151,19 +150,15 @@ const OpCase kTickets[] = {
 
 TEST(TicketOps, SendTheirRequests) { ExpectRequests(kTickets); }
 
-OpCall FileTicket(const char* email) {
+OpCall FileTicket(std::string email) {
   return [email](const Client& c, const Context& ctx) {
     return c.PmTicketFile(ctx, "acme", 7, TicketIn{.Email = email, .Title = "t"});
   };
 }
 
-const RefusedCase kBadAddresses[] = {
-    {"Empty", FileTicket(""), "email: failed to pass regex validation"},
-    {"Malformed", FileTicket("ada@"), "email: failed to pass regex validation"},
-    {"TwoAddresses", FileTicket("a@x.test, b@x.test"), "email: failed to pass regex validation"},
-};
-
-TEST(TicketOps, FileWithBadAddressSendsNothing) { ExpectRefused(kBadAddresses); }
+TEST(TicketOps, FileWithBadAddressSendsNothing) {
+  ExpectRefused(testing::BadAddressCases(FileTicket));
+}
 
 }  // namespace
 }  // namespace tavro::api

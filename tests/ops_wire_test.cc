@@ -18,14 +18,14 @@ namespace tavro::api {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::HeaderLinesOf;
+using testing::ExpectReceived;
 using testing::RawServer;
 
 struct WireCase {
   const char* name;
   std::function<Result<http::Response>(const Client&, const Context&)> call;
   std::string request_line;
-  std::vector<std::string> headers;  // besides Host and Accept-Encoding
+  std::vector<std::string> headers;
   std::string body;
 };
 
@@ -62,13 +62,7 @@ TEST(OpsOnTheWire, RequestsAsSent) {
     ASSERT_TRUE(rsp) << rsp.error().Text();
     ASSERT_TRUE(http::ReadAll(*rsp->body));
     std::string got = raw.Received().at(i);
-    EXPECT_TRUE(got.starts_with(c.request_line + "\r\n")) << got;
-    std::vector<std::string> want = c.headers;
-    want.push_back("Accept-Encoding: gzip");
-    want.push_back("Host: " + raw.URL().substr(7));
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(HeaderLinesOf(got), want);
-    EXPECT_TRUE(got.ends_with("\r\n\r\n" + c.body)) << got;
+    ExpectReceived(raw, got, c.request_line, c.headers, c.body);
   }
 }
 

@@ -53,4 +53,17 @@ void ExpectRefused(std::span<const RefusedCase> cases) {
   }
 }
 
+std::vector<RefusedCase> BadAddressCases(const std::function<OpCall(std::string)>& call_with) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"Empty", ""},
+      {"TwoAddresses", "a@x.test, b@x.test"},
+      {"NoAtSign", "ada.x.test"},
+      {"NoDomain", "ada@"},
+  };
+  std::vector<RefusedCase> cases;
+  for (const auto& [name, text] : texts)
+    cases.push_back({name, call_with(text), "email: failed to pass regex validation"});
+  return cases;
+}
+
 }  // namespace tavro::testing

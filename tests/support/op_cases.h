@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/context.h"
 #include "api/gen/client.h"
@@ -41,5 +42,10 @@ struct RefusedCase {
 void ExpectRequests(std::span<const OpCase> cases);
 // Each case's call fails with its error and sends nothing.
 void ExpectRefused(std::span<const RefusedCase> cases);
+
+// Texts that do not read as exactly one e-mail address (none, two, no at
+// sign, no domain), each with the error of the address check, for a call
+// that puts the text into an e-mail field of its body.
+std::vector<RefusedCase> BadAddressCases(const std::function<OpCall(std::string)>& call_with);
 
 }  // namespace tavro::testing
