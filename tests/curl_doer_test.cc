@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeService;
+using testing::ExpectReceived;
 using testing::RawServer;
 using testing::Reply;
 
@@ -95,22 +96,6 @@ TEST(CurlDoer, RequestGoesOutExactlyAsBuilt) {
     EXPECT_EQ(got.Header("User-Agent"), std::nullopt);
   }
 }
-
-// The header lines of a request as it arrived, sorted, without the
-// request line.
-std::vector<std::string> HeaderLinesOf(const std::string& raw) {
-  std::vector<std::string> lines;
-  std::size_t end = raw.find("\r\n\r\n");
-  std::size_t at = raw.find("\r\n") + 2;
-  while (at < end + 2) {
-    std::size_t next = raw.find("\r\n", at);
-    lines.push_back(raw.substr(at, next - at));
-    at = next + 2;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {
   struct Case {
     std::string method;
@@ -139,13 +124,7 @@ TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {
     ASSERT_TRUE(resp) << resp.error().Text();
     ASSERT_TRUE(http::ReadAll(*resp->body));
     auto got = raw.Received().at(i);
-    EXPECT_TRUE(got.starts_with(c.method + " /x HTTP/1.1\r\n")) << got;
-    std::vector<std::string> want = c.expected;
-    want.push_back("Accept-Encoding: gzip");
-    want.push_back("Host: " + raw.URL().substr(7));
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(HeaderLinesOf(got), want);
-    EXPECT_TRUE(got.ends_with("\r\n\r\n" + c.body.value_or(""))) << got;
+    ExpectReceived(raw, got, c.method + " /x HTTP/1.1", c.expected, c.body.value_or(""));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/raw_server.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -90,6 +92,35 @@ void RawServer::Answer(int conn) {
     received_.push_back(got);
   }
   send(conn, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+}
+
+namespace {
+
+// The header lines of a request as it arrived, sorted, without the
+// request line.
+std::vector<std::string> HeaderLinesOf(const std::string& raw) {
+  std::vector<std::string> lines;
+  std::size_t end = raw.find("\r\n\r\n");
+  std::size_t at = raw.find("\r\n") + 2;
+  while (at < end + 2) {
+    std::size_t next = raw.find("\r\n", at);
+    lines.push_back(raw.substr(at, next - at));
+    at = next + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+}  // namespace
+
+void ExpectReceived(const RawServer& raw, const std::string& got, std::string_view request_line,
+                    std::vector<std::string> headers, std::string_view body) {
+  EXPECT_TRUE(got.starts_with(std::string(request_line) + "\r\n")) << got;
+  headers.push_back("Accept-Encoding: gzip");
+  headers.push_back("Host: " + raw.URL().substr(7));
+  std::sort(headers.begin(), headers.end());
+  EXPECT_EQ(HeaderLinesOf(got), headers);
+  EXPECT_TRUE(got.ends_with("\r\n\r\n" + std::string(body))) << got;
 }
 
 }  // namespace tavro::testing

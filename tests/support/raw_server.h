@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,5 +39,11 @@ class RawServer {
   std::vector<std::string> received_;
   std::thread thread_;
 };
+
+// Checks a request as `raw` received it: its request line, its header
+// lines besides the Host and Accept-Encoding that the HTTP client always
+// sends (in any order), and its body.
+void ExpectReceived(const RawServer& raw, const std::string& got, std::string_view request_line,
+                    std::vector<std::string> headers, std::string_view body);
 
 }  // namespace tavro::testing

@@ -1,0 +1,32 @@
+// A doer that keeps every request it is asked to send and answers with a
+// fixed status and body, or fails: for tests of what the client hands to
+// the network, without a network.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/error.h"
+#include "api/http.h"
+
+namespace tavro::testing {
+
+struct FakeDoer : http::Doer {
+  std::vector<http::Request> sent;
+  int status = 200;
+  std::string body = "{}";
+  std::optional<tavro::Error> fail;
+
+  Result<http::Response> Do(http::Request& req) override {
+    sent.push_back(req);
+    if (fail) return Fail(*fail);
+    http::Response rsp;
+    rsp.status = status;
+    rsp.body = std::make_unique<http::StringBody>(body);
+    return rsp;
+  }
+};
+
+}  // namespace tavro::testing

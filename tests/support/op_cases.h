@@ -1,0 +1,51 @@
+// Tables of hand-written expectations for the generated operations: a call
+// on a raw Client and the one request it must hand to the doer, or the error
+// that stops it before anything is sent. The expected requests are written
+// from the service's operation tables, never taken from the generator.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/context.h"
+#include "api/gen/client.h"
+
+namespace tavro::testing {
+
+// The server address of every case's client; its path shows that requests
+// resolve under it. Targets are written after it.
+inline constexpr std::string_view kOpsServer = "https://svc.test/api";
+
+using OpCall = std::function<Result<http::Response>(const api::Client&, const Context&)>;
+
+struct OpCase {
+  std::string name;
+  OpCall call;
+  std::string method;
+  std::string target;               // path and query after kOpsServer
+  std::optional<std::string> body;  // nothing: no body and no Content-Type
+  std::string content_type = "application/json";  // sent with a body
+};
+
+struct RefusedCase {
+  std::string name;
+  OpCall call;
+  std::string error;  // a text that the error carries
+};
+
+// Each case's call sends exactly its request, with no header but the
+// Content-Type of its body.
+void ExpectRequests(std::span<const OpCase> cases);
+// Each case's call fails with its error and sends nothing.
+void ExpectRefused(std::span<const RefusedCase> cases);
+
+// Texts that do not read as exactly one e-mail address (none, two, no at
+// sign, no domain), each with the error of the address check, for a call
+// that puts the text into an e-mail field of its body.
+std::vector<RefusedCase> BadAddressCases(const std::function<OpCall(std::string)>& call_with);
+
+}  // namespace tavro::testing
