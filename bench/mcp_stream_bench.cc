@@ -10,7 +10,7 @@
 #include "api/text_io.h"
 #include "pelk/bridge.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 #include "tests/support/fake_service.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "api/json_reader.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 #include "pelk/sse.h"
 
 namespace tavro::mcp {
@@ -17,7 +17,7 @@ using Kind = json::Node::Kind;
 std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
   auto doc = json::Parse(object);
   if (!doc || doc->root().kind() != Kind::kObject) return std::nullopt;
-  auto member = FindMember(doc->root(), key);
+  auto member = json::FindMember(doc->root(), key);
   if (!member || member->kind() != Kind::kString) return std::nullopt;
   return std::string(member->GetString());
 }
@@ -64,9 +64,9 @@ Result<std::unique_ptr<ClientSession>> ClientSession::Connect(const Context& ctx
                                                               std::shared_ptr<http::Doer> http,
                                                               const Implementation& self) {
   std::unique_ptr<ClientSession> s(new ClientSession(std::move(endpoint), std::move(http)));
-  std::string params = R"({"protocolVersion":)" + Quote(kProtocolVersions.front()) +
-                       R"(,"capabilities":{},"clientInfo":{"name":)" + Quote(self.name) +
-                       R"(,"version":)" + Quote(self.version) + "}}";
+  std::string params = R"({"protocolVersion":)" + json::Quote(kProtocolVersions.front()) +
+                       R"(,"capabilities":{},"clientInfo":{"name":)" + json::Quote(self.name) +
+                       R"(,"version":)" + json::Quote(self.version) + "}}";
   auto result = s->Call(ctx, "initialize", params);
   if (!result) {
     s->closed_ = true;  // the server has no session to end
@@ -98,8 +98,8 @@ Result<http::Response> ClientSession::Send(const Context& ctx, std::string_view 
   if (resp->status < 200 || resp->status > 299) {
     auto text = http::ReadAll(*resp->body);
     std::string message = std::string(method) + ": the server answered " + resp->status_text;
-    if (text && !TrimJSON(*text).empty() && text->size() <= 512)
-      message += ": " + std::string(TrimJSON(*text));
+    if (text && !json::TrimJSON(*text).empty() && text->size() <= 512)
+      message += ": " + std::string(json::TrimJSON(*text));
     return Fail(message);
   }
   return resp;
@@ -124,15 +124,15 @@ Status ClientSession::Notify(const Context& ctx, std::string_view method) {
 }
 
 Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view cursor) {
-  const std::string params = cursor.empty() ? "{}" : R"({"cursor":)" + Quote(cursor) + "}";
+  const std::string params = cursor.empty() ? "{}" : R"({"cursor":)" + json::Quote(cursor) + "}";
   auto result = Call(ctx, "tools/list", params);
   if (!result) return Fail(result.error());
-  auto members = ObjectMembers(*result);
+  auto members = json::ObjectMembers(*result);
   if (!members) return Fail("tools/list: the result is not an object");
   ToolPage page;
-  const std::string_view tools = MemberValue(*members, "tools");
+  const std::string_view tools = json::MemberValue(*members, "tools");
   if (!tools.empty() && tools != "null") {
-    auto elements = ArrayElements(tools);
+    auto elements = json::ArrayElements(tools);
     if (!elements) return Fail("tools/list: the tools are not a list");
     for (auto e : *elements) page.tools.emplace_back(e);
   }
@@ -142,7 +142,7 @@ Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view c
 
 Result<std::string> ClientSession::CallTool(const Context& ctx, std::string_view name,
                                             std::string_view arguments) {
-  std::string params = R"({"name":)" + Quote(name);
+  std::string params = R"({"name":)" + json::Quote(name);
   if (!arguments.empty()) params += R"(,"arguments":)" + std::string(arguments);
   params += '}';
   return Call(ctx, "tools/call", params);

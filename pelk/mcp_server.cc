@@ -2,7 +2,7 @@
 
 #include "api/json_reader.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 
 namespace tavro::mcp {
 
@@ -13,7 +13,7 @@ using Kind = json::Node::Kind;
 // A JSON Schema of an object, as MCP wants for tool inputs and outputs.
 bool IsObjectSchema(json::Node schema) {
   if (schema.kind() != Kind::kObject) return false;
-  auto type = FindMember(schema, "type");
+  auto type = json::FindMember(schema, "type");
   return type && type->kind() == Kind::kString && type->GetString() == "object";
 }
 
@@ -34,19 +34,19 @@ Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   if (!doc) return Fail(Wrap("tool descriptor", doc.error()));
   const json::Node root = doc->root();
   if (root.kind() != Kind::kObject) return Fail("tool descriptor: not an object");
-  auto name = FindMember(root, "name");
+  auto name = json::FindMember(root, "name");
   if (!name || name->kind() != Kind::kString || name->GetString().empty())
     return Fail("tool descriptor: no name");
   const std::string tool_name(name->GetString());
-  auto input = FindMember(root, "inputSchema");
+  auto input = json::FindMember(root, "inputSchema");
   if (!input || !IsObjectSchema(*input))
     return Fail("tool \"" + tool_name + "\": input schema is not an object schema");
-  if (auto output = FindMember(root, "outputSchema");
+  if (auto output = json::FindMember(root, "outputSchema");
       output && !output->is_null() && !IsObjectSchema(*output))
     return Fail("tool \"" + tool_name + "\": output schema is not an object schema");
 
   if (!tools_.contains(tool_name)) order_.push_back(tool_name);
-  tools_[tool_name] = Tool{CompactJSON(descriptor), std::move(handler)};
+  tools_[tool_name] = Tool{json::CompactJSON(descriptor), std::move(handler)};
   return {};
 }
 
@@ -54,14 +54,14 @@ std::string Server::Initialize(std::string_view params) const {
   std::string_view version = kProtocolVersions.front();
   if (auto doc = json::Parse(params.empty() ? "{}" : params);
       doc && doc->root().kind() == Kind::kObject) {
-    auto asked = FindMember(doc->root(), "protocolVersion");
+    auto asked = json::FindMember(doc->root(), "protocolVersion");
     if (asked && asked->kind() == Kind::kString && IsKnownProtocolVersion(asked->GetString()))
       version = asked->GetString();
   }
-  std::string out = R"({"protocolVersion":)" + Quote(version) +
+  std::string out = R"({"protocolVersion":)" + json::Quote(version) +
                     R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
-                    Quote(self_.name) + R"(,"version":)" + Quote(self_.version) + "}";
-  if (!instructions_.empty()) out += R"(,"instructions":)" + Quote(instructions_);
+                    json::Quote(self_.name) + R"(,"version":)" + json::Quote(self_.version) + "}";
+  if (!instructions_.empty()) out += R"(,"instructions":)" + json::Quote(instructions_);
   out += '}';
   return out;
 }
@@ -80,7 +80,7 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
   auto doc = json::Parse(params.empty() ? "null" : params);
   if (!doc || doc->root().kind() != Kind::kObject)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
-  auto name = FindMember(doc->root(), "name");
+  auto name = json::FindMember(doc->root(), "name");
   if (!name || name->kind() != Kind::kString)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
   auto tool = tools_.find(name->GetString());
@@ -88,11 +88,11 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
     return Fail(
         MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
   std::string_view arguments;
-  if (auto given = FindMember(doc->root(), "arguments"); given && !given->is_null()) {
+  if (auto given = json::FindMember(doc->root(), "arguments"); given && !given->is_null()) {
     if (given->kind() != Kind::kObject)
       return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
-    auto members = ObjectMembers(params);
-    if (members) arguments = MemberValue(*members, "arguments");
+    auto members = json::ObjectMembers(params);
+    if (members) arguments = json::MemberValue(*members, "arguments");
   }
   return tool->second.handler(ctx, tool->first, arguments);
 }
@@ -116,7 +116,7 @@ std::optional<std::string> Server::Answer(const Context& ctx, std::string_view t
   if (m.method != "tools/call")
     return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
   auto result = CallTool(ctx, m.params);
-  if (result) return ResultText(m.id, CompactJSON(*result));
+  if (result) return ResultText(m.id, json::CompactJSON(*result));
   if (auto* rpc = result.error().As<RpcError>()) return ErrorText(m.id, *rpc);
   return ErrorAnswer(m.id, kInternalError, result.error().Text());
 }
@@ -126,7 +126,7 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
   while (true) {
     if (auto err = ctx.Err()) return Fail(*err);
     if (!in.ReadLine(line)) break;
-    if (TrimJSON(line).empty()) continue;
+    if (json::TrimJSON(line).empty()) continue;
     auto answer = Answer(ctx, line);
     if (!answer) continue;
     out << *answer << '\n';

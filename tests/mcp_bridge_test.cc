@@ -10,7 +10,7 @@
 #include "pelk/bridge.h"
 #include "pelk/header_transport.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 #include "tests/support/fake_service.h"
 
 namespace tavro::mcp {
@@ -78,10 +78,10 @@ class RemoteMcp {
         result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
       return Reply::Json(200, Answer(m.id, result + "}"));
     }
-    auto members = ObjectMembers(m.params);
-    const std::string name(MemberValue(*members, "name"));
-    const std::string args(MemberValue(*members, "arguments"));
-    const std::string echo = R"({"content":[{"type":"text","text":)" + Quote(args) + "}]}";
+    auto members = json::ObjectMembers(m.params);
+    const std::string name(json::MemberValue(*members, "name"));
+    const std::string args(json::MemberValue(*members, "arguments"));
+    const std::string echo = R"({"content":[{"type":"text","text":)" + json::Quote(args) + "}]}";
     if (name == "\"fail\"")
       return Reply::Json(200, R"({"jsonrpc":"2.0","id":)" + m.id +
                                   R"(,"error":{"code":-32000,"message":"no such item"}})");

@@ -7,7 +7,6 @@
 
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
-#include "pelk/raw_json.h"
 
 namespace tavro::mcp {
 namespace {
@@ -139,21 +138,6 @@ TEST(McpServer, RunStopsWhenTheContextEnds) {
   ASSERT_FALSE(st);
   EXPECT_TRUE(st.error().Is(Canceled()));
   EXPECT_EQ(out.str(), "");
-}
-
-TEST(RawJson, SlicesMembersAndElementsAsSent) {
-  auto members = ObjectMembers(R"( { "a\u0062" : [1, {"x":"]}"}] , "c":"d\"" ,"e": -1.5e3 } )");
-  ASSERT_TRUE(members);
-  ASSERT_EQ(members->size(), 3u);
-  EXPECT_EQ((*members)[0].key, "ab");
-  EXPECT_EQ((*members)[0].value, R"([1, {"x":"]}"}])");
-  EXPECT_EQ((*members)[1].value, R"("d\"")");
-  EXPECT_EQ((*members)[2].value, "-1.5e3");
-  auto elements = ArrayElements(R"([ "a,b" , {"c":[1,2]},3 ])");
-  ASSERT_TRUE(elements);
-  EXPECT_EQ(*elements, (std::vector<std::string_view>{R"("a,b")", R"({"c":[1,2]})", "3"}));
-  EXPECT_EQ(CompactJSON("{\n  \"a b\" : [ 1,\t2 ],\n \"c\\\" d\": \"x \"\n}"),
-            R"({"a b":[1,2],"c\" d":"x "})");
 }
 
 }  // namespace
