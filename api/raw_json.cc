@@ -19,6 +19,11 @@ class Scanner {
     while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   }
   bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  // Nothing but blanks is left.
+  bool Done() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
   bool Take(char c) {
     if (!At(c)) return false;
     ++pos_;
@@ -95,7 +100,7 @@ Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
   if (!s.Take('{')) return Fail("not a JSON object");
   std::vector<RawMember> members;
   s.SkipBlanks();
-  if (s.Take('}')) return members;
+  if (s.Take('}') && s.Done()) return members;
   do {
     s.SkipBlanks();
     auto key = DecodeKey(s.Value());
@@ -104,9 +109,10 @@ Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
     if (!s.Take(':')) return Fail("not a JSON object");
     s.SkipBlanks();
     members.push_back({std::move(*key), s.Value()});
+    if (members.back().value.empty()) return Fail("not a JSON object");
     s.SkipBlanks();
   } while (s.Take(','));
-  if (!s.Take('}')) return Fail("not a JSON object");
+  if (!s.Take('}') || !s.Done()) return Fail("not a JSON object");
   return members;
 }
 
@@ -116,13 +122,14 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
   if (!s.Take('[')) return Fail("not a JSON array");
   std::vector<std::string_view> elements;
   s.SkipBlanks();
-  if (s.Take(']')) return elements;
+  if (s.Take(']') && s.Done()) return elements;
   do {
     s.SkipBlanks();
     elements.push_back(s.Value());
+    if (elements.back().empty()) return Fail("not a JSON array");
     s.SkipBlanks();
   } while (s.Take(','));
-  if (!s.Take(']')) return Fail("not a JSON array");
+  if (!s.Take(']') || !s.Done()) return Fail("not a JSON array");
   return elements;
 }
 

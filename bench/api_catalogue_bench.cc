@@ -1,9 +1,8 @@
 // The generic caller on a service document of real size (openapi_document.h).
-// BM_ParseOps builds the
-// catalogue in process; BM_TavroApiList runs the real `tavro api` listing
-// against a loopback server and reports its wall time and peak memory
-// (peak_rss_MB, beside doc_MB); the goals are 0.1 s and three times the
-// document's size.
+// BM_ParseOps builds the catalogue in process; BM_TavroApiList runs the real
+// `tavro api` listing against a loopback server and reports its wall time, its processor time
+// (cpu_ms) and its peak memory (peak_rss_MB, beside doc_MB); the goals are
+// 0.1 s and three times the document's size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 
 #include "api/text_io.h"
 #include "bench/openapi_document.h"
+#include "cmd/tavro/api_document.h"
 #include "cmd/tavro/api_ops.h"
 #include "tests/support/raw_server.h"
 
@@ -78,6 +78,7 @@ void BM_TavroApiList(benchmark::State& state) {
   char* argv[] = {arg0, arg1, nullptr};
 
   long peak_kb = 0;
+  double cpu_s = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -95,9 +96,15 @@ void BM_TavroApiList(benchmark::State& state) {
       return state.SkipWithError("tavro api failed");
     state.SetIterationTime(took.count());
     peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    cpu_s += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
   std::filesystem::remove_all(home);
   state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024;
+  // The program's own processor time, which other work on the machine
+  // does not stretch as it does the wall time.
+  state.counters["cpu_ms"] =
+      benchmark::Counter(cpu_s * 1000, benchmark::Counter::kAvgIterations);
   state.counters["doc_MB"] = MB(static_cast<double>(doc.size()));
 }
 

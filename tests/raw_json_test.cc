@@ -41,9 +41,9 @@ TEST(RawJson, StringsEndingInBackslashes) {
 
 TEST(RawJson, RefusesWhatIsNoObjectOrArray) {
   for (const char* text : {"", "[1]", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":1)", R"({a:1})",
-                           R"({"a\u00":1})"})
+                           R"({"a\u00":1})", R"({"a":})", R"({"a":1} {})", R"({} x)"})
     EXPECT_FALSE(ObjectMembers(text)) << text;
-  for (const char* text : {"", "{}", "[1 2]", "[1,"}) EXPECT_FALSE(ArrayElements(text)) << text;
+  for (const char* text : {"", "{}", "[1 2]", "[1,", "[,]", "[] 1"}) EXPECT_FALSE(ArrayElements(text)) << text;
 }
 
 }  // namespace
