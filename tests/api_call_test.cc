@@ -372,6 +372,39 @@ TEST_F(ApiCommand, ReferencedParametersAndBodies) {
   EXPECT_EQ(Run({"ref.put", "title=x"}), "error: code is required (name=value)");
 }
 
+// A document may be hostile: no path of it takes the call, and the token,
+// to another server.
+TEST_F(ApiCommand, CallsStayOnTheServer) {
+  testing::FakeService other;
+  const std::string elsewhere = "127.0.0.1:" + std::to_string(other.Port());
+  service.On("GET", "/v1/openapi.json",
+             Reply::Json(200, R"({"paths": {
+                 "@)" + elsewhere + R"(/x": {"get": {"operationId": "at"}},
+                 "/@)" + elsewhere + R"(/x": {"get": {"operationId": "slash.at"}},
+                 "//)" + elsewhere + R"(/x": {"get": {"operationId": "double.slash"}},
+                 "/v1/a/{id}": {"delete": {"operationId": "del",
+                   "parameters": [{"name": "id", "in": "path", "required": true}]}}}})"));
+  service.Fallback([](const RecordedRequest&) { return Reply{.status = 204}; });
+
+  EXPECT_EQ(Run({"at"}), "error: at: the path @" + elsewhere + "/x does not begin with \"/\"");
+  for (const char* name : {"slash.at", "double.slash"}) {
+    service.ClearRequests();
+    EXPECT_EQ(Run({name}), "") << name;
+    const RecordedRequest r = Call();
+    EXPECT_TRUE(r.target.ends_with(elsewhere + "/x?ws=acme")) << r.target;
+    EXPECT_EQ(r.Header("Authorization"), "Bearer tok");
+  }
+  for (const char* value : {"id=", "id=.", "id=..", "id=\".\""}) {
+    service.ClearRequests();
+    EXPECT_TRUE(Run({"del", value}).starts_with("error: id=")) << value;
+    EXPECT_EQ(service.RequestCount(), 1u) << value;  // the document alone
+  }
+  service.ClearRequests();
+  EXPECT_EQ(Run({"del", "id=..."}), "");
+  EXPECT_EQ(Call().target, "/v1/a/...?ws=acme");
+  EXPECT_EQ(other.RequestCount(), 0u);
+}
+
 // The program itself, as a shell runs it.
 TEST_F(ApiCommand, EndToEnd) {
   service.On("GET", "/v1/ws/acme/items/A-1", Reply::Json(200, R"({"code":"A-1"})"));
