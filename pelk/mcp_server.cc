@@ -1,8 +1,9 @@
 #include "pelk/mcp_server.h"
 
 #include "api/json_reader.h"
-#include "pelk/jsonrpc.h"
 #include "api/raw_json.h"
+#include "pelk/call_pool.h"
+#include "pelk/jsonrpc.h"
 
 namespace tavro::mcp {
 
@@ -97,6 +98,14 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
   return tool->second.handler(ctx, tool->first, arguments);
 }
 
+std::string Server::CallAnswer(const Context& ctx, std::string_view id,
+                               std::string_view params) const {
+  auto result = CallTool(ctx, params);
+  if (result) return ResultText(id, json::CompactJSON(*result));
+  if (auto* rpc = result.error().As<RpcError>()) return ErrorText(id, *rpc);
+  return ErrorAnswer(id, kInternalError, result.error().Text());
+}
+
 std::optional<std::string> Server::Answer(const Context& ctx, std::string_view text) {
   Message m = ReadMessage(text);
   switch (m.kind) {
@@ -104,8 +113,8 @@ std::optional<std::string> Server::Answer(const Context& ctx, std::string_view t
       return ErrorText(m.id, m.error);
     case Message::Kind::kNotification:
     case Message::Kind::kResponse:
-      // notifications/initialized and cancellations need no action: calls
-      // are answered one at a time, so there is nothing left to cancel.
+      // notifications/initialized needs no action; a cancellation only
+      // means something to Run, where calls can still be running.
       return std::nullopt;
     case Message::Kind::kRequest:
       break;
@@ -113,27 +122,43 @@ std::optional<std::string> Server::Answer(const Context& ctx, std::string_view t
   if (m.method == "initialize") return ResultText(m.id, Initialize(m.params));
   if (m.method == "ping") return ResultText(m.id, "{}");
   if (m.method == "tools/list") return ResultText(m.id, ListTools());
-  if (m.method != "tools/call")
-    return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
-  auto result = CallTool(ctx, m.params);
-  if (result) return ResultText(m.id, json::CompactJSON(*result));
-  if (auto* rpc = result.error().As<RpcError>()) return ErrorText(m.id, *rpc);
-  return ErrorAnswer(m.id, kInternalError, result.error().Text());
+  if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);
+  return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
 }
 
 Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
+  CallPool calls(ctx, out, kMaxCalls,
+                 [this](const Context& call_ctx, std::string_view id, std::string_view params) {
+                   return CallAnswer(call_ctx, id, params);
+                 });
+  Status ended;
   std::string line;
   while (true) {
-    if (auto err = ctx.Err()) return Fail(*err);
-    if (!in.ReadLine(line)) break;
+    if (auto err = ctx.Err()) {
+      ended = Fail(*err);
+      break;
+    }
+    if (ended = calls.Written(); !ended) break;
+    if (!in.ReadLine(line)) {
+      if (in.Failed()) ended = Fail("mcp: reading the client's messages failed");
+      break;
+    }
     if (json::TrimJSON(line).empty()) continue;
-    auto answer = Answer(ctx, line);
-    if (!answer) continue;
-    out << *answer << '\n';
-    if (auto st = out.Flush(); !st) return st;
+    // Calls and cancellations are told apart here; the rest is answered as
+    // Answer would.
+    Message m = ReadMessage(line);
+    if (m.kind == Message::Kind::kRequest && m.method == "tools/call") {
+      calls.Start(std::move(m.id), std::move(m.params));
+    } else if (m.kind == Message::Kind::kNotification && m.method == "notifications/cancelled") {
+      if (auto params = json::ObjectMembers(m.params))
+        calls.Cancel(json::MemberValue(*params, "requestId"));
+    } else if (auto answer = Answer(ctx, line)) {
+      calls.Send(*answer);
+    }
   }
-  if (in.Failed()) return Fail("mcp: reading the client's messages failed");
-  return {};
+  calls.Stop(on_end_);
+  if (!ended) return ended;
+  return calls.Written();
 }
 
 }  // namespace tavro::mcp
