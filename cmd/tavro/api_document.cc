@@ -197,25 +197,35 @@ class DocumentReader {
     return at;
   }
 
-  Status Components(std::string_view value) {
+  // Succeeds for a null `value` (once it is checked to be JSON); anything
+  // else fails as not of the decoder's `type`.
+  Status NullOr(std::string_view value, std::string_view type) {
+    if (auto st = Check(value); !st) return st;
     const std::string_view kind = KindOf(value);
-    if (kind != "object") {
-      if (auto st = Check(value); !st) return st;
-      if (kind == "null") return {};
-      return Fail(Mismatch(kind, "main.openAPIComponents"));
-    }
-    auto sections = MembersOf(value);
+    if (kind == "null") return {};
+    return Fail(Mismatch(kind, type));
+  }
+
+  // The members of an object, or null for a null `value`; anything else
+  // fails as not of `type`.
+  Result<const Members*> ObjectOrNull(std::string_view value, std::string_view type) {
+    if (KindOf(value) == "object") return MembersOf(value);
+    if (auto st = NullOr(value, type); !st) return Fail(st.error());
+    return nullptr;
+  }
+
+  Status Components(std::string_view value) {
+    auto sections = ObjectOrNull(value, "main.openAPIComponents");
     if (!sections) return Fail(sections.error());
+    if (!*sections) return {};
     for (const auto& section : **sections) {
-      const bool schemas = json::KeyFoldEquals(section.key, "schemas");
-      const std::string_view section_kind = KindOf(section.value);
-      if (!schemas || section_kind != "object") {
+      if (!json::KeyFoldEquals(section.key, "schemas")) {
         if (auto st = Check(section.value); !st) return st;
-        if (!schemas || section_kind == "null") continue;
-        return Fail(Mismatch(section_kind, "map[string]map[string]interface {}"));
+        continue;
       }
-      auto entries = MembersOf(section.value);
+      auto entries = ObjectOrNull(section.value, "map[string]map[string]interface {}");
       if (!entries) return Fail(entries.error());
+      if (!*entries) continue;
       for (const auto& entry : **entries) {
         // Parsed once: to see that it is JSON, and for what it brings to an
         // operation whose body it is.
@@ -238,20 +248,13 @@ class DocumentReader {
   }
 
   Status Paths(std::string_view value, std::vector<ApiOp>& ops) {
-    const std::string_view kind = KindOf(value);
-    if (kind != "object") {
-      if (auto st = Check(value); !st) return st;
-      if (kind == "null") return {};
-      return Fail(Mismatch(kind, "map[string]map[string]json.RawMessage"));
-    }
-    auto items = MembersOf(value);
+    auto items = ObjectOrNull(value, "map[string]map[string]json.RawMessage");
     if (!items) return Fail(items.error());
+    if (!*items) return {};
     for (const auto& item : **items) {
-      const std::string_view item_kind = KindOf(item.value);
-      if (item_kind != "object") {
-        if (auto st = Check(item.value); !st) return st;
-        if (item_kind == "null") continue;
-        return Fail(Mismatch(item_kind, "map[string]json.RawMessage"));
+      if (KindOf(item.value) != "object") {
+        if (auto st = NullOr(item.value, "map[string]json.RawMessage"); !st) return st;
+        continue;
       }
       // A path item holds a few operations: it is parsed whole.
       auto doc = json::Parse(item.value);
