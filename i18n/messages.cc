@@ -213,6 +213,11 @@ constexpr Message kMessages[] = {
     {"api.badArg", "%s: expected name=value", "%s: ad=değer bekleniyordu"},
     {"api.badData", "-d is not a JSON object", "-d bir JSON nesnesi değil"},
     {"api.required", "required", "gerekli"},
+    {"api.badPath", "%s: the path %s does not begin with \"/\"",
+     "%s: %s yolu \"/\" ile başlamıyor"},
+    {"api.otherServer", "%s is not on the server %s", "%s, %s sunucusunda değil"},
+    {"api.badPathValue", "%s=%s: a path value cannot be empty, \".\" or \"..\"",
+     "%s=%s: yol değeri boş, \".\" ya da \"..\" olamaz"},
 
     // link
     {"link.usage", "save a link in the link pool (its page is read in the background)",

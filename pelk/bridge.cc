@@ -1,6 +1,7 @@
 #include "pelk/bridge.h"
 
 #include "api/default_doer.h"
+#include "api/url.h"
 #include "pelk/mcp_client.h"
 #include "pelk/mcp_server.h"
 
@@ -13,8 +14,14 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   std::shared_ptr<http::Doer> base = opts.HTTPClient ? opts.HTTPClient : api::DefaultDoer();
   auto http = std::make_shared<HeaderTransport>(std::move(base), opts.Token, opts.Header);
   const Implementation self{opts.Name, opts.Version};
-  auto connected = ClientSession::Connect(ctx, opts.Endpoint, std::move(http), self);
-  if (!connected) return Fail(Wrap("mcp bridge: connect " + opts.Endpoint, connected.error()));
+  // The client used by default has no time-out of its own, which a long
+  // tool call needs; the handshake and the tool list must not hang.
+  auto setup = WithTimeout(ctx, kSetupTimeout);
+  auto connected = ClientSession::Connect(setup.ctx, opts.Endpoint, std::move(http), self);
+  if (!connected) {
+    setup.cancel();
+    return Fail(Wrap("mcp bridge: connect " + url::Redact(opts.Endpoint), connected.error()));
+  }
   // Shared with every forwarding handler; closed when the last owner goes.
   std::shared_ptr<ClientSession> remote = std::move(*connected);
 
@@ -25,8 +32,9 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   };
   std::string cursor;
   do {
-    auto page = remote->ListTools(ctx, cursor);
+    auto page = remote->ListTools(setup.ctx, cursor);
     if (!page) {
+      setup.cancel();
       remote->Close();
       return Fail(Wrap("mcp bridge: list tools", page.error()));
     }
@@ -35,7 +43,11 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
     for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
     cursor = std::move(page->next_cursor);
   } while (!cursor.empty());
+  setup.cancel();
 
+  // When the client goes, the remote session ends first, so that the calls
+  // cut short are not reported to the remote one by one.
+  server.OnEnd([remote] { remote->Close(); });
   Status served = server.Run(ctx, in, out);
   remote->Close();
   return served;

@@ -3,6 +3,7 @@
 // that can only start local servers.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,15 @@ struct BridgeOptions {
   std::shared_ptr<http::Doer> HTTPClient;
 };
 
+// The handshake with the remote server and the reading of its tool list
+// together end with a failure after this long.
+inline constexpr std::chrono::seconds kSetupTimeout{30};
+
 // Lists the remote tools once, then serves them on `in` and `out` until the
 // local client closes its input (a clean end) or `ctx` ends; every tool call
-// is forwarded to the remote server. The remote session is closed on every
-// way out; the streams are never closed.
+// is forwarded to the remote server, and a cancelled one is cancelled there
+// too. The remote session is closed on every way out; the streams are never
+// closed.
 Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts);
 
 }  // namespace tavro::mcp

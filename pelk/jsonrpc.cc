@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "api/json_reader.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 
 namespace tavro::mcp {
 
@@ -24,11 +24,11 @@ void ReadError(json::Node node, std::string_view raw, Message& m) {
   m.failed = true;
   m.error.code = kInternalError;
   if (node.kind() != Kind::kObject) return;
-  if (auto code = FindMember(node, "code"); code && code->kind() == Kind::kInt64)
+  if (auto code = json::FindMember(node, "code"); code && code->kind() == Kind::kInt64)
     m.error.code = static_cast<int>(code->GetInt64());
-  if (auto message = FindMember(node, "message"); message && message->kind() == Kind::kString)
+  if (auto message = json::FindMember(node, "message"); message && message->kind() == Kind::kString)
     m.error.message = std::string(message->GetString());
-  if (auto members = ObjectMembers(raw)) m.error.data = std::string(MemberValue(*members, "data"));
+  if (auto members = json::ObjectMembers(raw)) m.error.data = std::string(json::MemberValue(*members, "data"));
 }
 
 }  // namespace
@@ -52,40 +52,40 @@ Message ReadMessage(std::string_view text) {
   if (!doc) return Invalid(kParseError, "Parse error");
   const json::Node root = doc->root();
   if (root.kind() != Kind::kObject) return Invalid(kInvalidRequest, "Invalid Request");
-  auto members = ObjectMembers(text);
+  auto members = json::ObjectMembers(text);
   if (!members) return Invalid(kInvalidRequest, "Invalid Request");
 
   std::string id;
-  if (auto node = FindMember(root, "id")) {
+  if (auto node = json::FindMember(root, "id")) {
     const Kind k = node->kind();
     if (k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64)
-      id = std::string(MemberValue(*members, "id"));
+      id = std::string(json::MemberValue(*members, "id"));
   }
-  auto version = FindMember(root, "jsonrpc");
+  auto version = json::FindMember(root, "jsonrpc");
   if (!version || version->kind() != Kind::kString || version->GetString() != "2.0")
     return Invalid(kInvalidRequest, "Invalid Request", id);
 
   Message m;
   m.id = id;
-  const bool has_id = FindMember(root, "id").has_value();
-  if (auto method = FindMember(root, "method")) {
+  const bool has_id = json::FindMember(root, "id").has_value();
+  if (auto method = json::FindMember(root, "method")) {
     if (method->kind() != Kind::kString || (has_id && id.empty()))
       return Invalid(kInvalidRequest, "Invalid Request", id);
     m.kind = has_id ? Message::Kind::kRequest : Message::Kind::kNotification;
     m.method = std::string(method->GetString());
-    if (auto params = FindMember(root, "params"); params && !params->is_null()) {
+    if (auto params = json::FindMember(root, "params"); params && !params->is_null()) {
       if (params->kind() != Kind::kObject && params->kind() != Kind::kArray)
         return Invalid(kInvalidRequest, "Invalid Request", id);
-      m.params = std::string(MemberValue(*members, "params"));
+      m.params = std::string(json::MemberValue(*members, "params"));
     }
     return m;
   }
   if (!has_id) return Invalid(kInvalidRequest, "Invalid Request");
   m.kind = Message::Kind::kResponse;
-  if (auto error = FindMember(root, "error")) {
-    ReadError(*error, MemberValue(*members, "error"), m);
-  } else if (FindMember(root, "result")) {
-    m.result = std::string(MemberValue(*members, "result"));
+  if (auto error = json::FindMember(root, "error")) {
+    ReadError(*error, json::MemberValue(*members, "error"), m);
+  } else if (json::FindMember(root, "result")) {
+    m.result = std::string(json::MemberValue(*members, "result"));
   } else {
     return Invalid(kInvalidRequest, "Invalid Request", id);
   }
@@ -103,7 +103,7 @@ std::string CallText(const std::string_view* id, std::string_view method, std::s
     out += ',';
   }
   out += R"("method":)";
-  out += Quote(method);
+  out += json::Quote(method);
   if (!params.empty()) {
     out += R"(,"params":)";
     out += params;
@@ -137,7 +137,7 @@ std::string ErrorText(std::string_view id, const RpcError& error) {
   out += R"(,"error":{"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";
-  out += Quote(error.message);
+  out += json::Quote(error.message);
   if (!error.data.empty()) {
     out += R"(,"data":)";
     out += error.data;

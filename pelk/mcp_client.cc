@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "api/json_reader.h"
+#include "api/raw_json.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
 #include "pelk/sse.h"
 
 namespace tavro::mcp {
@@ -13,19 +13,24 @@ namespace {
 
 using Kind = json::Node::Kind;
 
+// How long the notice that a call is no longer wanted may take.
+constexpr std::chrono::seconds kNoticeWait{5};
+
+// Marks the 404 of a request whose session the server no longer knows.
+struct SessionForgotten : ErrorDetail {};
+
 // The text of the string member `key` of a JSON object, or nothing.
 std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
   auto doc = json::Parse(object);
   if (!doc || doc->root().kind() != Kind::kObject) return std::nullopt;
-  auto member = FindMember(doc->root(), key);
+  auto member = json::FindMember(doc->root(), key);
   if (!member || member->kind() != Kind::kString) return std::nullopt;
   return std::string(member->GetString());
 }
 
-// The result of the response to `id` in `text`; nothing when `text` is
-// some other message.
-std::optional<Result<std::string>> ResponseTo(std::string_view text, std::string_view id) {
-  Message m = ReadMessage(text);
+// The result of the response to `id` in `m`; nothing when `m` is some
+// other message.
+std::optional<Result<std::string>> ResponseTo(Message& m, std::string_view id) {
   if (m.kind != Message::Kind::kResponse || m.id != id) return std::nullopt;
   if (m.failed) return Fail(MakeRpcError(m.error.code, m.error.message, m.error.data));
   return Result<std::string>(std::move(m.result));
@@ -36,25 +41,9 @@ bool IsEventStream(const http::Response& resp) {
   return type && type->starts_with("text/event-stream");
 }
 
-Result<std::string> ReadAnswer(http::Response& resp, std::string_view method, std::string_view id) {
-  if (IsEventStream(resp)) {
-    EventReader events(*resp.body);
-    while (true) {
-      auto event = events.Next();
-      if (!event) return Fail(Wrap(std::string(method), event.error()));
-      if (!*event) break;
-      if ((*event)->type != "message") continue;
-      if (auto answer = ResponseTo((*event)->data, id)) {
-        resp.body->Close();
-        return std::move(*answer);
-      }
-    }
-    return Fail(std::string(method) + ": the event stream ended without an answer");
-  }
-  auto body = http::ReadAll(*resp.body);
-  if (!body) return Fail(Wrap(std::string(method), body.error()));
-  if (auto answer = ResponseTo(*body, id)) return std::move(*answer);
-  return Fail(std::string(method) + ": the server's answer is not the response to the request");
+bool Cancelled(const Context& ctx) {
+  auto err = ctx.Err();
+  return err && err->Is(Canceled());
 }
 
 }  // namespace
@@ -63,76 +52,157 @@ Result<std::unique_ptr<ClientSession>> ClientSession::Connect(const Context& ctx
                                                               std::string endpoint,
                                                               std::shared_ptr<http::Doer> http,
                                                               const Implementation& self) {
-  std::unique_ptr<ClientSession> s(new ClientSession(std::move(endpoint), std::move(http)));
-  std::string params = R"({"protocolVersion":)" + Quote(kProtocolVersions.front()) +
-                       R"(,"capabilities":{},"clientInfo":{"name":)" + Quote(self.name) +
-                       R"(,"version":)" + Quote(self.version) + "}}";
-  auto result = s->Call(ctx, "initialize", params);
-  if (!result) {
-    s->closed_ = true;  // the server has no session to end
-    return Fail(result.error());
-  }
-  const std::string version = StringMember(*result, "protocolVersion").value_or("");
-  if (!IsKnownProtocolVersion(version)) {
-    s->Close();
-    return Fail("initialize: unsupported protocol version \"" + version + "\"");
-  }
-  s->version_ = version;
+  std::unique_ptr<ClientSession> s(
+      new ClientSession(std::move(endpoint), std::move(http), self));
+  auto result = s->Handshake(ctx);
+  // On failure, the destructor ends a session that the server opened.
+  if (!result) return Fail(result.error());
   s->instructions_ = StringMember(*result, "instructions").value_or("");
-  if (auto st = s->Notify(ctx, "notifications/initialized"); !st) {
-    s->Close();
-    return Fail(st.error());
-  }
   return s;
 }
 
-Result<http::Response> ClientSession::Send(const Context& ctx, std::string_view method,
-                                           std::string body) {
+Result<std::string> ClientSession::Handshake(const Context& ctx) {
+  const std::string params = R"({"protocolVersion":)" + json::Quote(kProtocolVersions.front()) +
+                             R"(,"capabilities":{},"clientInfo":{"name":)" +
+                             json::Quote(self_.name) + R"(,"version":)" +
+                             json::Quote(self_.version) + "}}";
+  const std::string id = std::to_string(next_id_++);
+  auto resp = Post(ctx, "initialize", RequestText(id, "initialize", params), Session{});
+  if (!resp) return Fail(resp.error());
+  Session fresh;
+  if (auto sid = resp->headers.Get("Mcp-Session-Id")) fresh.id = *sid;
+  auto result = ReadAnswer(ctx, *resp, "initialize", id, fresh);
+  {
+    std::lock_guard lock(mu_);
+    session_ = fresh;
+  }
+  if (!result) return result;
+  const std::string version = StringMember(*result, "protocolVersion").value_or("");
+  if (!IsKnownProtocolVersion(version))
+    return Fail("initialize: unsupported protocol version \"" + version + "\"");
+  {
+    std::lock_guard lock(mu_);
+    session_.version = version;
+  }
+  if (auto st = Notify(ctx, "notifications/initialized", {}); !st) return Fail(st.error());
+  return result;
+}
+
+Status ClientSession::Renew(const Context& ctx, const std::string& forgotten) {
+  std::lock_guard renewing(renew_mu_);
+  if (Current().id != forgotten) return {};
+  if (auto result = Handshake(ctx); !result) return Fail(result.error());
+  return {};
+}
+
+ClientSession::Session ClientSession::Current() const {
+  std::lock_guard lock(mu_);
+  return session_;
+}
+
+std::string ClientSession::ProtocolVersion() const { return Current().version; }
+std::string ClientSession::SessionId() const { return Current().id; }
+
+Result<http::Response> ClientSession::Post(const Context& ctx, std::string_view method,
+                                           std::string body, const Session& session) {
   http::Request req{.method = "POST", .url = endpoint_, .body = std::move(body), .ctx = ctx};
   req.headers.Set("Content-Type", "application/json");
   req.headers.Set("Accept", "application/json, text/event-stream");
-  if (!session_id_.empty()) req.headers.Set("Mcp-Session-Id", session_id_);
-  if (!version_.empty()) req.headers.Set("MCP-Protocol-Version", version_);
+  if (!session.id.empty()) req.headers.Set("Mcp-Session-Id", session.id);
+  if (!session.version.empty()) req.headers.Set("MCP-Protocol-Version", session.version);
   auto resp = http_->Do(req);
   if (!resp) return resp;
-  if (resp->status < 200 || resp->status > 299) {
-    auto text = http::ReadAll(*resp->body);
-    std::string message = std::string(method) + ": the server answered " + resp->status_text;
-    if (text && !TrimJSON(*text).empty() && text->size() <= 512)
-      message += ": " + std::string(TrimJSON(*text));
-    return Fail(message);
+  if (resp->status >= 200 && resp->status <= 299) return resp;
+  auto text = http::ReadAll(*resp->body);
+  std::string message = std::string(method) + ": the server answered " + resp->status_text;
+  if (text && !json::TrimJSON(*text).empty() && text->size() <= 512)
+    message += ": " + std::string(json::TrimJSON(*text));
+  if (resp->status == 404 && !session.id.empty())
+    return Fail(Error(std::move(message), std::make_shared<SessionForgotten>()));
+  return Fail(std::move(message));
+}
+
+Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response& resp,
+                                              std::string_view method, std::string_view id,
+                                              const Session& session) {
+  http::BodyCloser closer(resp.body.get());
+  if (IsEventStream(resp)) {
+    EventReader events(*resp.body);
+    while (true) {
+      auto event = events.Next();
+      if (!event) return Fail(Wrap(std::string(method), event.error()));
+      if (!*event) break;
+      if ((*event)->type != "message") continue;
+      Message m = ReadMessage((*event)->data);
+      if (auto answer = ResponseTo(m, id)) return std::move(*answer);
+      if (m.kind == Message::Kind::kRequest) AnswerServer(ctx, m, session);
+    }
+    return Fail(std::string(method) + ": the event stream ended without an answer");
   }
-  return resp;
+  auto body = http::ReadAll(*resp.body);
+  if (!body) return Fail(Wrap(std::string(method), body.error()));
+  Message m = ReadMessage(*body);
+  if (auto answer = ResponseTo(m, id)) return std::move(*answer);
+  return Fail(std::string(method) + ": the server's answer is not the response to the request");
+}
+
+// The server may ask things of the client in the middle of an answer: a
+// ping gets its empty result, anything else "method not found", since this
+// client offers the server nothing. What becomes of the reply is the
+// server's affair.
+void ClientSession::AnswerServer(const Context& ctx, const Message& request,
+                                 const Session& session) {
+  RpcError unknown;
+  unknown.code = kMethodNotFound;
+  unknown.message = "Method not found: " + request.method;
+  std::string reply = request.method == "ping" ? ResultText(request.id, "{}")
+                                               : ErrorText(request.id, unknown);
+  if (auto resp = Post(ctx, "reply", std::move(reply), session); resp && resp->body)
+    resp->body->Close();
 }
 
 Result<std::string> ClientSession::Call(const Context& ctx, std::string_view method,
                                         std::string_view params) {
   const std::string id = std::to_string(next_id_++);
-  auto resp = Send(ctx, method, RequestText(id, method, params));
-  if (!resp) return Fail(resp.error());
-  if (method == "initialize") {
-    if (auto sid = resp->headers.Get("Mcp-Session-Id")) session_id_ = *sid;
+  const std::string body = RequestText(id, method, params);
+  Session session = Current();
+  auto resp = Post(ctx, method, body, session);
+  if (!resp && resp.error().As<SessionForgotten>()) {
+    // The server restarted or let the session expire: the protocol's answer
+    // is a new session, and the request once more.
+    if (auto st = Renew(ctx, session.id); !st) return Fail(st.error());
+    session = Current();
+    resp = Post(ctx, method, body, session);
   }
-  return ReadAnswer(*resp, method, id);
+  Result<std::string> answer =
+      resp ? ReadAnswer(ctx, *resp, method, id, session) : Result<std::string>(Fail(resp.error()));
+  if (!answer && method == "tools/call" && Cancelled(ctx) && !closed_) {
+    // Dropping the connection does not cancel a request in this transport.
+    auto notice = WithTimeout(life_.ctx, kNoticeWait);
+    (void)Notify(notice.ctx, "notifications/cancelled", R"({"requestId":)" + id + "}");
+    notice.cancel();
+  }
+  return answer;
 }
 
-Status ClientSession::Notify(const Context& ctx, std::string_view method) {
-  auto resp = Send(ctx, method, NotificationText(method, {}));
+Status ClientSession::Notify(const Context& ctx, std::string_view method,
+                             std::string_view params) {
+  auto resp = Post(ctx, method, NotificationText(method, params), Current());
   if (!resp) return Fail(resp.error());
-  resp->body->Close();
+  if (resp->body) resp->body->Close();
   return {};
 }
 
 Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view cursor) {
-  const std::string params = cursor.empty() ? "{}" : R"({"cursor":)" + Quote(cursor) + "}";
+  const std::string params = cursor.empty() ? "{}" : R"({"cursor":)" + json::Quote(cursor) + "}";
   auto result = Call(ctx, "tools/list", params);
   if (!result) return Fail(result.error());
-  auto members = ObjectMembers(*result);
+  auto members = json::ObjectMembers(*result);
   if (!members) return Fail("tools/list: the result is not an object");
   ToolPage page;
-  const std::string_view tools = MemberValue(*members, "tools");
+  const std::string_view tools = json::MemberValue(*members, "tools");
   if (!tools.empty() && tools != "null") {
-    auto elements = ArrayElements(tools);
+    auto elements = json::ArrayElements(tools);
     if (!elements) return Fail("tools/list: the tools are not a list");
     for (auto e : *elements) page.tools.emplace_back(e);
   }
@@ -142,20 +212,23 @@ Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view c
 
 Result<std::string> ClientSession::CallTool(const Context& ctx, std::string_view name,
                                             std::string_view arguments) {
-  std::string params = R"({"name":)" + Quote(name);
+  std::string params = R"({"name":)" + json::Quote(name);
   if (!arguments.empty()) params += R"(,"arguments":)" + std::string(arguments);
   params += '}';
   return Call(ctx, "tools/call", params);
 }
 
 void ClientSession::Close() {
-  if (closed_.exchange(true) || session_id_.empty()) return;
+  if (closed_.exchange(true)) return;
+  life_.cancel();
+  const Session session = Current();
+  if (session.id.empty()) return;
   http::Request req{.method = "DELETE", .url = endpoint_};
-  req.headers.Set("Mcp-Session-Id", session_id_);
-  if (!version_.empty()) req.headers.Set("MCP-Protocol-Version", version_);
+  req.headers.Set("Mcp-Session-Id", session.id);
+  if (!session.version.empty()) req.headers.Set("MCP-Protocol-Version", session.version);
   // A server that does not let clients end sessions answers 405; the
   // session then simply expires there.
-  auto timed = WithTimeout(Context::Background(), std::chrono::seconds(5));
+  auto timed = WithTimeout(Context::Background(), kCloseWait);
   req.ctx = timed.ctx;
   if (auto resp = http_->Do(req); resp && resp->body) resp->body->Close();
   timed.cancel();

@@ -1,8 +1,9 @@
 #include "pelk/mcp_server.h"
 
 #include "api/json_reader.h"
+#include "api/raw_json.h"
+#include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
 
 namespace tavro::mcp {
 
@@ -13,7 +14,7 @@ using Kind = json::Node::Kind;
 // A JSON Schema of an object, as MCP wants for tool inputs and outputs.
 bool IsObjectSchema(json::Node schema) {
   if (schema.kind() != Kind::kObject) return false;
-  auto type = FindMember(schema, "type");
+  auto type = json::FindMember(schema, "type");
   return type && type->kind() == Kind::kString && type->GetString() == "object";
 }
 
@@ -34,19 +35,19 @@ Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   if (!doc) return Fail(Wrap("tool descriptor", doc.error()));
   const json::Node root = doc->root();
   if (root.kind() != Kind::kObject) return Fail("tool descriptor: not an object");
-  auto name = FindMember(root, "name");
+  auto name = json::FindMember(root, "name");
   if (!name || name->kind() != Kind::kString || name->GetString().empty())
     return Fail("tool descriptor: no name");
   const std::string tool_name(name->GetString());
-  auto input = FindMember(root, "inputSchema");
+  auto input = json::FindMember(root, "inputSchema");
   if (!input || !IsObjectSchema(*input))
     return Fail("tool \"" + tool_name + "\": input schema is not an object schema");
-  if (auto output = FindMember(root, "outputSchema");
+  if (auto output = json::FindMember(root, "outputSchema");
       output && !output->is_null() && !IsObjectSchema(*output))
     return Fail("tool \"" + tool_name + "\": output schema is not an object schema");
 
   if (!tools_.contains(tool_name)) order_.push_back(tool_name);
-  tools_[tool_name] = Tool{CompactJSON(descriptor), std::move(handler)};
+  tools_[tool_name] = Tool{json::CompactJSON(descriptor), std::move(handler)};
   return {};
 }
 
@@ -54,14 +55,14 @@ std::string Server::Initialize(std::string_view params) const {
   std::string_view version = kProtocolVersions.front();
   if (auto doc = json::Parse(params.empty() ? "{}" : params);
       doc && doc->root().kind() == Kind::kObject) {
-    auto asked = FindMember(doc->root(), "protocolVersion");
+    auto asked = json::FindMember(doc->root(), "protocolVersion");
     if (asked && asked->kind() == Kind::kString && IsKnownProtocolVersion(asked->GetString()))
       version = asked->GetString();
   }
-  std::string out = R"({"protocolVersion":)" + Quote(version) +
+  std::string out = R"({"protocolVersion":)" + json::Quote(version) +
                     R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
-                    Quote(self_.name) + R"(,"version":)" + Quote(self_.version) + "}";
-  if (!instructions_.empty()) out += R"(,"instructions":)" + Quote(instructions_);
+                    json::Quote(self_.name) + R"(,"version":)" + json::Quote(self_.version) + "}";
+  if (!instructions_.empty()) out += R"(,"instructions":)" + json::Quote(instructions_);
   out += '}';
   return out;
 }
@@ -80,7 +81,7 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
   auto doc = json::Parse(params.empty() ? "null" : params);
   if (!doc || doc->root().kind() != Kind::kObject)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
-  auto name = FindMember(doc->root(), "name");
+  auto name = json::FindMember(doc->root(), "name");
   if (!name || name->kind() != Kind::kString)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
   auto tool = tools_.find(name->GetString());
@@ -88,13 +89,21 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
     return Fail(
         MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
   std::string_view arguments;
-  if (auto given = FindMember(doc->root(), "arguments"); given && !given->is_null()) {
+  if (auto given = json::FindMember(doc->root(), "arguments"); given && !given->is_null()) {
     if (given->kind() != Kind::kObject)
       return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
-    auto members = ObjectMembers(params);
-    if (members) arguments = MemberValue(*members, "arguments");
+    auto members = json::ObjectMembers(params);
+    if (members) arguments = json::MemberValue(*members, "arguments");
   }
   return tool->second.handler(ctx, tool->first, arguments);
+}
+
+std::string Server::CallAnswer(const Context& ctx, std::string_view id,
+                               std::string_view params) const {
+  auto result = CallTool(ctx, params);
+  if (result) return ResultText(id, json::CompactJSON(*result));
+  if (auto* rpc = result.error().As<RpcError>()) return ErrorText(id, *rpc);
+  return ErrorAnswer(id, kInternalError, result.error().Text());
 }
 
 std::optional<std::string> Server::Answer(const Context& ctx, std::string_view text) {
@@ -104,8 +113,8 @@ std::optional<std::string> Server::Answer(const Context& ctx, std::string_view t
       return ErrorText(m.id, m.error);
     case Message::Kind::kNotification:
     case Message::Kind::kResponse:
-      // notifications/initialized and cancellations need no action: calls
-      // are answered one at a time, so there is nothing left to cancel.
+      // notifications/initialized needs no action; a cancellation only
+      // means something to Run, where calls can still be running.
       return std::nullopt;
     case Message::Kind::kRequest:
       break;
@@ -113,27 +122,43 @@ std::optional<std::string> Server::Answer(const Context& ctx, std::string_view t
   if (m.method == "initialize") return ResultText(m.id, Initialize(m.params));
   if (m.method == "ping") return ResultText(m.id, "{}");
   if (m.method == "tools/list") return ResultText(m.id, ListTools());
-  if (m.method != "tools/call")
-    return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
-  auto result = CallTool(ctx, m.params);
-  if (result) return ResultText(m.id, CompactJSON(*result));
-  if (auto* rpc = result.error().As<RpcError>()) return ErrorText(m.id, *rpc);
-  return ErrorAnswer(m.id, kInternalError, result.error().Text());
+  if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);
+  return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
 }
 
 Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
+  CallPool calls(ctx, out, kMaxCalls,
+                 [this](const Context& call_ctx, std::string_view id, std::string_view params) {
+                   return CallAnswer(call_ctx, id, params);
+                 });
+  Status ended;
   std::string line;
   while (true) {
-    if (auto err = ctx.Err()) return Fail(*err);
-    if (!in.ReadLine(line)) break;
-    if (TrimJSON(line).empty()) continue;
-    auto answer = Answer(ctx, line);
-    if (!answer) continue;
-    out << *answer << '\n';
-    if (auto st = out.Flush(); !st) return st;
+    if (auto err = ctx.Err()) {
+      ended = Fail(*err);
+      break;
+    }
+    if (ended = calls.Written(); !ended) break;
+    if (!in.ReadLine(line)) {
+      if (in.Failed()) ended = Fail("mcp: reading the client's messages failed");
+      break;
+    }
+    if (json::TrimJSON(line).empty()) continue;
+    // Calls and cancellations are told apart here; the rest is answered as
+    // Answer would.
+    Message m = ReadMessage(line);
+    if (m.kind == Message::Kind::kRequest && m.method == "tools/call") {
+      calls.Start(std::move(m.id), std::move(m.params));
+    } else if (m.kind == Message::Kind::kNotification && m.method == "notifications/cancelled") {
+      if (auto params = json::ObjectMembers(m.params))
+        calls.Cancel(json::MemberValue(*params, "requestId"));
+    } else if (auto answer = Answer(ctx, line)) {
+      calls.Send(*answer);
+    }
   }
-  if (in.Failed()) return Fail("mcp: reading the client's messages failed");
-  return {};
+  calls.Stop(on_end_);
+  if (!ended) return ended;
+  return calls.Written();
 }
 
 }  // namespace tavro::mcp

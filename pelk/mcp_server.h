@@ -1,8 +1,10 @@
 // The local side: an MCP server offering tools over newline-delimited
 // JSON-RPC on a pair of streams, the way AI clients talk to the servers they
-// start. Messages are served one after another in arrival order.
+// start. Tool calls run beside the reading of the input (call_pool.h); every
+// other request is answered as it is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,11 +39,20 @@ class Server {
   // name, or whose schemas are not object schemas, is refused.
   Status AddTool(std::string_view descriptor, ToolHandler handler);
 
-  // The answer to one message, or nothing for one that takes none.
+  // At most this many tool calls run at once; more wait their turn.
+  static constexpr std::size_t kMaxCalls = 8;
+
+  // The answer to one message, or nothing for one that takes none; a tool
+  // call is run before this returns.
   std::optional<std::string> Answer(const Context& ctx, std::string_view text);
 
+  // `fn` runs once when serving ends, before the calls still running are
+  // cancelled (their answers are dropped in any case).
+  void OnEnd(std::function<void()> fn) { on_end_ = std::move(fn); }
+
   // Answers each line of `in` on `out` until `in` ends (a clean end) or
-  // `ctx` does. The streams are left open.
+  // `ctx` does. A "notifications/cancelled" stops the call it names, which
+  // is then not answered. The streams are left open.
   Status Run(const Context& ctx, io::Reader& in, io::Writer& out);
 
  private:
@@ -53,11 +64,14 @@ class Server {
   std::string Initialize(std::string_view params) const;
   std::string ListTools() const;
   Result<std::string> CallTool(const Context& ctx, std::string_view params) const;
+  // The answer line to a tool call.
+  std::string CallAnswer(const Context& ctx, std::string_view id, std::string_view params) const;
 
   Implementation self_;
   std::string instructions_;
   std::vector<std::string> order_;  // tool names in the order first added
   std::map<std::string, Tool, std::less<>> tools_;
+  std::function<void()> on_end_;
 };
 
 }  // namespace tavro::mcp

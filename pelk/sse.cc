@@ -1,5 +1,6 @@
 #include "pelk/sse.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tavro::mcp {
@@ -10,17 +11,21 @@ Result<std::optional<std::string>> EventReader::Line() {
       if (buffer_[pos_] == '\n') ++pos_;
       skip_lf_ = false;
     }
-    const std::size_t end = buffer_.find_first_of("\r\n", pos_);
+    // A line of megabytes arrives in many reads; each looks only at what is
+    // new, so reading it stays linear.
+    const std::size_t end = buffer_.find_first_of("\r\n", std::max(pos_, scanned_));
     if (end != std::string::npos) {
       std::string line = buffer_.substr(pos_, end - pos_);
       skip_lf_ = buffer_[end] == '\r';
-      pos_ = end + 1;
+      pos_ = scanned_ = end + 1;
       return line;
     }
+    scanned_ = buffer_.size();
     if (ended_) return std::nullopt;
     buffer_.erase(0, pos_);
+    scanned_ -= pos_;
     pos_ = 0;
-    char chunk[4096];
+    char chunk[65536];
     auto n = body_.Read(chunk, sizeof chunk);
     if (!n) return Fail(n.error());
     if (*n == 0) ended_ = true;

@@ -30,7 +30,8 @@ class EventReader {
 
   http::BodyReader& body_;
   std::string buffer_;
-  std::size_t pos_ = 0;
+  std::size_t pos_ = 0;      // where the next line starts
+  std::size_t scanned_ = 0;  // no line end before here, from pos_ on
   bool ended_ = false;
   bool skip_lf_ = false;  // the last line ended in "\r"; a "\n" may follow
 };

@@ -9,6 +9,7 @@
 
 #include "api/text_io.h"
 #include "cmd/tavro/api_call.h"
+#include "cmd/tavro/api_document.h"
 #include "cmd/tavro/api_ops.h"
 #include "cmd/tavro/cli.h"
 #include "cmd/tavro/env.h"
@@ -279,6 +280,129 @@ TEST(ApiCatalogue, LeavesOutWhatDoesNotDecode) {
   ASSERT_EQ((*ops)[0].Params.size(), 1u);
   EXPECT_EQ((*ops)[0].Params[0].Name, "");
   EXPECT_FALSE((*ops)[1].Body);
+}
+
+TEST(ApiCatalogue, ReferencesThatLeadNowhere) {
+  auto ops = ParseOps(R"({"paths":{"/v1/x":{"get":{"operationId":"a","parameters":[
+      {"$ref":"#/components/parameters/loop"},{"$ref":"#/components/parameters/none"},
+      {"$ref":"other.json#/p"},{"$ref":"#/components/parameters/typed"}],
+      "requestBody":{"$ref":"#/components/requestBodies/loop"}}}},
+    "components":{"parameters":{"loop":{"$ref":"#/components/parameters/loop"},
+      "typed":{"name":"t","in":"query","schema":{"$ref":"#/components/schemas/Missing"}}},
+      "requestBodies":{"loop":{"$ref":"#/components/requestBodies/loop"}}}})");
+  ASSERT_TRUE(ops) << ops.error().Text();
+  ASSERT_EQ(ops->size(), 1u);
+  const ApiOp& op = ops->front();
+  ASSERT_EQ(op.Params.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(op.Params[i].Name, "") << i;
+  EXPECT_EQ(op.Params[3].Name, "t");
+  EXPECT_EQ(op.Params[3].Type, "");
+  EXPECT_FALSE(op.Body);
+}
+
+// Every byte of the document is read, even where the catalogue takes nothing.
+TEST(ApiCatalogue, MalformedAnywhereFails) {
+  const std::string big(std::size_t{3} << 20, 'x');
+  for (const std::string& doc :
+       {std::string(R"({"paths":{},"info":{"x":[1,2}})"),
+        std::string(R"({"components":{"examples":{"a":tru}},"paths":{}})"),
+        std::string(R"({"components":{"schemas":{"A":{"type":"object",}}},"paths":{}})"),
+        std::string(R"({"paths":{"/x":{"get":{"operationId":"a"},}}})"),
+        std::string(R"({"paths":{}} x)"), std::string(R"({"paths":{}, "x":})"),
+        R"({"paths":{},"x-big":{"a":")" + big + R"(","b":[1,]}})",
+        R"({"paths":{},"x-big":[")" + big + R"(",{"b":01}]})"}) {
+    auto ops = ParseOps(doc);
+    ASSERT_FALSE(ops) << doc.substr(0, 80);
+    EXPECT_TRUE(ops.error().Text().starts_with("json: ")) << ops.error().Text();
+  }
+  EXPECT_EQ(ParseOps("  ").error().Text(), "EOF");
+  EXPECT_TRUE(ParseOps(R"({"paths":{},"x-big":{"a":")" + big + R"("}})"));
+}
+
+// Parameters, their schemas and request bodies given by reference, as most
+// real documents write them.
+constexpr const char* kRefDoc = R"({
+ "paths": {
+  "/v1/ws/{ws}/items/{code}": {
+   "get": {"operationId": "ref.get", "summary": "By reference",
+     "parameters": [{"$ref": "#/components/parameters/ws"}, {"$ref": "#/components/parameters/code"},
+                    {"$ref": "#/components/parameters/state"}]},
+   "put": {"operationId": "ref.put", "summary": "Put by reference",
+     "parameters": [{"$ref": "#/components/parameters/ws"}, {"$ref": "#/components/parameters/code"}],
+     "requestBody": {"$ref": "#/components/requestBodies/Item"}}
+  }
+ },
+ "components": {
+  "parameters": {
+   "ws": {"name": "ws", "in": "path", "required": true, "schema": {"type": "string"}},
+   "code": {"$ref": "#/components/parameters/code~1chain"},
+   "code/chain": {"name": "code", "in": "path", "required": true,
+                  "schema": {"$ref": "#/components/schemas/Code"}},
+   "state": {"name": "state", "in": "query", "schema": {"type": "string"}}
+  },
+  "requestBodies": {"Item": {"content": {"application/json": {"schema": {"$ref": "#/components/schemas/Item"}}}}},
+  "schemas": {"Code": {"type": "string"},
+              "Item": {"type": "object", "required": ["title"], "properties": {"title": {"type": "string"}}}}
+ }
+})";
+
+TEST_F(ApiCommand, ReferencedParametersAndBodies) {
+  service.On("GET", "/v1/openapi.json", Reply::Json(200, kRefDoc));
+  EXPECT_EQ(Run({"ref.get", "--describe"}),
+            "ref.get  GET /ws/{ws}/items/{code}\n"
+            "By reference\n"
+            "  ws     path   string  required\n"
+            "  code   path   string  required\n"
+            "  state  query  string  \n");
+  EXPECT_EQ(Run({"ref.put", "--describe"}),
+            "ref.put  PUT /ws/{ws}/items/{code}\n"
+            "Put by reference\n"
+            "  ws     path  string  required\n"
+            "  code   path  string  required\n"
+            "  title  body  string  required\n");
+
+  service.On("GET", "/v1/ws/acme/items/A-1", Reply::Json(200, "{}"));
+  service.ClearRequests();
+  EXPECT_EQ(Run({"ref.get", "code=A-1", "state=open"}), "{}\n");
+  EXPECT_EQ(Call().target, "/v1/ws/acme/items/A-1?state=open");
+  service.On("PUT", "/v1/ws/acme/items/A-1", Reply{.status = 204});
+  service.ClearRequests();
+  EXPECT_EQ(Run({"ref.put", "code=A-1", "title=x"}), "");
+  EXPECT_EQ(Call().body, R"({"title":"x"})");
+  EXPECT_EQ(Run({"ref.put", "title=x"}), "error: code is required (name=value)");
+}
+
+// A document may be hostile: no path of it takes the call, and the token,
+// to another server.
+TEST_F(ApiCommand, CallsStayOnTheServer) {
+  testing::FakeService other;
+  const std::string elsewhere = "127.0.0.1:" + std::to_string(other.Port());
+  service.On("GET", "/v1/openapi.json",
+             Reply::Json(200, R"({"paths": {
+                 "@)" + elsewhere + R"(/x": {"get": {"operationId": "at"}},
+                 "/@)" + elsewhere + R"(/x": {"get": {"operationId": "slash.at"}},
+                 "//)" + elsewhere + R"(/x": {"get": {"operationId": "double.slash"}},
+                 "/v1/a/{id}": {"delete": {"operationId": "del",
+                   "parameters": [{"name": "id", "in": "path", "required": true}]}}}})"));
+  service.Fallback([](const RecordedRequest&) { return Reply{.status = 204}; });
+
+  EXPECT_EQ(Run({"at"}), "error: at: the path @" + elsewhere + "/x does not begin with \"/\"");
+  for (const char* name : {"slash.at", "double.slash"}) {
+    service.ClearRequests();
+    EXPECT_EQ(Run({name}), "") << name;
+    const RecordedRequest r = Call();
+    EXPECT_TRUE(r.target.ends_with(elsewhere + "/x?ws=acme")) << r.target;
+    EXPECT_EQ(r.Header("Authorization"), "Bearer tok");
+  }
+  for (const char* value : {"id=", "id=.", "id=..", "id=\".\""}) {
+    service.ClearRequests();
+    EXPECT_TRUE(Run({"del", value}).starts_with("error: id=")) << value;
+    EXPECT_EQ(service.RequestCount(), 1u) << value;  // the document alone
+  }
+  service.ClearRequests();
+  EXPECT_EQ(Run({"del", "id=..."}), "");
+  EXPECT_EQ(Call().target, "/v1/a/...?ws=acme");
+  EXPECT_EQ(other.RequestCount(), 0u);
 }
 
 // The program itself, as a shell runs it.

@@ -3,109 +3,28 @@
 // answers as JSON and as event streams, and failures of the remote side.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "api/curl_doer.h"
+#include "api/raw_json.h"
 #include "pelk/bridge.h"
 #include "pelk/header_transport.h"
 #include "pelk/jsonrpc.h"
-#include "pelk/raw_json.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/remote_mcp.h"
 
 namespace tavro::mcp {
 namespace {
 
+using testing::BridgeRun;
 using testing::FakeService;
 using testing::RecordedRequest;
+using testing::RemoteMcp;
 using testing::Reply;
 
-std::string Tool(const std::string& name) {
-  return R"({"name":")" + name +
-         R"(","title":"T","inputSchema":{"type":"object"},"annotations":{"readOnlyHint":true}})";
-}
-
-std::string Answer(std::string_view id, std::string_view result) { return ResultText(id, result); }
-
-// A remote MCP server: tools in pages, tool calls answered by name.
-class RemoteMcp {
- public:
-  explicit RemoteMcp(std::vector<std::vector<std::string>> pages) : pages_(std::move(pages)) {
-    service.On("POST", "/v1/mcp", [this](const RecordedRequest& req) { return Post(req); });
-    service.On("DELETE", "/v1/mcp", Reply{.status = 204});
-  }
-
-  std::string Endpoint() const { return service.URL() + "/v1/mcp"; }
-
-  std::vector<RecordedRequest> Posts(std::string_view method) const {
-    std::vector<RecordedRequest> out;
-    for (const auto& r : service.Requests())
-      if (r.method == "POST" && ReadMessage(r.body).method == method) out.push_back(r);
-    return out;
-  }
-  std::size_t Deletes() const {
-    std::size_t n = 0;
-    for (const auto& r : service.Requests()) n += r.method == "DELETE";
-    return n;
-  }
-
-  FakeService service;
-  bool refuse_list = false;
-
- private:
-  Reply Post(const RecordedRequest& req) {
-    Message m = ReadMessage(req.body);
-    if (m.kind == Message::Kind::kNotification) return Reply{.status = 202};
-    if (m.method == "initialize") {
-      Reply r = Reply::Json(
-          200, Answer(m.id,
-                      R"({"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
-                      R"("serverInfo":{"name":"remote","version":"9"},"instructions":"be kind"})"));
-      r.headers.emplace_back("Mcp-Session-Id", "sess-42");
-      return r;
-    }
-    if (req.Header("Mcp-Session-Id").value_or("") != "sess-42")
-      return Reply::Json(400, R"({"error":"no session"})");
-    if (m.method == "tools/list") {
-      if (refuse_list) return Reply::Json(401, R"({"error":"token expired"})");
-      const std::size_t page =
-          m.params.find("\"p") == std::string::npos ? 0 : m.params[m.params.find("\"p") + 2] - '0';
-      std::string tools = "[";
-      for (const auto& t : pages_[page]) tools += (tools.size() > 1 ? "," : "") + t;
-      tools += "]";
-      std::string result = R"({"tools":)" + tools;
-      if (page + 1 < pages_.size())
-        result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
-      return Reply::Json(200, Answer(m.id, result + "}"));
-    }
-    auto members = ObjectMembers(m.params);
-    const std::string name(MemberValue(*members, "name"));
-    const std::string args(MemberValue(*members, "arguments"));
-    const std::string echo = R"({"content":[{"type":"text","text":)" + Quote(args) + "}]}";
-    if (name == "\"fail\"")
-      return Reply::Json(200, R"({"jsonrpc":"2.0","id":)" + m.id +
-                                  R"(,"error":{"code":-32000,"message":"no such item"}})");
-    if (name == "\"gone\"") {
-      Reply r = Reply::Json(200, Answer(m.id, echo));
-      r.close_mid_body = true;
-      return r;
-    }
-    if (name == "\"sse\"") {
-      // A notification first, the answer spread over pieces, pretty-printed.
-      const std::string stream =
-          ": keep-alive\n\nevent: message\ndata: "
-          "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
-          "id: 1\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":" +
-          m.id + ",\r\ndata:  \"result\": " + echo + "}\r\n\r\n";
-      Reply r{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}};
-      for (std::size_t i = 0; i < stream.size(); i += 17) r.pieces.push_back(stream.substr(i, 17));
-      return r;
-    }
-    return Reply::Json(200, Answer(m.id, echo));
-  }
-
-  std::vector<std::vector<std::string>> pages_;
-};
+std::string Tool(const std::string& name) { return testing::McpTool(name); }
 
 struct Run {
   Status status;
@@ -149,18 +68,23 @@ TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
       Line(
           R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"gone","arguments":{}}})") +
       Line(R"({"jsonrpc":"2.0","id":8,"method":"ping"})");
-  auto run = RunBridge({.Endpoint = remote.Endpoint(),
-                        .Token = "tok-9",
-                        .Header = {{"x-extra", {"one", "two"}}},
-                        .Name = "tavro",
-                        .Version = "rev1"},
-                       input);
-  ASSERT_TRUE(run.status) << run.status.error().Text();
-
+  // The client keeps its input open until it has every answer: the calls
+  // run beside the reading, so their answers come in any order.
   std::vector<std::string> lines;
-  for (std::size_t at = 0, nl; (nl = run.out.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.push_back(run.out.substr(at, nl - at));
-  ASSERT_EQ(lines.size(), 8u) << run.out;
+  {
+    BridgeRun bridge({.Endpoint = remote.Endpoint(),
+                      .Token = "tok-9",
+                      .Header = {{"x-extra", {"one", "two"}}},
+                      .Name = "tavro",
+                      .Version = "rev1"});
+    ASSERT_TRUE(bridge.Send(input.substr(0, input.size() - 1)));
+    for (const auto& [id, line] : bridge.Answers(8)) lines.push_back(line);
+    bridge.CloseInput();
+    auto ended = bridge.Ended();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(*ended) << ended->error().Text();
+    EXPECT_EQ(bridge.Next(), std::nullopt);
+  }
   EXPECT_EQ(
       lines[0],
       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":"rev1"},"instructions":"be kind"}})");
@@ -185,10 +109,17 @@ TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
   EXPECT_EQ(remote.Posts("initialize").size(), 1u);
   EXPECT_EQ(remote.Posts("notifications/initialized").size(), 1u);
   EXPECT_EQ(remote.Posts("tools/list").size(), 3u);
-  auto calls = remote.Posts("tools/call");
+  // The calls ran at once, so they reached the remote in any order.
+  std::map<std::string, RecordedRequest> calls;
+  for (const auto& r : remote.Posts("tools/call")) {
+    const Message m = ReadMessage(r.body);
+    auto params = json::ObjectMembers(m.params);
+    ASSERT_TRUE(params);
+    calls[std::string(json::MemberValue(*params, "name"))] = r;
+  }
   ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[0].body.find("_meta"), std::string::npos);
-  EXPECT_EQ(calls[1].body.find("arguments"), std::string::npos);
+  EXPECT_EQ(calls["\"a\""].body.find("_meta"), std::string::npos);
+  EXPECT_EQ(calls["\"b\""].body.find("arguments"), std::string::npos);
   EXPECT_EQ(remote.Deletes(), 1u);
   for (const auto& r : remote.service.Requests()) {
     EXPECT_EQ(r.Header("Authorization").value_or(""), "Bearer tok-9");
@@ -197,11 +128,11 @@ TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
       if (k == "X-Extra") extra.push_back(v);
     EXPECT_EQ(extra, (std::vector<std::string>{"one", "two"}));
     if (ReadMessage(r.body).method == "initialize") continue;
-    EXPECT_EQ(r.Header("Mcp-Session-Id").value_or(""), "sess-42");
+    EXPECT_EQ(r.Header("Mcp-Session-Id").value_or(""), "sess-1");
     EXPECT_EQ(r.Header("MCP-Protocol-Version").value_or(""), "2025-03-26");
   }
-  EXPECT_EQ(calls[0].Header("Accept").value_or(""), "application/json, text/event-stream");
-  EXPECT_EQ(calls[0].Header("Content-Type").value_or(""), "application/json");
+  EXPECT_EQ(calls["\"a\""].Header("Accept").value_or(""), "application/json, text/event-stream");
+  EXPECT_EQ(calls["\"a\""].Header("Content-Type").value_or(""), "application/json");
 }
 
 TEST(McpBridge, WithoutTokenOrToolsServesAnEmptyList) {

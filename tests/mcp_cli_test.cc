@@ -12,6 +12,7 @@
 #include "pelk/jsonrpc.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/remote_mcp.h"
 #include "tests/support/run_program.h"
 
 namespace tavro {
@@ -63,14 +64,18 @@ class TavroMcp : public ::testing::Test {
                            "expires = 2031-05-06T07:08:09+03:00\nuser_id = 1\n");
   }
 
-  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+  testing::ProgramRun Program(std::vector<std::string> args,
+                              std::map<std::string, std::string> extra = {}) {
     auto env = env_;
     for (auto& [k, v] : extra) env[k] = v;
-    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
-                                .args = std::move(args),
-                                .env = std::move(env),
-                                .input = kInput,
-                                .scratch = home_});
+    return {.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+            .args = std::move(args),
+            .env = std::move(env),
+            .input = kInput,
+            .scratch = home_};
+  }
+  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    return testing::RunProgram(Program(std::move(args), std::move(extra)));
   }
 
   fs::path home_;
@@ -83,9 +88,20 @@ TEST_F(TavroMcp, ServesTheWorkspaceToolsOnStandardStreams) {
   for (const auto& args :
        {std::vector<std::string>{"mcp"}, std::vector<std::string>{"--json", "mcp"}}) {
     service_.ClearRequests();
-    Outcome run = Run(args, {{"LC_ALL", "tr_TR.UTF-8"}});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // An AI client keeps the input open until it has its answers.
+    testing::RunningProgram tavro(Program(args, {{"LC_ALL", "tr_TR.UTF-8"}}));
+    std::string out;
+    for (std::size_t at = 0, nl; (nl = kInput.find('\n', at)) != std::string::npos; at = nl + 1)
+      ASSERT_TRUE(tavro.WriteLine(kInput.substr(at, nl - at)));
+    for (int i = 0; i < 3; ++i) {
+      auto line = tavro.ReadLine();
+      ASSERT_TRUE(line) << tavro.Err();
+      out += *line + "\n";
+    }
+    tavro.CloseInput();
+    EXPECT_EQ(tavro.Wait(), 0) << tavro.Err();
+    EXPECT_EQ(tavro.ReadLine(), std::nullopt);
+    EXPECT_EQ(tavro.Err(), "");
     // The handshake's answer names the build's revision as the version.
     const std::string handshake =
         R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"tavro","version":")";
@@ -95,9 +111,9 @@ TEST_F(TavroMcp, ServesTheWorkspaceToolsOnStandardStreams) {
         "\n"
         R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"2 items"}]}})"
         "\n";
-    EXPECT_TRUE(run.out.starts_with(handshake)) << run.out;
-    EXPECT_TRUE(run.out.ends_with(rest)) << run.out;
-    EXPECT_GT(run.out.size(), handshake.size() + rest.size()) << run.out;
+    EXPECT_TRUE(out.starts_with(handshake)) << out;
+    EXPECT_TRUE(out.ends_with(rest)) << out;
+    EXPECT_GT(out.size(), handshake.size() + rest.size()) << out;
     auto requests = service_.Requests();
     ASSERT_FALSE(requests.empty());
     for (const auto& r : requests) {
@@ -122,6 +138,32 @@ TEST_F(TavroMcp, FailsBeforeWritingAnything) {
   EXPECT_NE(refused.err.find("mcp bridge: connect " + service_.URL() + "/v1/mcp: "),
             std::string::npos)
       << refused.err;
+
+  // An address with a password shows it hidden, as everywhere.
+  const std::string host = service_.URL().substr(std::string("http://").size());
+  SignedIn("http://ann:s3cret@" + host + "/v1");
+  Outcome hidden = Run({"mcp"});
+  EXPECT_EQ(hidden.status, 1);
+  EXPECT_NE(hidden.err.find("mcp bridge: connect http://ann:xxxxx@" + host + "/v1/mcp: "),
+            std::string::npos)
+      << hidden.err;
+  EXPECT_EQ(hidden.err.find("s3cret"), std::string::npos) << hidden.err;
+}
+
+// The client closes the input while a call hangs at a remote that answers
+// nothing more: the program still ends, and well.
+TEST_F(TavroMcp, EndsWhenTheInputClosesDuringACall) {
+  testing::RemoteMcp remote({{testing::McpTool("stall")}});
+  remote.stall_delete = true;
+  SignedIn(remote.service.URL() + "/v1");
+  testing::RunningProgram tavro(Program({"mcp"}));
+  ASSERT_TRUE(tavro.WriteLine(
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"stall"}})"));
+  ASSERT_TRUE(testing::Eventually([&] { return remote.Posts("tools/call").size() == 1; }))
+      << tavro.Err();
+  tavro.CloseInput();
+  EXPECT_EQ(tavro.Wait(), 0) << tavro.Err();
+  EXPECT_EQ(tavro.ReadLine(), std::nullopt);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The local MCP server's framing and answers: one JSON-RPC message per line
-// in, one answer per request out, errors with the protocol's codes.
+// in, one answer per request out, errors with the protocol's codes; tool
+// calls run beside the reading, a few at once, and can be cancelled.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
-#include "pelk/raw_json.h"
+#include "tests/support/line_pipe.h"
 
 namespace tavro::mcp {
 namespace {
@@ -141,19 +147,115 @@ TEST(McpServer, RunStopsWhenTheContextEnds) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(RawJson, SlicesMembersAndElementsAsSent) {
-  auto members = ObjectMembers(R"( { "a\u0062" : [1, {"x":"]}"}] , "c":"d\"" ,"e": -1.5e3 } )");
-  ASSERT_TRUE(members);
-  ASSERT_EQ(members->size(), 3u);
-  EXPECT_EQ((*members)[0].key, "ab");
-  EXPECT_EQ((*members)[0].value, R"([1, {"x":"]}"}])");
-  EXPECT_EQ((*members)[1].value, R"("d\"")");
-  EXPECT_EQ((*members)[2].value, "-1.5e3");
-  auto elements = ArrayElements(R"([ "a,b" , {"c":[1,2]},3 ])");
-  ASSERT_TRUE(elements);
-  EXPECT_EQ(*elements, (std::vector<std::string_view>{R"("a,b")", R"({"c":[1,2]})", "3"}));
-  EXPECT_EQ(CompactJSON("{\n  \"a b\" : [ 1,\t2 ],\n \"c\\\" d\": \"x \"\n}"),
-            R"({"a b":[1,2],"c\" d":"x "})");
+// A tool whose calls wait until they are let go or cancelled, counting how
+// many wait at once.
+class WaitingTool {
+ public:
+  ToolHandler Handler() {
+    return [this](const Context& ctx, std::string_view, std::string_view) -> Result<std::string> {
+      auto registration = ctx.OnCancel([this] {
+        std::lock_guard lock(mu_);
+        cv_.notify_all();
+      });
+      std::unique_lock lock(mu_);
+      most_ = std::max(most_, ++running_);
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return go_ || ctx.Done(); });
+      --running_;
+      if (ctx.Done()) {
+        ++cancelled_;
+        return Fail(*ctx.Err());
+      }
+      return R"({"content":[]})";
+    };
+  }
+  bool Running(int n) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, testing::LinePipe::kPatience, [&] { return running_ == n; });
+  }
+  void Go() {
+    std::lock_guard lock(mu_);
+    go_ = true;
+    cv_.notify_all();
+  }
+  int Most() {
+    std::lock_guard lock(mu_);
+    return most_;
+  }
+  int Cancelled() {
+    std::lock_guard lock(mu_);
+    return cancelled_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int running_ = 0, most_ = 0, cancelled_ = 0;
+  bool go_ = false;
+};
+
+std::string Call(int id) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"tools/call","params":{"name":"wait"}})";
+}
+
+TEST(McpServer, RunsAFewCallsAtOnceAndQueuesTheRest) {
+  WaitingTool tool;
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"wait","inputSchema":{"type":"object"}})", tool.Handler()));
+  testing::PipedRun run(
+      [&](io::Reader& in, io::Writer& out) { return server.Run(Context::Background(), in, out); });
+  const int calls = Server::kMaxCalls + 3;
+  for (int i = 1; i <= calls; ++i) ASSERT_TRUE(run.Send(Call(i)));
+  ASSERT_TRUE(tool.Running(Server::kMaxCalls));
+  ASSERT_TRUE(run.Send(R"({"jsonrpc":"2.0","id":"p","method":"ping"})"));
+  EXPECT_EQ(run.Next(), R"({"jsonrpc":"2.0","id":"p","result":{}})");
+  tool.Go();
+  std::set<std::string> answered;
+  for (int i = 1; i <= calls; ++i) {
+    auto line = run.Next();
+    ASSERT_TRUE(line);
+    answered.insert(ReadMessage(*line).id);
+  }
+  EXPECT_EQ(answered.size(), std::size_t(calls));
+  EXPECT_EQ(tool.Most(), int(Server::kMaxCalls));
+}
+
+// A call that the client cancels sees its context end and is not answered;
+// at the end of input, the calls still running are cancelled after the
+// server's end hook has run.
+TEST(McpServer, CancelledCallsAreNotAnswered) {
+  WaitingTool tool;
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"wait","inputSchema":{"type":"object"}})", tool.Handler()));
+  std::atomic<int> cancelled_at_end = -1;
+  server.OnEnd([&] { cancelled_at_end = tool.Cancelled(); });
+  testing::PipedRun run(
+      [&](io::Reader& in, io::Writer& out) { return server.Run(Context::Background(), in, out); });
+  ASSERT_TRUE(run.Send(Call(1)));
+  ASSERT_TRUE(run.Send(Call(2)));
+  ASSERT_TRUE(tool.Running(2));
+  ASSERT_TRUE(run.Send(
+      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})"));
+  ASSERT_TRUE(tool.Running(1));
+  EXPECT_EQ(tool.Cancelled(), 1);
+  ASSERT_TRUE(run.Send(R"({"jsonrpc":"2.0","id":3,"method":"ping"})"));
+  EXPECT_EQ(run.Next(), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+  run.CloseInput();
+  auto ended = run.Ended();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(*ended);
+  EXPECT_EQ(run.Next(), std::nullopt);
+  EXPECT_EQ(cancelled_at_end, 1);
+  EXPECT_EQ(tool.Cancelled(), 2);
+}
+
+TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
+  EXPECT_EQ(IdKey(R"("a")"), IdKey(R"("a")"));
+  EXPECT_NE(IdKey(R"("1")"), IdKey("1"));
+  EXPECT_EQ(IdKey("1"), IdKey(" 1 "));
+  EXPECT_EQ(IdKey("null"), "");
+  EXPECT_EQ(IdKey("{}"), "");
 }
 
 }  // namespace

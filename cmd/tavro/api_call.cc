@@ -57,6 +57,23 @@ Status Stream(http::BodyReader& body, io::Writer& out) {
   }
 }
 
+// Where a call goes: its target ("/v1/...", with its query) resolved under
+// the server's address without its final "/v1". The token goes with the
+// call, so an address on any other scheme, host or port is refused.
+Result<std::string> CallAddress(std::string_view server, std::string_view target) {
+  std::string_view root = server;
+  if (root.ends_with("/v1")) root.remove_suffix(3);
+  auto base = url::Parse(std::string(root) + "/");
+  if (!base) return Fail(base.error());
+  auto ref = url::Parse("." + std::string(target));
+  if (!ref) return Fail(ref.error());
+  const url::URL address = base->ResolveReference(*ref);
+  if (address.scheme != base->scheme || !http::EqualFoldASCII(address.Hostname(), base->Hostname()) ||
+      address.Port() != base->Port())
+    return Fail(i18n::T("api.otherServer", url::Redact(address.String()), url::Redact(server)));
+  return address.String();
+}
+
 Status RunApi(const Context& ctx, cli::Invocation& inv) {
   auto session = ConnectedSession(inv);
   if (!session) return Fail(session.error());
@@ -126,6 +143,9 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
   }
   if (!pairs.contains("ws") && !slug.empty()) pairs.emplace("ws", json::Value(slug));
 
+  // The path is resolved against the server's address when the call is
+  // sent; only an absolute one is sure to stay under it.
+  if (!op.Path.starts_with('/')) return Fail(i18n::T("api.badPath", op.ID, op.Path));
   std::string path = op.Path;
   std::map<std::string, std::string, std::less<>> query;
   for (const auto& param : op.Params) {
@@ -137,6 +157,10 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
     const std::string text = Scalar(pair->second);
     pairs.erase(pair);
     if (param.In == "path") {
+      // Escaping keeps a "/" inside the segment, but these would still name
+      // another resource than the operation's: the collection, its parent.
+      if (text.empty() || text == "." || text == "..")
+        return Fail(i18n::T("api.badPathValue", param.Name, text));
       const std::string placeholder = "{" + param.Name + "}";
       const std::string segment = url::EscapePathSegment(text);
       std::string filled;
@@ -175,10 +199,10 @@ Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call
     if (!text) return Fail(text.error());
     req.body = std::move(*text);
   }
-  std::string_view base = raw.BaseURL;
-  if (base.ends_with("/v1")) base.remove_suffix(3);
+  auto address = CallAddress(raw.BaseURL, call.Target);
+  if (!address) return Fail(address.error());
   req.method = call.Method;
-  req.url = std::string(base) + call.Target;
+  req.url = std::move(*address);
   req.ctx = ctx;
   req.headers.Set("Accept", "application/json, text/event-stream");
   req.headers.Set("Accept-Language", i18n::Lang());

@@ -2,6 +2,7 @@
 // OpenAPI document lists them, read afresh on every `tavro api`.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +31,15 @@ struct ApiOp {
   std::string Summary;
   std::string Description;
   std::vector<ApiParam> Params;
-  // The JSON body's schema; absent for an operation without one.
-  std::optional<json::Value::Object> Body;
+  // The JSON body's schema as the document writes it (a JSON object); null
+  // for an operation without one. Operations whose bodies name the same
+  // component schema share its text.
+  std::shared_ptr<const std::string> Body;
   std::vector<std::string> Required;
 };
 
 // Every operation of the service, sorted by ID.
 Result<std::vector<ApiOp>> LoadOps(const Context& ctx, const client::Client& raw);
-// The operations of an OpenAPI document's text, sorted by ID.
-Result<std::vector<ApiOp>> ParseOps(std::string_view document);
 
 // The operation whose ID is `name`, else the one whose ID ends in "." and
 // `name`.

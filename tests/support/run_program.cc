@@ -3,25 +3,54 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <thread>
 
 #include "tests/support/files.h"
 
 namespace tavro::testing {
 
+namespace {
+
+// A list of texts as exec wants it: pointers to them, then null.
+struct Argv {
+  std::vector<std::string> text;
+  std::vector<char*> pointers;
+  explicit Argv(std::vector<std::string> words) : text(std::move(words)) {
+    for (auto& t : text) pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+Argv Environment(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> words;
+  for (const auto& [k, v] : env) words.push_back(k + "=" + v);
+  return Argv(std::move(words));
+}
+
+// Starts `run` with `actions` for its streams, in its folder; -1 when it
+// cannot be started.
+pid_t Spawn(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> words = run.args;
+  words.insert(words.begin(), run.program);
+  Argv argv(std::move(words));
+  Argv envp = Environment(run.env);
+  const std::string cwd = run.cwd.string();
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, run.program.c_str(), &actions, nullptr,
+                                  argv.pointers.data(), envp.pointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) return pid;
+  ADD_FAILURE() << "cannot start " << run.program;
+  return -1;
+}
+
+}  // namespace
+
 Outcome RunProgram(const ProgramRun& run) {
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : run.env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> args = run.args;
-  args.insert(args.begin(), run.program);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   const std::string in = (run.scratch / "stdin").string(), out = (run.scratch / "stdout").string(),
                     err = (run.scratch / "stderr").string();
   WriteFile(in, run.input);
@@ -30,17 +59,9 @@ Outcome RunProgram(const ProgramRun& run) {
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string cwd = run.cwd.string();
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
   Outcome o;
-  const int spawned =
-      posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << run.program;
-    return o;
-  }
+  const pid_t pid = Spawn(run, actions);
+  if (pid < 0) return o;
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -48,5 +69,38 @@ Outcome RunProgram(const ProgramRun& run) {
   o.err = ReadFile(err);
   return o;
 }
+
+RunningProgram::RunningProgram(const ProgramRun& run) : err_(run.scratch / "stderr") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_.ReadEnd(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out_.WriteEnd(), 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_ = Spawn(run, actions);
+  in_.CloseRead();
+  out_.CloseWrite();
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ < 0 || status_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> RunningProgram::Wait(std::chrono::milliseconds patience) {
+  if (status_ || pid_ < 0) return status_;
+  const auto until = std::chrono::steady_clock::now() + patience;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return status_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < until);
+  return std::nullopt;
+}
+
+std::string RunningProgram::Err() const { return ReadFile(err_.string()); }
 
 }  // namespace tavro::testing

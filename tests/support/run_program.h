@@ -3,10 +3,17 @@
 // captured.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/support/line_pipe.h"
 
 namespace tavro::testing {
 
@@ -26,5 +33,33 @@ struct ProgramRun {
 };
 
 Outcome RunProgram(const ProgramRun& run);
+
+// A program that a test talks to while it runs: pipes on its standard input
+// and output, its standard error in a file in `scratch`; `run.input` is not
+// used.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const ProgramRun& run);
+  // Kills the program when it still runs.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool WriteLine(std::string_view line) { return in_.WriteLine(line); }
+  std::optional<std::string> ReadLine(std::chrono::milliseconds patience = LinePipe::kPatience) {
+    return out_.ReadLine(patience);
+  }
+  void CloseInput() { in_.CloseWrite(); }
+  // The exit status once the program has ended (-1 after a signal), or
+  // nothing when it is still running after `patience`.
+  std::optional<int> Wait(std::chrono::milliseconds patience = LinePipe::kPatience);
+  std::string Err() const;
+
+ private:
+  LinePipe in_, out_;
+  std::filesystem::path err_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
 
 }  // namespace tavro::testing

@@ -1,9 +1,11 @@
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
+
+#include <cstring>
 
 #include "api/json_reader.h"
 #include "api/json_writer.h"
 
-namespace tavro::mcp {
+namespace tavro::json {
 
 namespace {
 
@@ -17,6 +19,11 @@ class Scanner {
     while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   }
   bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  // Nothing but blanks is left.
+  bool Done() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
   bool Take(char c) {
     if (!At(c)) return false;
     ++pos_;
@@ -39,10 +46,20 @@ class Scanner {
   }
 
  private:
+  // Past the closing quote of the string that starts here. Long strings are
+  // common (descriptions, results), so the quote is looked for with memchr.
   void SkipString() {
     ++pos_;
-    while (pos_ < text_.size() && text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
-    ++pos_;
+    while (pos_ < text_.size()) {
+      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
+      if (!quote) break;
+      const std::size_t at = static_cast<const char*>(quote) - text_.data();
+      std::size_t backslashes = 0;
+      while (at - backslashes > pos_ && text_[at - backslashes - 1] == '\\') ++backslashes;
+      pos_ = at + 1;
+      if (backslashes % 2 == 0) return;
+    }
+    pos_ = text_.size();
   }
   void SkipNested() {
     int depth = 0;
@@ -62,6 +79,19 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
+// A member's name: most are plain, and only those with escapes or
+// non-ASCII bytes go through the parser.
+std::optional<std::string> DecodeKey(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  bool plain = true;
+  for (unsigned char c : inner) plain = plain && c >= 0x20 && c < 0x80 && c != '\\' && c != '"';
+  if (plain) return std::string(inner);
+  auto key = Parse(quoted);
+  if (!key || key->root().kind() != Node::Kind::kString) return std::nullopt;
+  return std::string(key->root().GetString());
+}
+
 }  // namespace
 
 Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
@@ -70,18 +100,19 @@ Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
   if (!s.Take('{')) return Fail("not a JSON object");
   std::vector<RawMember> members;
   s.SkipBlanks();
-  if (s.Take('}')) return members;
+  if (s.Take('}') && s.Done()) return members;
   do {
     s.SkipBlanks();
-    auto key = json::Parse(s.Value());
-    if (!key || key->root().kind() != json::Node::Kind::kString) return Fail("not a JSON object");
+    auto key = DecodeKey(s.Value());
+    if (!key) return Fail("not a JSON object");
     s.SkipBlanks();
     if (!s.Take(':')) return Fail("not a JSON object");
     s.SkipBlanks();
-    members.push_back({std::string(key->root().GetString()), s.Value()});
+    members.push_back({std::move(*key), s.Value()});
+    if (members.back().value.empty()) return Fail("not a JSON object");
     s.SkipBlanks();
   } while (s.Take(','));
-  if (!s.Take('}')) return Fail("not a JSON object");
+  if (!s.Take('}') || !s.Done()) return Fail("not a JSON object");
   return members;
 }
 
@@ -91,13 +122,14 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
   if (!s.Take('[')) return Fail("not a JSON array");
   std::vector<std::string_view> elements;
   s.SkipBlanks();
-  if (s.Take(']')) return elements;
+  if (s.Take(']') && s.Done()) return elements;
   do {
     s.SkipBlanks();
     elements.push_back(s.Value());
+    if (elements.back().empty()) return Fail("not a JSON array");
     s.SkipBlanks();
   } while (s.Take(','));
-  if (!s.Take(']')) return Fail("not a JSON array");
+  if (!s.Take(']') || !s.Done()) return Fail("not a JSON array");
   return elements;
 }
 
@@ -107,9 +139,9 @@ std::string_view MemberValue(const std::vector<RawMember>& members, std::string_
   return {};
 }
 
-std::optional<json::Node> FindMember(json::Node object, std::string_view key) {
-  std::optional<json::Node> found;
-  object.ForEachMember([&](std::string_view k, json::Node v) {
+std::optional<Node> FindMember(Node object, std::string_view key) {
+  std::optional<Node> found;
+  object.ForEachMember([&](std::string_view k, Node v) {
     if (k != key) return true;
     found = v;
     return false;
@@ -146,8 +178,8 @@ std::string CompactJSON(std::string_view text) {
 
 std::string Quote(std::string_view s) {
   std::string out;
-  json::AppendQuoted(out, s);
+  AppendQuoted(out, s);
   return out;
 }
 
-}  // namespace tavro::mcp
+}  // namespace tavro::json

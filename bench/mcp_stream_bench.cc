@@ -1,0 +1,139 @@
+// The MCP bridge carrying a large tool result: a remote MCP server on
+// loopback answers one tools/call with 8 MB of text, as an event stream
+// (BM_EventStream/1) or as plain JSON (BM_EventStream/0), sent in 64 KiB
+// pieces. Each iteration is a whole bridge run: handshake, tool list and the
+// call. The goal is the event stream in well under a second, near the JSON.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "api/text_io.h"
+#include "pelk/bridge.h"
+#include "pelk/jsonrpc.h"
+#include "api/raw_json.h"
+#include "tests/support/fake_service.h"
+
+namespace {
+
+using tavro::testing::RecordedRequest;
+using tavro::testing::Reply;
+namespace mcp = tavro::mcp;
+
+constexpr std::size_t kResultBytes = 8u << 20;
+constexpr std::size_t kPiece = 64u << 10;
+
+const std::string& Result() {
+  static const std::string result = [] {
+    std::string text;
+    for (int i = 0; text.size() < kResultBytes; ++i)
+      text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\\n";
+    return R"({"content":[{"type":"text","text":")" + text + R"("}]})";
+  }();
+  return result;
+}
+
+Reply Pieces(std::string type, const std::string& body) {
+  Reply r{.status = 200, .headers = {{"Content-Type", std::move(type)}}};
+  for (std::size_t i = 0; i < body.size(); i += kPiece) r.pieces.push_back(body.substr(i, kPiece));
+  return r;
+}
+
+// The AI client's side: it writes its requests and keeps its input open
+// until it has as many answers, as a client does.
+class Client {
+ public:
+  class Input : public tavro::io::Reader {
+   public:
+    Input(Client& client, std::string text) : client_(client), text_(std::move(text)) {}
+
+   protected:
+    bool Fill() override {
+      if (!text_.empty()) {
+        buffer_ = std::move(text_);
+        pos_ = 0;
+        text_.clear();
+        return true;
+      }
+      std::unique_lock lock(client_.mu_);
+      client_.answered_.wait(lock, [this] { return client_.lines_ >= client_.want_; });
+      return false;
+    }
+
+   private:
+    Client& client_;
+    std::string text_;
+  };
+
+  class Output : public tavro::io::Writer {
+   public:
+    explicit Output(Client& client) : client_(client) {}
+
+   protected:
+    void Append(std::string_view text) override {
+      std::lock_guard lock(client_.mu_);
+      client_.bytes_ += text.size();
+      client_.lines_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+      client_.answered_.notify_all();
+    }
+
+   private:
+    Client& client_;
+  };
+
+  explicit Client(int want) : want_(want) {}
+  std::size_t bytes() {
+    std::lock_guard lock(mu_);
+    return bytes_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable answered_;
+  const int want_;
+  int lines_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+void BM_EventStream(benchmark::State& state) {
+  const bool stream = state.range(0) != 0;
+  tavro::testing::FakeService remote;
+  remote.On("POST", "/mcp", [stream](const RecordedRequest& req) {
+    mcp::Message m = mcp::ReadMessage(req.body);
+    if (m.kind == mcp::Message::Kind::kNotification) return Reply{.status = 202};
+    if (m.method == "initialize")
+      return Reply::Json(200, mcp::ResultText(m.id, R"({"protocolVersion":"2025-06-18",)"
+                                                    R"("capabilities":{"tools":{}},)"
+                                                    R"("serverInfo":{"name":"r","version":"1"}})"));
+    if (m.method == "tools/list")
+      return Reply::Json(
+          200, mcp::ResultText(m.id, R"({"tools":[{"name":"big","inputSchema":{"type":"object"}}]})"));
+    const std::string answer = mcp::ResultText(m.id, Result());
+    if (!stream) return Pieces("application/json", answer);
+    return Pieces("text/event-stream", "event: message\ndata: " + answer + "\n\n");
+  });
+  const std::string input =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"big","arguments":{}}})"
+      "\n";
+  std::size_t out_bytes = 0;
+  for (auto _ : state) {
+    Client client(2);
+    Client::Input in(client, input);
+    Client::Output out(client);
+    auto st = mcp::Bridge(tavro::Context::Background(), in, out,
+                          {.Endpoint = remote.URL() + "/mcp", .Name = "bench"});
+    if (!st) return state.SkipWithError(st.error().Text().c_str());
+    out_bytes = client.bytes();
+  }
+  state.counters["out_MB"] = static_cast<double>(out_bytes) / (1 << 20);
+}
+
+BENCHMARK(BM_EventStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

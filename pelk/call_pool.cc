@@ -1,0 +1,113 @@
+#include "pelk/call_pool.h"
+
+#include <utility>
+
+#include "api/json_reader.h"
+
+namespace tavro::mcp {
+
+std::string IdKey(std::string_view id) {
+  auto doc = json::Parse(id);
+  if (!doc) return {};
+  const json::Node n = doc->root();
+  switch (n.kind()) {
+    case json::Node::Kind::kString: return "s" + std::string(n.GetString());
+    case json::Node::Kind::kInt64: return "n" + std::to_string(n.GetInt64());
+    case json::Node::Kind::kUint64: return "n" + std::to_string(n.GetUint64());
+    default: return {};
+  }
+}
+
+CallPool::CallPool(const Context& ctx, io::Writer& out, std::size_t max_running, Runner run)
+    : ctx_(ctx), out_(out), max_running_(max_running), run_(std::move(run)) {}
+
+void CallPool::Send(std::string_view line) {
+  std::lock_guard lock(write_mu_);
+  if (silent_ || !written_) return;
+  out_ << line << '\n';
+  written_ = out_.Flush();
+}
+
+Status CallPool::Written() const {
+  std::lock_guard lock(write_mu_);
+  return written_;
+}
+
+void CallPool::Start(std::string id, std::string params) {
+  auto call = std::make_shared<Call>(Call{
+      .id = std::move(id),
+      .params = std::move(params),
+      .cancel = WithCancel(ctx_),
+  });
+  std::lock_guard lock(mu_);
+  if (stopping_) return;
+  open_.insert_or_assign(IdKey(call->id), call);
+  waiting_.push_back(std::move(call));
+  if (idle_ == 0 && workers_.size() < max_running_) {
+    workers_.emplace_back([this] { Work(); });
+  } else {
+    wake_.notify_one();
+  }
+}
+
+void CallPool::Cancel(std::string_view id) {
+  std::shared_ptr<Call> call;
+  {
+    std::lock_guard lock(mu_);
+    auto found = open_.find(IdKey(id));
+    if (found == open_.end()) return;
+    call = std::move(found->second);
+    open_.erase(found);
+    call->dropped = true;
+    std::erase(waiting_, call);
+  }
+  call->cancel.cancel();
+}
+
+void CallPool::Work() {
+  std::unique_lock lock(mu_);
+  while (true) {
+    ++idle_;
+    wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    --idle_;
+    if (waiting_.empty()) return;  // stopping
+    std::shared_ptr<Call> call = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    std::string answer = run_(call->cancel.ctx, call->id, call->params);
+    call->cancel.cancel();
+    lock.lock();
+    if (call->dropped) continue;
+    if (auto open = open_.find(IdKey(call->id)); open != open_.end() && open->second == call)
+      open_.erase(open);
+    lock.unlock();
+    Send(answer);
+    lock.lock();
+  }
+}
+
+void CallPool::Stop(const std::function<void()>& before_cancel) {
+  std::vector<std::shared_ptr<Call>> running;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    waiting_.clear();
+    for (auto& [key, call] : open_) {
+      call->dropped = true;
+      running.push_back(std::move(call));
+    }
+    open_.clear();
+    workers.swap(workers_);
+  }
+  {
+    std::lock_guard lock(write_mu_);
+    silent_ = true;
+  }
+  if (before_cancel) before_cancel();
+  for (auto& call : running) call->cancel.cancel();
+  wake_.notify_all();
+  for (auto& worker : workers) worker.join();
+}
+
+}  // namespace tavro::mcp

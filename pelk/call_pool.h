@@ -1,0 +1,87 @@
+// The tool calls that the local MCP server runs while it goes on reading
+// its input: a ping or a tool list is answered at once while calls are
+// running, and a call can be cancelled by the client. A few calls run at
+// once, each on a worker thread; more wait in arrival order.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/context.h"
+#include "api/error.h"
+#include "api/text_io.h"
+
+namespace tavro::mcp {
+
+class CallPool {
+ public:
+  // Runs one call: its raw parameters; the answer line to send.
+  using Runner = std::function<std::string(const Context& ctx, std::string_view id,
+                                           std::string_view params)>;
+
+  // Answers go to `out`; calls run with contexts derived from `ctx`.
+  CallPool(const Context& ctx, io::Writer& out, std::size_t max_running, Runner run);
+  ~CallPool() { Stop({}); }
+  CallPool(const CallPool&) = delete;
+  CallPool& operator=(const CallPool&) = delete;
+
+  // Writes one line, whole, between the answers of the calls.
+  void Send(std::string_view line);
+  // The first failure to write, if any.
+  Status Written() const;
+
+  // Queues the request `id` (raw JSON).
+  void Start(std::string id, std::string params);
+  // The client no longer wants the answer to `id`: a waiting call is
+  // dropped, a running one has its context cancelled, and neither is
+  // answered. An unknown id is ignored.
+  void Cancel(std::string_view id);
+
+  // Ends serving: no answer is written any more, waiting calls are dropped,
+  // `before_cancel` runs, then running calls are cancelled and awaited.
+  void Stop(const std::function<void()>& before_cancel);
+
+ private:
+  struct Call {
+    std::string id;
+    std::string params;
+    Cancelable cancel;
+    bool dropped = false;
+  };
+
+  void Work();
+
+  Context ctx_;
+  io::Writer& out_;
+  const std::size_t max_running_;
+  Runner run_;
+
+  mutable std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Call>> waiting_;
+  // Waiting and running calls by the key of their ids.
+  std::map<std::string, std::shared_ptr<Call>, std::less<>> open_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+
+  // Lines go out whole and one at a time; after Stop, none.
+  mutable std::mutex write_mu_;
+  bool silent_ = false;
+  Status written_;
+};
+
+// A request id as a key that "1" and 1 do not share, and that is the same
+// however the id's text was escaped; empty for a text that is no id.
+std::string IdKey(std::string_view id);
+
+}  // namespace tavro::mcp

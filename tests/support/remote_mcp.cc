@@ -1,0 +1,187 @@
+#include "tests/support/remote_mcp.h"
+
+#include <chrono>
+#include <utility>
+
+#include "api/raw_json.h"
+#include "api/text_io.h"
+#include "pelk/jsonrpc.h"
+
+namespace tavro::testing {
+
+namespace {
+
+using mcp::Message;
+
+Reply EventStream(const std::string& stream, std::size_t piece) {
+  Reply r{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}};
+  for (std::size_t i = 0; i < stream.size(); i += piece) r.pieces.push_back(stream.substr(i, piece));
+  return r;
+}
+
+}  // namespace
+
+std::string McpTool(const std::string& name) {
+  return R"({"name":")" + name +
+         R"(","title":"T","inputSchema":{"type":"object"},"annotations":{"readOnlyHint":true}})";
+}
+
+bool Eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + LinePipe::kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+const std::string& RemoteMcp::BigText() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; t.size() < (std::size_t{8} << 20); ++i)
+      t += "line " + std::to_string(i) + ": \"quoted\" \\ and more\n";
+    return t;
+  }();
+  return text;
+}
+
+RemoteMcp::RemoteMcp(std::vector<std::vector<std::string>> pages, std::string path)
+    : pages_(std::move(pages)), path_(std::move(path)) {
+  service.On("POST", path_, [this](const RecordedRequest& req) { return Post(req); });
+  service.On("DELETE", path_, [this](const RecordedRequest&) {
+    return stall_delete ? Reply{.delay = std::chrono::hours(1)} : Reply{.status = 204};
+  });
+}
+
+RemoteMcp::~RemoteMcp() { Open(); }
+
+std::vector<RecordedRequest> RemoteMcp::Posts(std::string_view method) const {
+  std::vector<RecordedRequest> out;
+  for (const auto& r : service.Requests()) {
+    if (r.method != "POST") continue;
+    const Message m = mcp::ReadMessage(r.body);
+    if (method.empty() ? m.kind == Message::Kind::kResponse : m.method == method) out.push_back(r);
+  }
+  return out;
+}
+
+std::size_t RemoteMcp::Deletes() const {
+  std::size_t n = 0;
+  for (const auto& r : service.Requests()) n += r.method == "DELETE";
+  return n;
+}
+
+void RemoteMcp::Forget() {
+  std::lock_guard lock(mu_);
+  session_.clear();
+}
+
+void RemoteMcp::Open() {
+  {
+    std::lock_guard lock(mu_);
+    open_ = true;
+  }
+  opened_.notify_all();
+}
+
+Reply RemoteMcp::Post(const RecordedRequest& req) {
+  Message m = mcp::ReadMessage(req.body);
+  if (m.method == "initialize") {
+    Reply r = Reply::Json(
+        200, mcp::ResultText(m.id, R"({"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
+                                   R"("serverInfo":{"name":"remote","version":"9"},"instructions":"be kind"})"));
+    std::lock_guard lock(mu_);
+    session_ = "sess-" + std::to_string(++sessions_);
+    r.headers.emplace_back("Mcp-Session-Id", session_);
+    return r;
+  }
+  const auto sent = req.Header("Mcp-Session-Id");
+  if (!sent) return Reply::Json(400, R"({"error":"no session"})");
+  {
+    std::lock_guard lock(mu_);
+    if (*sent != session_) return Reply::Json(404, R"({"error":"no such session"})");
+  }
+  if (m.kind == Message::Kind::kNotification || m.kind == Message::Kind::kResponse)
+    return Reply{.status = 202};
+  if (m.method == "tools/list") {
+    if (refuse_list) return Reply::Json(401, R"({"error":"token expired"})");
+    const std::size_t page =
+        m.params.find("\"p") == std::string::npos ? 0 : m.params[m.params.find("\"p") + 2] - '0';
+    std::string tools = "[";
+    for (const auto& t : pages_[page]) tools += (tools.size() > 1 ? "," : "") + t;
+    tools += "]";
+    std::string result = R"({"tools":)" + tools;
+    if (page + 1 < pages_.size()) result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
+    return Reply::Json(200, mcp::ResultText(m.id, result + "}"));
+  }
+  return Call(req, m.id, m.params);
+}
+
+// The tools: "fail" answers with an error, "gone" breaks off its answer,
+// "sse" answers in an event stream after a notification, "slow" waits for
+// Open, "stall" starts an event stream and sends nothing more, "asks" asks
+// the client a ping and a question it cannot answer before it answers, and
+// "big" answers with BigText in an event stream. Any other tool answers
+// with its arguments as text.
+Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_view params) {
+  auto members = json::ObjectMembers(params);
+  const std::string name(json::MemberValue(*members, "name"));
+  const std::string args(json::MemberValue(*members, "arguments"));
+  const std::string echo =
+      R"({"content":[{"type":"text","text":)" + json::Quote(args) + "}]}";
+  if (name == "\"fail\"")
+    return Reply::Json(200, R"({"jsonrpc":"2.0","id":)" + std::string(id) +
+                                R"(,"error":{"code":-32000,"message":"no such item"}})");
+  if (name == "\"gone\"") {
+    Reply r = Reply::Json(200, mcp::ResultText(id, echo));
+    r.close_mid_body = true;
+    return r;
+  }
+  if (name == "\"sse\"") {
+    // A notification first, the answer spread over pieces, pretty-printed.
+    return EventStream(
+        ": keep-alive\n\nevent: message\ndata: "
+        "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
+        "id: 1\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":" +
+            std::string(id) + ",\r\ndata:  \"result\": " + echo + "}\r\n\r\n",
+        17);
+  }
+  if (name == "\"slow\"") {
+    std::unique_lock lock(mu_);
+    opened_.wait_for(lock, LinePipe::kPatience, [this] { return open_; });
+    return Reply::Json(200, mcp::ResultText(id, echo));
+  }
+  if (name == "\"stall\"")
+    return Reply{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}, .stall = true};
+  if (name == "\"asks\"")
+    return EventStream(
+        "data: {\"jsonrpc\":\"2.0\",\"id\":\"srv-1\",\"method\":\"ping\"}\n\n"
+        "data: {\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"roots/list\",\"params\":{}}\n\n"
+        "data: " +
+            mcp::ResultText(id, echo) + "\n\n",
+        64);
+  if (name == "\"big\"") {
+    const std::string result =
+        R"({"content":[{"type":"text","text":)" + json::Quote(BigText()) + "}]}";
+    return EventStream("event: message\ndata: " + mcp::ResultText(id, result) + "\n\n",
+                       std::size_t{64} << 10);
+  }
+  return Reply::Json(200, mcp::ResultText(id, echo));
+}
+
+BridgeRun::BridgeRun(mcp::BridgeOptions opts)
+    : PipedRun([opts = std::move(opts)](io::Reader& in, io::Writer& out) {
+        return mcp::Bridge(Context::Background(), in, out, opts);
+      }) {}
+
+std::map<std::string, std::string> BridgeRun::Answers(std::size_t n) {
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto line = Next();
+    if (!line) break;
+    out[mcp::ReadMessage(*line).id] = *line;
+  }
+  return out;
+}
+
+}  // namespace tavro::testing
