@@ -5,7 +5,7 @@
 
 #include "agent/tokens.h"
 #include "api/json_record.h"
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 #include "work/fold.h"
 
 namespace tavro::agent {
@@ -91,7 +91,7 @@ namespace {
 // The value of the last member of `object` named `key` in any case, as
 // the decoding of the record takes it; empty when there is none.
 std::string_view RawMember(std::string_view object, std::string_view key) {
-  auto members = mcp::ObjectMembers(object);
+  auto members = json::ObjectMembers(object);
   if (!members) return {};
   std::string_view value;
   for (const auto& m : *members)
@@ -104,7 +104,7 @@ std::string_view RawMember(std::string_view object, std::string_view key) {
 // with other spacing and key order.
 std::vector<std::string_view> RawInputs(std::string_view line) {
   std::vector<std::string_view> inputs;
-  auto parts = mcp::ArrayElements(RawMember(RawMember(line, "message"), "content"));
+  auto parts = json::ArrayElements(RawMember(RawMember(line, "message"), "content"));
   if (!parts) return inputs;
   for (std::string_view part : *parts) inputs.push_back(RawMember(part, "input"));
   return inputs;

@@ -166,7 +166,7 @@ TEST_F(AgentCli, OnceWithoutARunOrWithAFailedClaimSucceeds) {
   auto claims = Sent("/runner/claim");
   ASSERT_EQ(claims.size(), 1u);
   EXPECT_EQ(claims[0].Header("Authorization").value_or(""), "Bearer agent-key");
-  EXPECT_EQ(claims[0].body, "{\"host\":" + mcp::Quote(HostName()) + "}");
+  EXPECT_EQ(claims[0].body, "{\"host\":" + json::Quote(HostName()) + "}");
 
   Queue(Reply::Json(500, R"({"code":"internal","message":"down"})"));
   Outcome failed = Tavro(Args({"--once"}));

@@ -24,14 +24,14 @@ using testing::Reply;
 
 std::string Finish(std::string_view cost, std::string_view error, int in, int out,
                    std::string_view result, std::string_view status) {
-  return "{\"cost\":\"" + std::string(cost) + "\",\"error\":" + mcp::Quote(error) +
+  return "{\"cost\":\"" + std::string(cost) + "\",\"error\":" + json::Quote(error) +
          ",\"inputTokens\":" + std::to_string(in) + ",\"outputTokens\":" + std::to_string(out) +
-         ",\"result\":" + mcp::Quote(result) + ",\"status\":\"" + std::string(status) + "\"}";
+         ",\"result\":" + json::Quote(result) + ",\"status\":\"" + std::string(status) + "\"}";
 }
 
 std::string Step(std::string_view kind, std::string_view name, std::string_view body) {
-  return "{\"body\":" + mcp::Quote(body) + ",\"kind\":\"" + std::string(kind) +
-         "\",\"name\":" + mcp::Quote(name) + "}";
+  return "{\"body\":" + json::Quote(body) + ",\"kind\":\"" + std::string(kind) +
+         "\",\"name\":" + json::Quote(name) + "}";
 }
 
 std::string Steps(const std::vector<std::string>& steps) {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "pelk/raw_json.h"
+#include "api/raw_json.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 
@@ -39,7 +39,7 @@ struct FakeRun {
 };
 
 inline std::string ClaimBody(const FakeRun& run) {
-  using mcp::Quote;
+  using json::Quote;
   return "{\"work\":{\"agent\":{\"runner\":" + Quote(run.runner) +
          ",\"command\":" + Quote(run.command) + "},\"prompt\":" + Quote(run.prompt) +
          ",\"run\":{\"id\":" + std::to_string(run.id) + ",\"chatId\":" +
