@@ -108,6 +108,15 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmItemsHeatmap(const ::tavro::Context& ctx, std::string_view ws, const HeatmapIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsHeatmapWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsQuery(const ::tavro::Context& ctx, std::string_view ws, const ItemQueryIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryComplete(const ::tavro::Context& ctx, std::string_view ws, const QueryText& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryCompleteWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryFromText(const ::tavro::Context& ctx, std::string_view ws, const QueryFromText& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryFromTextWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryParse(const ::tavro::Context& ctx, std::string_view ws, const QueryText& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryParseWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQuerySchema(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryValues(const ::tavro::Context& ctx, std::string_view ws, const ItemValuesIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemsQueryValuesWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsQueryWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsSimilar(const ::tavro::Context& ctx, std::string_view ws, const SimilarIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsSimilarWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;

@@ -96,6 +96,15 @@ concept ClientInterface = requires {
   &C::PmItemsHeatmap;
   &C::PmItemsHeatmapWithBody;
   &C::PmItemsQuery;
+  &C::PmItemsQueryComplete;
+  &C::PmItemsQueryCompleteWithBody;
+  &C::PmItemsQueryFromText;
+  &C::PmItemsQueryFromTextWithBody;
+  &C::PmItemsQueryParse;
+  &C::PmItemsQueryParseWithBody;
+  &C::PmItemsQuerySchema;
+  &C::PmItemsQueryValues;
+  &C::PmItemsQueryValuesWithBody;
   &C::PmItemsQueryWithBody;
   &C::PmItemsSimilar;
   &C::PmItemsSimilarWithBody;
