@@ -80,6 +80,12 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmItemRestore(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemSimilar(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const PmItemSimilarParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemSummary(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplateCreate(const ::tavro::Context& ctx, std::string_view ws, const ItemTemplateIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplateCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplateDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplateUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, const ItemTemplateUpdateIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplateUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t template_, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmItemTemplates(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemTime(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemTimeLog(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const TimeLogIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemTimeLogChange(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::int64_t log, const TimeLogIn& body, Editors editors = {}) const;
@@ -120,6 +126,11 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmItemsQueryWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsSimilar(const ::tavro::Context& ctx, std::string_view ws, const SimilarIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemsSimilarWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmLabelCreate(const ::tavro::Context& ctx, std::string_view ws, const LabelIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmLabelCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmLabelDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmLabelUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const LabelIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmLabelUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmLabels(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmLinkCapture(const ::tavro::Context& ctx, std::string_view ws, const LinkIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmLinkCaptureWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;

@@ -68,6 +68,12 @@ concept ClientInterface = requires {
   &C::PmItemRestore;
   &C::PmItemSimilar;
   &C::PmItemSummary;
+  &C::PmItemTemplateCreate;
+  &C::PmItemTemplateCreateWithBody;
+  &C::PmItemTemplateDelete;
+  &C::PmItemTemplateUpdate;
+  &C::PmItemTemplateUpdateWithBody;
+  &C::PmItemTemplates;
   &C::PmItemTime;
   &C::PmItemTimeLog;
   &C::PmItemTimeLogChange;
@@ -108,6 +114,11 @@ concept ClientInterface = requires {
   &C::PmItemsQueryWithBody;
   &C::PmItemsSimilar;
   &C::PmItemsSimilarWithBody;
+  &C::PmLabelCreate;
+  &C::PmLabelCreateWithBody;
+  &C::PmLabelDelete;
+  &C::PmLabelUpdate;
+  &C::PmLabelUpdateWithBody;
   &C::PmLabels;
   &C::PmLinkCapture;
   &C::PmLinkCaptureWithBody;
