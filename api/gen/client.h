@@ -26,9 +26,16 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmAgentRunFinishWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunSteps(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmAgentRunStepsJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunStepsWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureConvert(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ConvertIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureConvertWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreate(const ::tavro::Context& ctx, std::string_view ws, const NewCaptureIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureDismiss(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureReopen(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const CaptureIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmCaptureUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycleCurrent(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmInbox(const ::tavro::Context& ctx, std::string_view ws, const PmInboxParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemAgentRunStart(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const PmItemAgentRunStartJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemAgentRunStartWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::string_view content_type, std::string body, Editors editors = {}) const;

@@ -14,9 +14,16 @@ concept ClientInterface = requires {
   &C::PmAgentRunFinishWithBody;
   &C::PmAgentRunSteps;
   &C::PmAgentRunStepsWithBody;
+  &C::PmCaptureConvert;
+  &C::PmCaptureConvertWithBody;
   &C::PmCaptureCreate;
   &C::PmCaptureCreateWithBody;
+  &C::PmCaptureDismiss;
+  &C::PmCaptureReopen;
+  &C::PmCaptureUpdate;
+  &C::PmCaptureUpdateWithBody;
   &C::PmCycleCurrent;
+  &C::PmInbox;
   &C::PmItem;
   &C::PmItemAgentRunStart;
   &C::PmItemAgentRunStartWithBody;
