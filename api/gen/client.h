@@ -35,6 +35,17 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmCaptureUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const CaptureIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycleCurrent(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitConnectToken(const ::tavro::Context& ctx, std::string_view ws, const TokenConnIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitConnectTokenWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitConnections(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitDisconnect(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitInstall(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitRepoProjects(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmGitRepoProjectsJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitRepoProjectsWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitRepos(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitSetup(const ::tavro::Context& ctx, std::string_view ws, const GitSetupIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitSetupWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmGitSync(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmInbox(const ::tavro::Context& ctx, std::string_view ws, const PmInboxParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemAgentRunStart(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const PmItemAgentRunStartJSONRequestBody& body, Editors editors = {}) const;

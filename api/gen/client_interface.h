@@ -23,6 +23,17 @@ concept ClientInterface = requires {
   &C::PmCaptureUpdate;
   &C::PmCaptureUpdateWithBody;
   &C::PmCycleCurrent;
+  &C::PmGitConnectToken;
+  &C::PmGitConnectTokenWithBody;
+  &C::PmGitConnections;
+  &C::PmGitDisconnect;
+  &C::PmGitInstall;
+  &C::PmGitRepoProjects;
+  &C::PmGitRepoProjectsWithBody;
+  &C::PmGitRepos;
+  &C::PmGitSetup;
+  &C::PmGitSetupWithBody;
+  &C::PmGitSync;
   &C::PmInbox;
   &C::PmItem;
   &C::PmItemAgentRunStart;
