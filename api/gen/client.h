@@ -20,6 +20,13 @@ class Client : public ClientBase {
  public:
   using ClientBase::ClientBase;
 
+  ::tavro::Result<http::Response> FileComplete(const ::tavro::Context& ctx, std::string_view ws, std::string_view ksuid, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileDeleteFile(const ::tavro::Context& ctx, std::string_view ws, std::string_view ksuid, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileDownloadFile(const ::tavro::Context& ctx, std::string_view ws, std::string_view ksuid, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileFilesList(const ::tavro::Context& ctx, std::string_view ws, std::string_view srcTable, std::string_view srcID, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileStream(const ::tavro::Context& ctx, std::string_view ws, std::string_view srcTable, std::string_view srcID, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileUploadFile(const ::tavro::Context& ctx, std::string_view ws, std::string_view srcTable, std::string_view srcID, Editors editors = {}) const;
+  ::tavro::Result<http::Response> FileUploadURL(const ::tavro::Context& ctx, std::string_view ws, std::string_view srcTable, std::string_view srcID, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaim(const ::tavro::Context& ctx, std::string_view ws, const PmAgentRunClaimJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaimWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinish(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentFinish& body, Editors editors = {}) const;

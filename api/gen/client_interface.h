@@ -8,6 +8,13 @@ namespace tavro::api {
 // operation with a body, its raw-body sender, in byte order of their names.
 template <class C>
 concept ClientInterface = requires {
+  &C::FileComplete;
+  &C::FileDeleteFile;
+  &C::FileDownloadFile;
+  &C::FileFilesList;
+  &C::FileStream;
+  &C::FileUploadFile;
+  &C::FileUploadURL;
   &C::PmAgentRunClaim;
   &C::PmAgentRunClaimWithBody;
   &C::PmAgentRunFinish;
