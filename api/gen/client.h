@@ -54,6 +54,8 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmGitSetupWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmGitSync(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmInbox(const ::tavro::Context& ctx, std::string_view ws, const PmInboxParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmInsights(const ::tavro::Context& ctx, std::string_view ws, const PmInsightsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmInsightsExport(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItem(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemAgentRunStart(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, const PmItemAgentRunStartJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmItemAgentRunStartWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view code, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -207,6 +209,10 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsCliToken(const ::tavro::Context& ctx, const CLITokenIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliTokenWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGet(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInvite(const ::tavro::Context& ctx, std::string_view ws, const WsInviteJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInviteRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInviteWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInvites(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };

@@ -42,6 +42,8 @@ concept ClientInterface = requires {
   &C::PmGitSetupWithBody;
   &C::PmGitSync;
   &C::PmInbox;
+  &C::PmInsights;
+  &C::PmInsightsExport;
   &C::PmItem;
   &C::PmItemAgentRunStart;
   &C::PmItemAgentRunStartWithBody;
@@ -195,6 +197,10 @@ concept ClientInterface = requires {
   &C::WsCliToken;
   &C::WsCliTokenWithBody;
   &C::WsGet;
+  &C::WsInvite;
+  &C::WsInviteRevoke;
+  &C::WsInviteWithBody;
+  &C::WsInvites;
   &C::WsMembers;
   &C::WsTokenRevoke;
 };

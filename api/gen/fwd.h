@@ -96,6 +96,8 @@ struct PmGitRepoProjectsJSONRequestBody;
 struct CaptureIn;
 struct ConvertIn;
 struct PmInboxParams;
+struct PmInsightsParams;
+struct WsInviteJSONRequestBody;
 struct PmItemAgentRunStartJSONRequestBody;
 struct DecisionIn;
 struct PmItemCommentEditJSONRequestBody;
