@@ -213,6 +213,18 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsInviteRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsInviteWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsInvites(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsJoinDomainAdd(const ::tavro::Context& ctx, std::string_view ws, const WsJoinDomainAddJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsJoinDomainAddWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsJoinDomainRemove(const ::tavro::Context& ctx, std::string_view ws, std::string_view domain, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsJoinDomainVerify(const ::tavro::Context& ctx, std::string_view ws, std::string_view domain, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsJoinDomains(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyCreate(const ::tavro::Context& ctx, std::string_view ws, const WorkspaceKeyIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyGrantable(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyScopes(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const KeyScopes& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeyScopesWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsKeys(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };

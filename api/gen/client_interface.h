@@ -201,6 +201,18 @@ concept ClientInterface = requires {
   &C::WsInviteRevoke;
   &C::WsInviteWithBody;
   &C::WsInvites;
+  &C::WsJoinDomainAdd;
+  &C::WsJoinDomainAddWithBody;
+  &C::WsJoinDomainRemove;
+  &C::WsJoinDomainVerify;
+  &C::WsJoinDomains;
+  &C::WsKeyCreate;
+  &C::WsKeyCreateWithBody;
+  &C::WsKeyGrantable;
+  &C::WsKeyRevoke;
+  &C::WsKeyScopes;
+  &C::WsKeyScopesWithBody;
+  &C::WsKeys;
   &C::WsMembers;
   &C::WsTokenRevoke;
 };
