@@ -225,7 +225,16 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsKeyScopes(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const KeyScopes& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsKeyScopesWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsKeys(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMemberCustomer(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const WsMemberCustomerJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMemberCustomerWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMemberDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMemberUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const WsMemberUpdateJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMemberUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsOauthAppCreate(const ::tavro::Context& ctx, std::string_view ws, const NewApp& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsOauthAppCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsOauthAppDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsOauthApps(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };
 

@@ -213,7 +213,16 @@ concept ClientInterface = requires {
   &C::WsKeyScopes;
   &C::WsKeyScopesWithBody;
   &C::WsKeys;
+  &C::WsMemberCustomer;
+  &C::WsMemberCustomerWithBody;
+  &C::WsMemberDelete;
+  &C::WsMemberUpdate;
+  &C::WsMemberUpdateWithBody;
   &C::WsMembers;
+  &C::WsOauthAppCreate;
+  &C::WsOauthAppCreateWithBody;
+  &C::WsOauthAppDelete;
+  &C::WsOauthApps;
   &C::WsTokenRevoke;
 };
 
