@@ -196,6 +196,12 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmNotificationsMark(const ::tavro::Context& ctx, std::string_view ws, const NoticeChange& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmNotificationsMarkWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmNotificationsReadAll(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackageCreate(const ::tavro::Context& ctx, std::string_view ws, const PmPackageCreateJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackageCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackageDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackageUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PackageIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackageUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmPackages(const ::tavro::Context& ctx, std::string_view ws, const PmPackagesParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectItemTemplates(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectLabels(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTypes(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
@@ -231,10 +237,16 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsMemberUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const WsMemberUpdateJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMemberUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMyPrefs(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsOauthAppCreate(const ::tavro::Context& ctx, std::string_view ws, const NewApp& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsOauthAppCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsOauthAppDelete(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsOauthApps(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsPermissions(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsPlan(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsPlanCheckout(const ::tavro::Context& ctx, std::string_view ws, const WsPlanCheckoutParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsSetMyPrefs(const ::tavro::Context& ctx, std::string_view ws, const Prefs& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsSetMyPrefsWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };
 

@@ -184,6 +184,12 @@ concept ClientInterface = requires {
   &C::PmNotificationsMark;
   &C::PmNotificationsMarkWithBody;
   &C::PmNotificationsReadAll;
+  &C::PmPackageCreate;
+  &C::PmPackageCreateWithBody;
+  &C::PmPackageDelete;
+  &C::PmPackageUpdate;
+  &C::PmPackageUpdateWithBody;
+  &C::PmPackages;
   &C::PmProjectItemTemplates;
   &C::PmProjectLabels;
   &C::PmProjectTypes;
@@ -219,10 +225,16 @@ concept ClientInterface = requires {
   &C::WsMemberUpdate;
   &C::WsMemberUpdateWithBody;
   &C::WsMembers;
+  &C::WsMyPrefs;
   &C::WsOauthAppCreate;
   &C::WsOauthAppCreateWithBody;
   &C::WsOauthAppDelete;
   &C::WsOauthApps;
+  &C::WsPermissions;
+  &C::WsPlan;
+  &C::WsPlanCheckout;
+  &C::WsSetMyPrefs;
+  &C::WsSetMyPrefsWithBody;
   &C::WsTokenRevoke;
 };
 
