@@ -59,6 +59,19 @@ std::vector<std::string> RawServer::Received() const {
   return received_;
 }
 
+std::vector<std::string> HeaderLinesOf(const std::string& raw) {
+  std::vector<std::string> lines;
+  std::size_t end = raw.find("\r\n\r\n");
+  std::size_t at = raw.find("\r\n") + 2;
+  while (at < end + 2) {
+    std::size_t next = raw.find("\r\n", at);
+    lines.push_back(raw.substr(at, next - at));
+    at = next + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 void RawServer::Serve() {
   while (!stopping_) {
     if (!Readable(listener_)) continue;

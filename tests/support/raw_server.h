@@ -39,4 +39,8 @@ class RawServer {
   std::thread thread_;
 };
 
+// The header lines of a request as received, without the request line,
+// sorted: the order in which a client writes them is its own.
+std::vector<std::string> HeaderLinesOf(const std::string& raw);
+
 }  // namespace tavro::testing
