@@ -108,21 +108,13 @@ TEST(InboxLinkOps, QueriesInTheRecordsOrder) {
               return c.PmLinks(ctx, "acme", &p);
             },
             "GET", "/v1/ws/acme/links?projectId=3&q=a%26b%3Dc&tag=ops%2Finfra&limit=5"),
-      Sends("LinksNothingSet",
-            [](auto& c, auto& ctx) {
-              PmLinksParams p;
-              return c.PmLinks(ctx, "acme", &p);
-            },
-            "GET", "/v1/ws/acme/links"),
-      Sends("LinksNoRecord", [](auto& c, auto& ctx) { return c.PmLinks(ctx, "acme", nullptr); },
-            "GET", "/v1/ws/acme/links"),
-      Sends("LinkTagsWithoutProject",
-            [](auto& c, auto& ctx) {
-              PmLinkTagsParams p;
-              return c.PmLinkTags(ctx, "acme", &p);
-            },
-            "GET", "/v1/ws/acme/links/tags"),
   });
+  testing::RunOpCases(testing::SendsNoQuery<PmLinksParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmLinks(ctx, "acme", p); }, "GET",
+      "/v1/ws/acme/links"));
+  testing::RunOpCases(testing::SendsNoQuery<PmLinkTagsParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmLinkTags(ctx, "acme", p); }, "GET",
+      "/v1/ws/acme/links/tags"));
 }
 
 TEST(InboxLinkOps, LinkTagsNeverSetEmptyOrFilled) {

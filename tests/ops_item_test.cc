@@ -139,16 +139,10 @@ TEST(ItemOps, HistoryQueryHoldsOnlyWhatIsSet) {
               return c.PmItemHistory(ctx, "acme", "ABC-12", &p);
             },
             "GET", kItem + "/history?before=0"),
-      Sends("NothingSet",
-            [](auto& c, auto& ctx) {
-              PmItemHistoryParams p;
-              return c.PmItemHistory(ctx, "acme", "ABC-12", &p);
-            },
-            "GET", kItem + "/history"),
-      Sends("NoRecord",
-            [](auto& c, auto& ctx) { return c.PmItemHistory(ctx, "acme", "ABC-12", nullptr); },
-            "GET", kItem + "/history"),
   });
+  testing::RunOpCases(testing::SendsNoQuery<PmItemHistoryParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmItemHistory(ctx, "acme", "ABC-12", p); }, "GET",
+      kItem + "/history"));
 }
 
 TEST(ItemOps, BodiesAsTheirFieldsSay) {

@@ -82,16 +82,10 @@ TEST(ItemTimeOps, SimilarQueryOnlyWhenCheckIsSet) {
               return c.PmItemSimilar(ctx, "acme", "ABC-12", &p);
             },
             "GET", kItem + "/similar?check=false"),
-      Sends("NotSet",
-            [](auto& c, auto& ctx) {
-              PmItemSimilarParams p;
-              return c.PmItemSimilar(ctx, "acme", "ABC-12", &p);
-            },
-            "GET", kItem + "/similar"),
-      Sends("NoRecord",
-            [](auto& c, auto& ctx) { return c.PmItemSimilar(ctx, "acme", "ABC-12", nullptr); },
-            "GET", kItem + "/similar"),
   });
+  testing::RunOpCases(testing::SendsNoQuery<PmItemSimilarParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmItemSimilar(ctx, "acme", "ABC-12", p); }, "GET",
+      kItem + "/similar"));
 }
 
 TEST(ItemTimeOps, ReplyAddressIsCheckedAndWrittenBare) {

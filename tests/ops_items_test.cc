@@ -106,19 +106,14 @@ TEST(ItemsOps, ByRefQueryHoldsOnlyWhatIsSet) {
               return c.PmItemsByRef(ctx, "acme", &p);
             },
             "GET", kItems + "/by-ref?ref=a+b%26c"),
-      Sends("NothingSet",
-            [](auto& c, auto& ctx) {
-              PmItemsByRefParams p;
-              return c.PmItemsByRef(ctx, "acme", &p);
-            },
-            "GET", kItems + "/by-ref"),
-      Sends("NoRecord", [](auto& c, auto& ctx) { return c.PmItemsByRef(ctx, "acme", nullptr); },
-            "GET", kItems + "/by-ref"),
       Refuses("DotDotWorkspace", [](auto& c, auto& ctx) { return c.PmTimer(ctx, ".."); },
               "cannot be sent as a path segment"),
       Refuses("DotWorkspace", [](auto& c, auto& ctx) { return c.PmItemsQuerySchema(ctx, "."); },
               "cannot be sent as a path segment"),
   });
+  testing::RunOpCases(testing::SendsNoQuery<PmItemsByRefParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmItemsByRef(ctx, "acme", p); }, "GET",
+      kItems + "/by-ref"));
 }
 
 TEST(ItemsOps, BodiesAsTheirFieldsSay) {

@@ -99,27 +99,21 @@ TEST(MemberPackageOps, QueriesHoldWhatIsSetInTheRecordsOrder) {
               return c.PmPackages(ctx, "acme", &p);
             },
             "GET", "/v1/ws/acme/packages?tag=ops%26infra"),
-      Sends("PackagesNothingSet",
-            [](auto& c, auto& ctx) {
-              PmPackagesParams p;
-              return c.PmPackages(ctx, "acme", &p);
-            },
-            "GET", "/v1/ws/acme/packages"),
-      Sends("PackagesNoRecord",
-            [](auto& c, auto& ctx) { return c.PmPackages(ctx, "acme", nullptr); }, "GET",
-            "/v1/ws/acme/packages"),
       Sends("CheckoutPackageThenCadence",
             [](auto& c, auto& ctx) {
               WsPlanCheckoutParams p{.Package = "p", .Cadence = "monthly"};
               return c.WsPlanCheckout(ctx, "acme", &p);
             },
             "GET", "/v1/ws/acme/plan/checkout?package=p&cadence=monthly"),
-      Sends("CheckoutNoRecord",
-            [](auto& c, auto& ctx) { return c.WsPlanCheckout(ctx, "acme", nullptr); }, "GET",
-            "/v1/ws/acme/plan/checkout"),
       Sends("SlugWithSlash", [](auto& c, auto& ctx) { return c.WsMemberDelete(ctx, "ac/me", 42); },
             "DELETE", "/v1/ws/ac%2Fme/members/42"),
   });
+  testing::RunOpCases(testing::SendsNoQuery<PmPackagesParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.PmPackages(ctx, "acme", p); }, "GET",
+      "/v1/ws/acme/packages"));
+  testing::RunOpCases(testing::SendsNoQuery<WsPlanCheckoutParams>(
+      [](auto& c, auto& ctx, auto* p) { return c.WsPlanCheckout(ctx, "acme", p); }, "GET",
+      "/v1/ws/acme/plan/checkout"));
 }
 
 TEST(MemberPackageOps, BodiesAsTheirFieldsSay) {

@@ -33,6 +33,23 @@ OpCase SendsJSON(std::string name, SendFn send, std::string method, std::string 
 // A call that fails before sending, with an error whose text holds `error`.
 OpCase Refuses(std::string name, SendFn send, std::string error);
 
+// A query record on which nothing is set, and none at all: both calls send
+// no query and no "?". `call` takes the client, the context and the record.
+template <class Params, class Call>
+std::vector<OpCase> SendsNoQuery(Call call, std::string method, std::string target) {
+  return {Sends("NothingSet",
+                [call](const api::Client& c, const Context& ctx) {
+                  const Params nothing{};
+                  return call(c, ctx, &nothing);
+                },
+                method, target),
+          Sends("NoRecord",
+                [call](const api::Client& c, const Context& ctx) {
+                  return call(c, ctx, static_cast<const Params*>(nullptr));
+                },
+                method, target)};
+}
+
 // Runs the cases one by one through a raw client of a fresh fake service
 // that answers every request with 200; each call's answer body is read and
 // closed by the runner.
