@@ -1,17 +1,25 @@
-// What only the wire shows of the project and workspace operations: a POST
-// or PUT without a body goes out with "Content-Length: 0" and no
-// Content-Type, a DELETE carries its query, and a JSON body its length.
+// What only the wire shows of the operations: a POST or PUT without a body
+// goes out with "Content-Length: 0" and no Content-Type, a DELETE carries its
+// query, a JSON body its length, and the workspace's live stream is handed
+// to the caller at its head and read as it arrives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "api/curl_doer.h"
 #include "api/gen/client.h"
 #include "api/gen/cycles.h"
+#include "api/gen/files.h"
+#include "api/gen/git.h"
+#include "api/gen/item.h"
+#include "api/gen/links.h"
 #include "api/gen/project_settings.h"
 #include "api/gen/saved_views.h"
 #include "api/gen/states_tickets.h"
 #include "api/gen/webhooks.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/raw_server.h"
 
 namespace tavro::api {
@@ -19,7 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ExpectReceived;
+using testing::FakeService;
+using testing::HeaderLinesOf;
 using testing::RawServer;
+using testing::Reply;
 
 struct WireCase {
   const char* name;
@@ -64,6 +75,92 @@ TEST(OpsOnTheWire, RequestsAsSent) {
     std::string got = raw.Received().at(i);
     ExpectReceived(raw, got, c.request_line, c.headers, c.body);
   }
+}
+
+Client NewTestClient(const std::string& url, std::vector<ClientSetup> opts = {}) {
+  opts.push_back(WithHTTPClient(NewHTTPClient(30s)));
+  auto c = NewClient(url, std::move(opts));
+  if (!c) {
+    ADD_FAILURE() << c.error().Text();
+    return Client{};
+  }
+  return std::move(*c);
+}
+
+TEST(OpsWire, BodylessPostAndPutSayContentLengthZeroAndNothingElse) {
+  struct Case {
+    const char* line;
+    std::function<Result<http::Response>(const Client&, const Context&)> send;
+  };
+  const Case cases[] = {
+      {"POST /v1/ws/acme/files/complete/abc123 HTTP/1.1",
+       [](auto& c, auto& ctx) { return c.FileComplete(ctx, "acme", "abc123"); }},
+      {"PUT /v1/ws/acme/files/stream/notes/9 HTTP/1.1",
+       [](auto& c, auto& ctx) { return c.FileStream(ctx, "acme", "notes", "9"); }},
+      {"POST /v1/ws/acme/git/connections/3/sync HTTP/1.1",
+       [](auto& c, auto& ctx) { return c.PmGitSync(ctx, "acme", 3); }},
+      {"PUT /v1/ws/acme/items/ABC-12/comments/7/reactions/+1 HTTP/1.1",
+       [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "+1"); }},
+      {"PUT /v1/ws/acme/links/42/items/ABC-12 HTTP/1.1",
+       [](auto& c, auto& ctx) { return c.PmLinkRelate(ctx, "acme", 42, "ABC-12"); }},
+  };
+  RawServer raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  Client client = NewTestClient(raw.URL());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    auto rsp = cases[i].send(client, Context::Background());
+    ASSERT_TRUE(rsp) << rsp.error().Text();
+    EXPECT_EQ(rsp->status, 204);
+    ASSERT_TRUE(http::ReadAll(*rsp->body));
+    std::string got = raw.Received().at(i);
+    EXPECT_TRUE(got.starts_with(std::string(cases[i].line) + "\r\n")) << got;
+    std::vector<std::string> want = {"Accept-Encoding: gzip", "Content-Length: 0",
+                                     "Host: " + raw.URL().substr(7)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(HeaderLinesOf(got), want);
+    EXPECT_TRUE(got.ends_with("\r\n\r\n")) << got;
+  }
+}
+
+TEST(OpsWire, LiveStreamReachesTheCallerAtItsHeadAndIsReadAsItArrives) {
+  FakeService svc;
+  Reply stream;
+  stream.headers = {{"Content-Type", "text/event-stream"}};
+  stream.pieces = {"event: item\ndata: {\"code\":\"ABC-1\"}\n\n", "event: item\ndata: {}\n\n"};
+  // The second piece would come long after any time-out: the call and the
+  // first read can only succeed if neither waits for the whole body.
+  stream.piece_delay = 1h;
+  svc.On("GET", "/v1/ws/acme/live", stream);
+  Client client = NewTestClient(
+      svc.URL(), {WithRequestEditorFn([](const Context&, http::Request& req) -> Status {
+        req.headers.Set("Authorization", "Bearer t");
+        return {};
+      })});
+
+  auto rsp = client.PmLiveStream(Context::Background(), "acme");
+  ASSERT_TRUE(rsp) << rsp.error().Text();
+  EXPECT_EQ(rsp->status, 200);
+  EXPECT_EQ(rsp->headers.Get("Content-Type"), "text/event-stream");
+  std::string first;
+  char buf[16];
+  while (first.size() < stream.pieces[0].size()) {
+    auto n = rsp->body->Read(buf, sizeof buf);
+    ASSERT_TRUE(n) << n.error().Text();
+    ASSERT_GT(*n, 0u) << "the stream ended early";
+    first.append(buf, *n);
+  }
+  EXPECT_EQ(first, stream.pieces[0]);
+  rsp->body->Close();
+
+  auto reqs = svc.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "GET");
+  EXPECT_EQ(reqs[0].target, "/v1/ws/acme/live");
+  EXPECT_EQ(reqs[0].body, "");
+  // Only what the editors add: the sender asks for no form of its own.
+  EXPECT_EQ(reqs[0].Header("Authorization"), "Bearer t");
+  EXPECT_EQ(reqs[0].Header("Accept"), std::nullopt);
+  EXPECT_EQ(reqs[0].Header("Content-Type"), std::nullopt);
 }
 
 }  // namespace
