@@ -1,7 +1,8 @@
 // What only the wire shows of the operations: a POST or PUT without a body
 // goes out with "Content-Length: 0" and no Content-Type, a DELETE carries its
-// query, a JSON body its length, and the workspace's live stream is handed
-// to the caller at its head and read as it arrives.
+// query, a JSON body its length, an empty content type its bare field, and
+// the workspace's live stream is handed to the caller at its head and read
+// as it arrives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,10 @@ const WireCase kCases[] = {
      },
      "PUT /v1/ws/acme/projects/7/archived HTTP/1.1",
      {"Content-Length: 18", "Content-Type: application/json"}, R"({"archived":false})"},
+    {"EmptyContentType",
+     [](auto& c, auto& ctx) { return c.PmProjectItemPrefixWithBody(ctx, "acme", 7, "", "x"); },
+     "POST /v1/ws/acme/projects/7/item-prefix HTTP/1.1", {"Content-Length: 1", "Content-Type:"},
+     "x"},
 };
 
 TEST(OpsOnTheWire, RequestsAsSent) {
