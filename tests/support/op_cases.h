@@ -81,48 +81,4 @@ std::vector<RefusedCase> BadAddressCases(const std::function<OpCall(std::string)
 // further by `more` (which may put another doer in its place).
 api::Client ClientOf(const std::string& server, std::vector<api::ClientSetup> more = {});
 
-// The same cases in the form of the files-through-preferences suites, run
-// against the fake service over loopback.
-using SendFn = std::function<Result<http::Response>(const api::Client&, const Context&)>;
-
-struct SendCase {
-  std::string name;
-  SendFn send;
-  std::string method;  // empty: the call fails and nothing is sent
-  // Path and query as sent; for a failing call, a part of its error's text.
-  std::string target;
-  std::optional<std::string> body;          // nothing: no body at all
-  std::optional<std::string> content_type;  // nothing: no Content-Type header
-};
-
-// A call that sends no body and no Content-Type.
-SendCase Sends(std::string name, SendFn send, std::string method, std::string target);
-// A call that sends `body` as application/json.
-SendCase SendsJSON(std::string name, SendFn send, std::string method, std::string target,
-                   std::string body);
-// A call that fails before sending, with an error whose text holds `error`.
-SendCase Refuses(std::string name, SendFn send, std::string error);
-
-// A query record on which nothing is set, and none at all: both calls send
-// no query and no "?". `call` takes the client, the context and the record.
-template <class Params, class Call>
-std::vector<SendCase> SendsNoQuery(Call call, std::string method, std::string target) {
-  return {Sends("NothingSet",
-                [call](const api::Client& c, const Context& ctx) {
-                  const Params nothing{};
-                  return call(c, ctx, &nothing);
-                },
-                method, target),
-          Sends("NoRecord",
-                [call](const api::Client& c, const Context& ctx) {
-                  return call(c, ctx, static_cast<const Params*>(nullptr));
-                },
-                method, target)};
-}
-
-// Runs the cases one by one through a raw client of a fresh fake service
-// that answers every request with 200; each call's answer body is read and
-// closed by the runner.
-void RunOpCases(const std::vector<SendCase>& cases);
-
 }  // namespace tavro::testing
