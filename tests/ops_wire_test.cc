@@ -5,22 +5,18 @@
 // as it arrives.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
+#include <string>
+#include <vector>
 
-#include "api/curl_doer.h"
 #include "api/gen/client.h"
 #include "api/gen/cycles.h"
-#include "api/gen/files.h"
-#include "api/gen/git.h"
-#include "api/gen/item.h"
-#include "api/gen/links.h"
 #include "api/gen/project_settings.h"
 #include "api/gen/saved_views.h"
 #include "api/gen/states_tickets.h"
 #include "api/gen/webhooks.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/op_cases.h"
 #include "tests/support/raw_server.h"
 
 namespace tavro::api {
@@ -29,15 +25,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ExpectReceived;
 using testing::FakeService;
-using testing::HeaderLinesOf;
 using testing::RawServer;
 using testing::Reply;
 
 struct WireCase {
   const char* name;
-  std::function<Result<http::Response>(const Client&, const Context&)> call;
+  testing::OpCall call;
   std::string request_line;
-  std::vector<std::string> headers;
+  std::vector<std::string> headers;  // besides Host and Accept-Encoding
   std::string body;
 };
 
@@ -47,8 +42,22 @@ const WireCase kCases[] = {
     {"BodylessPostWithoutQuery",
      [](auto& c, auto& ctx) { return c.PmWebhookRedeliver(ctx, "acme", 5, 77); },
      "POST /v1/ws/acme/webhooks/5/deliveries/77/redeliver HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"BodylessPostOfAFile",
+     [](auto& c, auto& ctx) { return c.FileComplete(ctx, "acme", "abc123"); },
+     "POST /v1/ws/acme/files/complete/abc123 HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"BodylessPostOfAConnection", [](auto& c, auto& ctx) { return c.PmGitSync(ctx, "acme", 3); },
+     "POST /v1/ws/acme/git/connections/3/sync HTTP/1.1", {"Content-Length: 0"}, ""},
     {"BodylessPut", [](auto& c, auto& ctx) { return c.PmViewFavorite(ctx, "acme", 11); },
      "PUT /v1/ws/acme/views/11/favorite HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"BodylessPutOfAStream",
+     [](auto& c, auto& ctx) { return c.FileStream(ctx, "acme", "notes", "9"); },
+     "PUT /v1/ws/acme/files/stream/notes/9 HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"BodylessPutOfAReaction",
+     [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "+1"); },
+     "PUT /v1/ws/acme/items/ABC-12/comments/7/reactions/+1 HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"BodylessPutOfALink",
+     [](auto& c, auto& ctx) { return c.PmLinkRelate(ctx, "acme", 42, "ABC-12"); },
+     "PUT /v1/ws/acme/links/42/items/ABC-12 HTTP/1.1", {"Content-Length: 0"}, ""},
     {"DeleteWithQuery",
      [](auto& c, auto& ctx) {
        PmStateDeleteParams p{.MoveTo = 3};
@@ -69,65 +78,20 @@ const WireCase kCases[] = {
 
 TEST(OpsOnTheWire, RequestsAsSent) {
   RawServer raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-  auto client = NewClient(raw.URL(), {WithHTTPClient(NewHTTPClient(5s))});
-  ASSERT_TRUE(client) << client.error().Text();
+  Client client = testing::ClientOf(raw.URL());
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     const WireCase& c = kCases[i];
     SCOPED_TRACE(c.name);
-    auto rsp = c.call(*client, Context::Background());
+    auto rsp = c.call(client, Context::Background());
     ASSERT_TRUE(rsp) << rsp.error().Text();
+    EXPECT_EQ(rsp->status, 204);
     ASSERT_TRUE(http::ReadAll(*rsp->body));
     std::string got = raw.Received().at(i);
     ExpectReceived(raw, got, c.request_line, c.headers, c.body);
   }
 }
 
-Client NewTestClient(const std::string& url, std::vector<ClientSetup> opts = {}) {
-  opts.push_back(WithHTTPClient(NewHTTPClient(30s)));
-  auto c = NewClient(url, std::move(opts));
-  if (!c) {
-    ADD_FAILURE() << c.error().Text();
-    return Client{};
-  }
-  return std::move(*c);
-}
-
-TEST(OpsWire, BodylessPostAndPutSayContentLengthZeroAndNothingElse) {
-  struct Case {
-    const char* line;
-    std::function<Result<http::Response>(const Client&, const Context&)> send;
-  };
-  const Case cases[] = {
-      {"POST /v1/ws/acme/files/complete/abc123 HTTP/1.1",
-       [](auto& c, auto& ctx) { return c.FileComplete(ctx, "acme", "abc123"); }},
-      {"PUT /v1/ws/acme/files/stream/notes/9 HTTP/1.1",
-       [](auto& c, auto& ctx) { return c.FileStream(ctx, "acme", "notes", "9"); }},
-      {"POST /v1/ws/acme/git/connections/3/sync HTTP/1.1",
-       [](auto& c, auto& ctx) { return c.PmGitSync(ctx, "acme", 3); }},
-      {"PUT /v1/ws/acme/items/ABC-12/comments/7/reactions/+1 HTTP/1.1",
-       [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "+1"); }},
-      {"PUT /v1/ws/acme/links/42/items/ABC-12 HTTP/1.1",
-       [](auto& c, auto& ctx) { return c.PmLinkRelate(ctx, "acme", 42, "ABC-12"); }},
-  };
-  RawServer raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-  Client client = NewTestClient(raw.URL());
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].line);
-    auto rsp = cases[i].send(client, Context::Background());
-    ASSERT_TRUE(rsp) << rsp.error().Text();
-    EXPECT_EQ(rsp->status, 204);
-    ASSERT_TRUE(http::ReadAll(*rsp->body));
-    std::string got = raw.Received().at(i);
-    EXPECT_TRUE(got.starts_with(std::string(cases[i].line) + "\r\n")) << got;
-    std::vector<std::string> want = {"Accept-Encoding: gzip", "Content-Length: 0",
-                                     "Host: " + raw.URL().substr(7)};
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(HeaderLinesOf(got), want);
-    EXPECT_TRUE(got.ends_with("\r\n\r\n")) << got;
-  }
-}
-
-TEST(OpsWire, LiveStreamReachesTheCallerAtItsHeadAndIsReadAsItArrives) {
+TEST(OpsOnTheWire, LiveStreamReachesTheCallerAtItsHeadAndIsReadAsItArrives) {
   FakeService svc;
   Reply stream;
   stream.headers = {{"Content-Type", "text/event-stream"}};
@@ -136,7 +100,7 @@ TEST(OpsWire, LiveStreamReachesTheCallerAtItsHeadAndIsReadAsItArrives) {
   // first read can only succeed if neither waits for the whole body.
   stream.piece_delay = 1h;
   svc.On("GET", "/v1/ws/acme/live", stream);
-  Client client = NewTestClient(
+  Client client = testing::ClientOf(
       svc.URL(), {WithRequestEditorFn([](const Context&, http::Request& req) -> Status {
         req.headers.Set("Authorization", "Bearer t");
         return {};

@@ -61,19 +61,6 @@ std::vector<std::string> RawServer::Received() const {
   return received_;
 }
 
-std::vector<std::string> HeaderLinesOf(const std::string& raw) {
-  std::vector<std::string> lines;
-  std::size_t end = raw.find("\r\n\r\n");
-  std::size_t at = raw.find("\r\n") + 2;
-  while (at < end + 2) {
-    std::size_t next = raw.find("\r\n", at);
-    lines.push_back(raw.substr(at, next - at));
-    at = next + 2;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 void RawServer::Serve() {
   while (!stopping_) {
     if (!Readable(listener_)) continue;
@@ -106,6 +93,25 @@ void RawServer::Answer(int conn) {
   }
   send(conn, answer_.data(), answer_.size(), MSG_NOSIGNAL);
 }
+
+namespace {
+
+// The header lines of a request as it arrived, sorted, without the
+// request line.
+std::vector<std::string> HeaderLinesOf(const std::string& raw) {
+  std::vector<std::string> lines;
+  std::size_t end = raw.find("\r\n\r\n");
+  std::size_t at = raw.find("\r\n") + 2;
+  while (at < end + 2) {
+    std::size_t next = raw.find("\r\n", at);
+    lines.push_back(raw.substr(at, next - at));
+    at = next + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+}  // namespace
 
 void ExpectReceived(const RawServer& raw, const std::string& got, std::string_view request_line,
                     std::vector<std::string> headers, std::string_view body) {

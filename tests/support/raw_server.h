@@ -40,10 +40,6 @@ class RawServer {
   std::thread thread_;
 };
 
-// The header lines of a request as received, without the request line,
-// sorted: the order in which a client writes them is its own.
-std::vector<std::string> HeaderLinesOf(const std::string& raw);
-
 // Checks a request as `raw` received it: its request line, its header
 // lines besides the Host and Accept-Encoding that the HTTP client always
 // sends (in any order), and its body.
