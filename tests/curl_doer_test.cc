@@ -96,6 +96,7 @@ TEST(CurlDoer, RequestGoesOutExactlyAsBuilt) {
     EXPECT_EQ(got.Header("User-Agent"), std::nullopt);
   }
 }
+
 TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {
   struct Case {
     std::string method;

@@ -12,7 +12,8 @@
 #include "api/civil_time.h"
 #include "api/json_record.h"
 #include "api/gen/enums.h"
-#include "api/gen/shared78.h"
+#include "api/gen/ws_item_templates.h"
+#include "api/gen/ws_labels.h"
 #include "api/client_base.h"
 
 namespace tavro::api {

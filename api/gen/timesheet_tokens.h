@@ -12,7 +12,7 @@
 #include "api/civil_time.h"
 #include "api/json_record.h"
 #include "api/gen/enums.h"
-#include "api/gen/shared78.h"
+#include "api/gen/join_domains_keys.h"
 #include "api/client_base.h"
 
 namespace tavro::api {

@@ -1,6 +1,7 @@
 // A doer that keeps every request it is asked to send and answers with a
 // fixed status and body, or fails: for tests of what the client hands to
-// the network, without a network.
+// the network, without a network. Given a next doer, it hands each request
+// on after keeping it, and is a tap on a real exchange.
 #pragma once
 
 #include <memory>
@@ -18,10 +19,12 @@ struct FakeDoer : http::Doer {
   int status = 200;
   std::string body = "{}";
   std::optional<tavro::Error> fail;
+  std::shared_ptr<http::Doer> next;  // when set, it answers
 
   Result<http::Response> Do(http::Request& req) override {
     sent.push_back(req);
     if (fail) return Fail(*fail);
+    if (next) return next->Do(req);
     http::Response rsp;
     rsp.status = status;
     rsp.body = std::make_unique<http::StringBody>(body);
