@@ -293,6 +293,30 @@ TEST_F(TavroCli, VersionShowsRevisionAndServer) {
   for (const auto& r : service_.Requests()) EXPECT_FALSE(r.Header("Authorization").has_value());
 }
 
+// Output that cannot be written fails the command on every path, the
+// parser's own included, and a change of the local state is not saved.
+TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFile());
+  const std::vector<std::vector<std::string>> lines = {
+      {"whoami"},  {"--json", "whoami"}, {"version"},       {"--version"},
+      {"--help"},  {"help", "ls"},       {"ws", "--help"},  {"completion", "bash"},
+      {"ws", "ls"}, {"ws", "use", "beta"}, {"project", "ls"}, {"project", "use", "ops"},
+      {"ws", "use", "--generate-shell-completion"}};
+  for (const auto& line : lines) {
+    std::map<std::string, std::string> env = env_;
+    Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                     .args = line,
+                                     .env = env,
+                                     .scratch = home_,
+                                     .output_file = "/dev/full"});
+    EXPECT_EQ(o.status, 1) << line.back();
+    EXPECT_EQ(o.err, "error: write error\n") << line.back();
+  }
+  EXPECT_EQ(ReadFile(ConfigFile()), saved);
+}
+
 TEST_F(TavroCli, ServerPasswordsAreNeverShown) {
   SignedIn();
   Outcome o = Run({"version", "--server", "http://bob:secret@127.0.0.1:1/v1"});

@@ -122,6 +122,8 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   if (found == s.Cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
   s.Cfg.workspace = slug;
   *env.out << T("ws.now", found->second.name) << '\n';
+  // A report that cannot be written fails the command before anything changes.
+  if (auto written = Written(*env.out); !written) return written;
   return s.Save();
 }
 
@@ -157,6 +159,7 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   s.Cfg.workspaces[s.Slug].project = project->Code;
   s.WS.project = project->Code;
   *env.out << T("project.now", project->Code, project->Name) << '\n';
+  if (auto written = Written(*env.out); !written) return written;
   return s.Save();
 }
 

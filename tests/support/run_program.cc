@@ -22,7 +22,9 @@ Outcome RunProgram(const ProgramRun& run) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const std::string in = (run.scratch / "stdin").string(), out = (run.scratch / "stdout").string(),
+  const std::string in = (run.scratch / "stdin").string(),
+                    out = run.output_file.empty() ? (run.scratch / "stdout").string()
+                                                  : run.output_file.string(),
                     err = (run.scratch / "stderr").string();
   WriteFile(in, run.input);
   posix_spawn_file_actions_t actions;
@@ -44,7 +46,7 @@ Outcome RunProgram(const ProgramRun& run) {
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = ReadFile(out);
+  if (run.output_file.empty()) o.out = ReadFile(out);
   o.err = ReadFile(err);
   return o;
 }
