@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "config/file_lock.h"
 #include "creds/deadline.h"
 #include "creds/secret_service.h"
 #include "creds/store.h"
@@ -330,7 +331,7 @@ TEST_F(CredsStore, FileLockShutsOutOtherProcesses) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   {
-    auto lock = FileLock::Acquire(file_);
+    auto lock = config::FileLock::Acquire(file_);
     ASSERT_TRUE(lock) << lock.error().Text();
     EXPECT_EQ(ModeOf(file_ + ".lock"), 0600u);
     EXPECT_EQ(try_lock_in_child(), 1);

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -277,6 +279,83 @@ TEST_F(TavroCli, LoginByPastingTheCode) {
   EXPECT_NE(saved.find("workspace = \"gamma\""), std::string::npos) << saved;
   // No keyring on this test's bus-less environment: the token went to the file.
   EXPECT_NE(o.err.find("No keychain here"), std::string::npos) << o.err;
+}
+
+// The token answer for a pasted "code-N" (N from 1 to 9): workspace wsN,
+// token tok-N with the id N.
+Reply TokenFor(const testing::RecordedRequest& r) {
+  const std::size_t at = r.body.find("code-");
+  const std::string n = at == std::string::npos ? "0" : r.body.substr(at + 5, 1);
+  return Reply::Json(201, R"({"token":"tok-)" + n + R"(","key":{"id":)" + n +
+                              R"(,"expiresAt":"2031-02-03T04:05:06Z"},"user":{"id":1,"name":"Ada",)"
+                              R"("code":"ADA"},"workspace":{"id":3,"name":"W)" + n +
+                              R"(","slug":"ws)" + n + R"("}})");
+}
+
+// Real sign-ins at once against one configuration folder: each saves its
+// own workspace without losing the others'.
+TEST_F(TavroCli, ParallelSignInsKeepEveryWorkspace) {
+  WriteFile(ConfigFile(), "server = \"" + Server() + "\"\n");
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  service_.On("POST", "/v1/cli/token", TokenFor);
+  constexpr int kSignIns = 8;
+  std::vector<Outcome> outcomes(kSignIns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kSignIns; ++i) {
+    const fs::path scratch = home_ / ("run" + std::to_string(i));
+    fs::create_directories(scratch);
+    runs.emplace_back([&, i, scratch] {
+      outcomes[i] = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                         .args = {"login", "--no-browser"},
+                                         .env = env_,
+                                         .input = "code-" + std::to_string(i + 1) + "\n",
+                                         .scratch = scratch});
+    });
+  }
+  for (auto& run : runs) run.join();
+  for (const Outcome& o : outcomes) EXPECT_EQ(o.status, 0) << o.err;
+  const std::string saved = ReadFile(ConfigFile());
+  const std::string tokens = ReadFile(home_ / "cfg" / "tavro" / "credentials.json");
+  for (int i = 0; i < kSignIns; ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_NE(saved.find("[workspaces.ws" + n + "]"), std::string::npos) << saved;
+    EXPECT_NE(tokens.find("#ws" + n + "\": \"tok-" + n + "\""), std::string::npos) << tokens;
+  }
+}
+
+// A sign-in waiting for the service while another command changes the
+// current project: both changes stay.
+TEST_F(TavroCli, ASignInKeepsAProjectChosenWhileItWaited) {
+  SignedIn();
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  std::promise<void> go_on;
+  std::shared_future<void> may_answer = go_on.get_future().share();
+  std::promise<void> asked;
+  service_.On("POST", "/v1/cli/token", [&, may_answer](const testing::RecordedRequest& r) {
+    asked.set_value();
+    may_answer.wait();
+    return TokenFor(r);
+  });
+  Outcome login;
+  const fs::path scratch = home_ / "login";
+  fs::create_directories(scratch);
+  std::thread signing_in([&] {
+    login = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                 .args = {"login", "--no-browser"},
+                                 .env = env_,
+                                 .input = "code-3\n",
+                                 .scratch = scratch});
+  });
+  asked.get_future().wait();
+  Outcome use = Run({"project", "use", "ops"});
+  go_on.set_value();
+  signing_in.join();
+  EXPECT_EQ(use.status, 0) << use.err;
+  EXPECT_EQ(login.status, 0) << login.err;
+  const std::string saved = ReadFile(ConfigFile());
+  EXPECT_NE(saved.find("workspace = \"ws3\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("project = \"OPS\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[workspaces.beta]"), std::string::npos) << saved;
 }
 
 TEST_F(TavroCli, VersionShowsRevisionAndServer) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +71,13 @@ class Session {
   Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
   // A plain client on the configured server with the connected workspace's token.
   Result<client::Client> Raw() const;
-  Status Save() const;
+  // Saves what the command changed. Other processes may have saved their own
+  // changes since Load: under a lock that every process takes, the file is
+  // read again, the overrides of Load and then `change` are applied to what
+  // it holds, and the result is written and becomes Cfg.
+  Status Update(const std::function<void(config::Config&)>& change);
+  // Saves the overrides of Load alone.
+  Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace; the
   // answer is ignored.
   void Revoke(const Context& ctx, std::int64_t token_id) const;
@@ -149,6 +156,10 @@ class Session {
   // not read.
   template <class Call>
   Status CheckedCall(Call&& call) const;
+
+  // The non-empty server and workspace that Load put in place of the saved ones.
+  std::string server_override_;
+  std::string ws_override_;
 
   std::mutex cache_mu_;  // guards the three caches below
   SharedList<api::Project> projects_;
