@@ -117,6 +117,43 @@ TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {
   ExpectTemporaryFileGone();
 }
 
+// What the user wrote is not lost when the service refuses it: the file
+// stays, the error names it, and it goes once a send succeeds.
+TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {
+  service_.On("PATCH", "/v1/ws/acme/items/WEB-12",
+              Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(502, "<html>"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"edit", "WEB-12"}, "New title\n\nNew body\n", "500 boom: down"},
+      {{"comment", "WEB-12"}, "A long comment\n", "502 Bad Gateway"},
+      // A title is needed; the description written stays all the same.
+      {{"edit", "WEB-12"}, "  \nOnly a body\n", "a title is needed"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args, {{"VISUAL", Editor("printf '" + c.written + "' > \"$2\"")}});
+    const std::string path = ReadFile(home_ / "path.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "error: your text is kept in " + path + ": " + c.error + "\n");
+    EXPECT_EQ(ReadFile(path), c.written);
+    EXPECT_EQ(testing::ModeOf(path), 0600u);
+  }
+
+  // An empty comment is nothing to keep.
+  Outcome empty = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n' > \"$2\"")}});
+  EXPECT_EQ(empty.err, "error: an empty comment\n");
+  ExpectTemporaryFileGone();
+
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, R"({})"));
+  Outcome sent = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf 'Again\\n' > \"$2\"")}});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  ExpectTemporaryFileGone();
+}
+
 TEST_F(ChangeCli, CommentFromStandardInput) {
   Outcome o = Run({"comment", "web-12", "-"}, {}, "\n  Seen it.\nTwice.\n\n");
   EXPECT_EQ(o.status, 0) << o.err;
