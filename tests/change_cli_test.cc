@@ -154,6 +154,27 @@ TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {
   ExpectTemporaryFileGone();
 }
 
+// A redirect that would turn the change into a GET of the item is not
+// followed: the change was not made, and the command must not say it was.
+TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
+  Reply see_other;
+  see_other.status = 303;
+  see_other.headers = {{"Location", "/v1/ws/acme/items/WEB-12"}};
+  service_.On("PATCH", "/v1/ws/acme/items/WEB-12", see_other);
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", see_other);
+  for (std::vector<std::string> args : {std::vector<std::string>{"edit", "WEB-12", "--title", "x"},
+                                        {"comment", "WEB-12", "hi"}}) {
+    service_.ClearRequests();
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, "error: 303 See Other\n") << args[0];
+    const auto requests = service_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().method, "GET") << "the redirect was followed";
+  }
+}
+
 TEST_F(ChangeCli, CommentFromStandardInput) {
   Outcome o = Run({"comment", "web-12", "-"}, {}, "\n  Seen it.\nTwice.\n\n");
   EXPECT_EQ(o.status, 0) << o.err;

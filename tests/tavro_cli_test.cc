@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
 #include "tests/support/fake_service.h"
 
@@ -394,6 +395,32 @@ TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
     EXPECT_EQ(o.err, "error: write error\n") << line.back();
   }
   EXPECT_EQ(ReadFile(ConfigFile()), saved);
+}
+
+// A compressed answer that expands to gigabytes ends the command with a
+// clear error, within a memory limit that holding it whole would break.
+TEST_F(TavroCli, AnAnswerPastTheBoundFailsWithinAMemoryLimit) {
+  SignedIn();
+  // Not JSON: the fake service's HTTP library would compress that again.
+  Reply bomb;
+  bomb.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+  bomb.body = testing::GzipZeros(std::size_t{3} << 30);
+  service_.On("GET", "/v1/ws/acme", bomb);
+  // The sanitizers reserve more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;
+#else
+  const std::string limit = "ulimit -v 786432 && ";
+#endif
+  Outcome o = testing::RunProgram(
+      {.program = "/bin/sh",
+       .args = {"-c", limit + "exec \"$0\" \"$@\"", std::string(TAVRO_BUILD_DIR) + "/tavro",
+                "whoami"},
+       .env = env_,
+       .scratch = home_});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "error: answer too large: more than 256 MiB\n");
+  EXPECT_EQ(o.out, "");
 }
 
 TEST_F(TavroCli, ServerPasswordsAreNeverShown) {
