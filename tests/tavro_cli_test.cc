@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/http.h"
 #include "tests/support/files.h"
 #include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
@@ -25,6 +26,7 @@ namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
+using http::kMaxBufferedAnswer;
 using testing::FakeService;
 using testing::Reply;
 
@@ -398,29 +400,42 @@ TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
 }
 
 // A compressed answer that expands to gigabytes ends the command with a
-// clear error, within a memory limit that holding it whole would break.
-TEST_F(TavroCli, AnAnswerPastTheBoundFailsWithinAMemoryLimit) {
+// clear error, within a memory limit that holding it whole would break; and
+// memory that cannot be had is an error like any other, not an abort.
+TEST_F(TavroCli, LargeAnswersFailWithinAMemoryLimit) {
   SignedIn();
-  // Not JSON: the fake service's HTTP library would compress that again.
-  Reply bomb;
-  bomb.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
-  bomb.body = testing::GzipZeros(std::size_t{3} << 30);
-  service_.On("GET", "/v1/ws/acme", bomb);
-  // The sanitizers reserve more address space than any such limit allows.
+  struct Case {
+    std::size_t decoded;
+    const char* limit_kib;
+    std::string error;
+  };
+  const Case cases[] = {
+      {std::size_t{3} << 30, "786432", "error: answer too large: more than 256 MiB\n"},
+      {std::size_t{200} << 20, "262144", "error: out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    // The sanitizers reserve more address space than any such limit allows.
 #if defined(__SANITIZE_ADDRESS__)
-  const std::string limit;
+    if (c.decoded < kMaxBufferedAnswer) continue;
+    const std::string limit;
 #else
-  const std::string limit = "ulimit -v 786432 && ";
+    const std::string limit = std::string("ulimit -v ") + c.limit_kib + " && ";
 #endif
-  Outcome o = testing::RunProgram(
-      {.program = "/bin/sh",
-       .args = {"-c", limit + "exec \"$0\" \"$@\"", std::string(TAVRO_BUILD_DIR) + "/tavro",
-                "whoami"},
-       .env = env_,
-       .scratch = home_});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "error: answer too large: more than 256 MiB\n");
-  EXPECT_EQ(o.out, "");
+    // Not JSON: the fake service's HTTP library would compress that again.
+    Reply bomb;
+    bomb.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+    bomb.body = testing::GzipZeros(c.decoded);
+    service_.On("GET", "/v1/ws/acme", bomb);
+    Outcome o = testing::RunProgram(
+        {.program = "/bin/sh",
+         .args = {"-c", limit + "exec \"$0\" \"$@\"", std::string(TAVRO_BUILD_DIR) + "/tavro",
+                  "whoami"},
+         .env = env_,
+         .scratch = home_});
+    EXPECT_EQ(o.status, 1) << c.decoded;
+    EXPECT_EQ(o.err, c.error) << c.decoded;
+    EXPECT_EQ(o.out, "");
+  }
 }
 
 TEST_F(TavroCli, ServerPasswordsAreNeverShown) {

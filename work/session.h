@@ -148,6 +148,10 @@ class Session {
  private:
   Session() = default;
 
+  // The non-empty server and workspace that Load put in place of the saved ones.
+  std::string server_override_;
+  std::string ws_override_;
+
   // The success record of the typed call that `call` makes on C
   // (work/answer.h).
   template <class R, class T, class Call>
@@ -156,10 +160,6 @@ class Session {
   // not read.
   template <class Call>
   Status CheckedCall(Call&& call) const;
-
-  // The non-empty server and workspace that Load put in place of the saved ones.
-  std::string server_override_;
-  std::string ws_override_;
 
   std::mutex cache_mu_;  // guards the three caches below
   SharedList<api::Project> projects_;
