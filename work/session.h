@@ -74,7 +74,8 @@ class Session {
   // Saves what the command changed. Other processes may have saved their own
   // changes since Load: under a lock that every process takes, the file is
   // read again, the overrides of Load and then `change` are applied to what
-  // it holds, and the result is written and becomes Cfg.
+  // it holds, and the result is written and becomes Cfg (so, like SignIn,
+  // never while background tasks run).
   Status Update(const std::function<void(config::Config&)>& change);
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
