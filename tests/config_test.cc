@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/files.h"
 #include "config/config.h"
 #include "config/encode.h"
@@ -319,28 +320,17 @@ TEST_F(ConfigFile, UpdatesOfManyProcessesAllStay) {
   const std::string path = In("cfg/tavro/config.toml");
   ASSERT_TRUE(Save(path, FixedConfig()));
   constexpr int kProcesses = 8, kEach = 5;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int i = 0; i < kEach; ++i) {
-        const std::string slug = "w" + std::to_string(p) + "-" + std::to_string(i);
-        auto done = Update(path, [&](Config& c) {
-          c.workspaces[slug] = Workspace{.name = slug};
-          c.workspace = slug;
-        });
-        if (!done || !done->workspaces.contains(slug)) _exit(1);
-      }
-      _exit(0);
+  testing::InChildProcesses(kProcesses, [&](int p) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string slug = "w" + std::to_string(p) + "-" + std::to_string(i);
+      auto done = Update(path, [&](Config& c) {
+        c.workspaces[slug] = Workspace{.name = slug};
+        c.workspace = slug;
+      });
+      if (!done || !done->workspaces.contains(slug)) return false;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return true;
+  });
   auto cfg = Load(path);
   ASSERT_TRUE(cfg) << cfg.error().Text();
   EXPECT_EQ(cfg->workspaces.size(), std::size_t{2 + kProcesses * kEach});
