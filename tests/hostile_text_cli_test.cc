@@ -26,7 +26,7 @@ using testing::RecordedRequest;
 using testing::Reply;
 using testing::WriteFile;
 
-// As JSON and TOML escape it.
+// As JSON escapes it.
 constexpr std::string_view kEscaped =
     R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f)";
 
