@@ -9,6 +9,7 @@
 
 #include "api/curl_lib.h"
 #include "api/curl_transfer.h"
+#include "api/gzip_body.h"
 #include "api/http_syntax.h"
 
 namespace tavro::api {
@@ -82,10 +83,16 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// 301, 302 and 303 ask for the target to be fetched with GET. A change sent
+// with another method would then pass for done although the service never
+// took it, so such an answer is the caller's to judge, not followed.
+bool FollowsAsAnotherMethod(const Hop& hop, int status) {
+  return status != 307 && status != 308 && hop.method != "GET" && hop.method != "HEAD";
+}
+
 Hop NextHop(const Hop& from, int status, std::string target, bool explicit_referer) {
   Hop next{from.method, std::move(target), from.headers, from.body};
   if (status != 307 && status != 308) {
-    if (from.method != "GET" && from.method != "HEAD") next.method = "GET";
     next.body = nullptr;
     next.headers.Del("Content-Type");
     next.headers.Del("Content-Length");
@@ -106,7 +113,8 @@ Hop NextHop(const Hop& from, int status, std::string target, bool explicit_refer
 }
 
 // Go's transport asks for gzip only when the caller left the encoding alone
-// and wants the whole representation.
+// and wants the whole representation; the answer is then decoded as it is
+// read (api/gzip_body.h).
 bool WantsGzip(const Hop& hop) {
   return hop.method != "HEAD" && !hop.headers.Has("Accept-Encoding") &&
          !hop.headers.Has("Range");
@@ -142,7 +150,7 @@ class CurlBody final : public http::BodyReader {
   std::unique_ptr<curl::Transfer> transfer_;
 };
 
-http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, bool decoded_gzip) {
+http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, bool asked_gzip) {
   http::Response r;
   r.status = t->status();
   std::string_view reason = t->reason();
@@ -153,12 +161,14 @@ http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, bool decoded_gzip
     r.status_text += reason;
   }
   r.headers = t->headers();
+  r.body = std::make_unique<CurlBody>(std::move(t));
   // The body handed out is the decoded one; its encoded length means nothing.
-  if (decoded_gzip && r.headers.Has("Content-Encoding")) {
+  const auto encoding = r.headers.Get("Content-Encoding");
+  if (asked_gzip && encoding && http::EqualFoldASCII(*encoding, "gzip")) {
     r.headers.Del("Content-Encoding");
     r.headers.Del("Content-Length");
+    r.body = http::GunzipBody(std::move(r.body));
   }
-  r.body = std::make_unique<CurlBody>(std::move(t));
   return r;
 }
 
@@ -207,7 +217,9 @@ Result<http::Response> CurlDoer::Do(http::Request& req) {
     if (auto st = syntax::CheckRequestURL(hop.url); !st) return fail(hop.url, st.error());
     auto lines = HeaderLines(hop.headers);
     if (!lines) return fail(hop.url, lines.error());
-    curl::Exchange ex{hop.method, hop.url, std::move(*lines), hop.body, WantsGzip(hop), no_proxy_};
+    const bool gzip = WantsGzip(hop);
+    if (gzip) lines->push_back("Accept-Encoding: gzip");
+    curl::Exchange ex{hop.method, hop.url, std::move(*lines), hop.body, no_proxy_};
     auto t = curl::Transfer::Start(*pool, ex, req.ctx, deadline);
     if (!t) return fail(hop.url, t.error());
     if (auto st = (*t)->AwaitHead(); !st) return fail(hop.url, st.error());
@@ -215,8 +227,8 @@ Result<http::Response> CurlDoer::Do(http::Request& req) {
     int status = (*t)->status();
     auto location = (*t)->headers().Get("Location");
     // A redirect without a target is an answer like any other.
-    if (!IsRedirect(status) || !location || location->empty())
-      return MakeResponse(std::move(*t), ex.accept_gzip);
+    if (!IsRedirect(status) || !location || location->empty() || FollowsAsAnotherMethod(hop, status))
+      return MakeResponse(std::move(*t), gzip);
     auto target = (*t)->RedirectURL();
     if (!target)
       return fail(hop.url, Error("failed to parse Location header " + syntax::Quote(*location)));

@@ -7,13 +7,16 @@
 // - Do returns once the head of the final answer is in; the body is read
 //   from the network as the caller reads it, so an event stream arrives
 //   piece by piece; closing the body early aborts the transfer;
-// - redirects are followed up to ten requests in a row: 301, 302 and 303 turn
-//   other methods than GET and HEAD into GET without the body, 307 and 308
-//   repeat method and body; credentials and cookies are not sent to another
-//   scheme, host or port;
+// - redirects are followed up to ten requests in a row: 301, 302 and 303 of
+//   a GET or HEAD, 307 and 308 of any method, which repeat method and body;
+//   a 301, 302 or 303 of another method (which would turn a change into a
+//   GET) is returned as the answer; credentials and cookies are not sent to
+//   another scheme, host or port;
 // - proxies come from the environment, except for loopback hosts; HTTPS is
 //   verified against the system's certificates; gzip is asked for and
-//   decoded unless the caller asked for an encoding itself;
+//   decoded as the body is read unless the caller asked for an encoding
+//   itself, so that how much of an answer is held is the reader's to bound
+//   (http::ReadAll);
 // - failures read as `Post "URL": <reason>`; a cancelled or expired request
 //   context ends Do or a body read at once with an error that Is the
 //   context's; the client's own time-out reads

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tavro::curl {
 
@@ -102,7 +103,6 @@ Status Transfer::Configure(const Exchange& ex) {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   set(CURLOPT_WRITEDATA, this);
-  if (ex.accept_gzip) set(CURLOPT_ACCEPT_ENCODING, "gzip");
 
   const std::string& method = ex.method;
   if (method == "HEAD") {
@@ -232,6 +232,7 @@ Result<std::size_t> Transfer::Read(char* buf, std::size_t n) {
 }
 
 std::string Transfer::TransportErrorOf(CURLcode rc) const {
+  if (out_of_memory_) return "out of memory";
   std::string why = errbuf_[0] ? std::string(errbuf_) : std::string(lib_.easy_strerror(rc));
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
   return why;
@@ -250,8 +251,17 @@ void Transfer::Release() {
   h_ = Handles{};
 }
 
+// The callbacks run inside libcurl's C code, which no exception may cross:
+// memory that cannot be had stops the transfer with an error instead
+// (returning less than was given fails it with CURLE_WRITE_ERROR).
 std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t n, void* self) {
-  static_cast<Transfer*>(self)->HeaderLine(std::string_view(data, size * n));
+  auto* t = static_cast<Transfer*>(self);
+  try {
+    t->HeaderLine(std::string_view(data, size * n));
+  } catch (const std::bad_alloc&) {
+    t->out_of_memory_ = true;
+    return 0;
+  }
   return size * n;
 }
 
@@ -261,7 +271,12 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t n, void* 
     t->body_buf_.clear();
     t->body_pos_ = 0;
   }
-  t->body_buf_.append(data, size * n);
+  try {
+    t->body_buf_.append(data, size * n);
+  } catch (const std::bad_alloc&) {
+    t->out_of_memory_ = true;
+    return 0;
+  }
   return size * n;
 }
 

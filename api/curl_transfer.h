@@ -59,8 +59,6 @@ struct Exchange {
   std::vector<std::string> header_lines;
   // Null for a request without a body.
   std::shared_ptr<const std::string> body;
-  // Ask for gzip and let libcurl decode it.
-  bool accept_gzip = false;
   std::string no_proxy;
 };
 
@@ -132,6 +130,8 @@ class Transfer {
   std::size_t body_pos_ = 0;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
+  // A callback could not get the memory it needed and stopped the transfer.
+  bool out_of_memory_ = false;
   std::optional<Error> failure_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace tavro::http {
 
@@ -42,9 +43,20 @@ Result<std::size_t> StringBody::Read(char* buf, std::size_t n) {
   return k;
 }
 
-Result<std::string> ReadAll(BodyReader& body) {
-  std::string out;
+namespace {
+
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Result<std::string> ReadAll(BodyReader& body, std::size_t limit) {
   char buf[16384];
+  std::string out;
+  out.reserve(std::min(limit, sizeof buf));
   for (;;) {
     auto n = body.Read(buf, sizeof buf);
     if (!n) {
@@ -52,6 +64,14 @@ Result<std::string> ReadAll(BodyReader& body) {
       return std::unexpected(n.error());
     }
     if (*n == 0) break;
+    if (*n > limit - out.size()) {
+      body.Close();
+      return Fail("answer too large: more than " + SizeText(limit));
+    }
+    // Doubled from the size of one read, and never past the limit, so that
+    // a large answer takes at most one and a half times the limit while it
+    // moves (the string itself would double whatever it is asked for).
+    if (out.size() + *n > out.capacity()) out.reserve(std::min(limit, out.capacity() * 2));
     out.append(buf, *n);
   }
   body.Close();

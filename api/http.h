@@ -91,8 +91,13 @@ struct Response {
   std::unique_ptr<BodyReader> body;
 };
 
-// Reads the rest of the body and closes it.
-Result<std::string> ReadAll(BodyReader& body);
+// The most of an answer that is held in memory, counted after decoding: a
+// compressed answer can expand to far more than could be held.
+inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
+
+// Reads the rest of the body and closes it. A body longer than `limit`
+// fails with "answer too large" and is not read further.
+Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
 
 class Doer {
  public:

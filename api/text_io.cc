@@ -44,6 +44,10 @@ void Writer::RecordFailure(int code) {
   if (error_.empty()) error_ = ErrnoText(code);
 }
 
+void Writer::RecordFailureOf(const Writer& next) {
+  if (error_.empty()) error_ = next.error_;
+}
+
 FdWriter::FdWriter(int fd, bool unbuffered) : fd_(fd), unbuffered_(unbuffered) {
   if (!unbuffered_) buffer_.reserve(kBufferSize);
 }

@@ -41,6 +41,10 @@ class Writer {
   // written to both reaches a shared destination in the order written.
   void Tie(Writer* first) { tie_ = first; }
 
+  // Where data meant for programs goes unchanged: this writer, or the one
+  // that a writer which changes its text hands that text on to.
+  virtual Writer& Verbatim() { return *this; }
+
  protected:
   // Takes `text`, all of it, or records a failure.
   virtual void Append(std::string_view text) = 0;
@@ -48,6 +52,8 @@ class Writer {
   virtual void Drain() {}
   // Records the failure of a write with errno `code`; the first one stays.
   void RecordFailure(int code);
+  // Records the failure of `next`, a writer this one hands its text on to.
+  void RecordFailureOf(const Writer& next);
 
  private:
   Writer& Signed(long long v);

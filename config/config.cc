@@ -10,6 +10,7 @@
 
 #include "config/decode.h"
 #include "config/encode.h"
+#include "config/file_lock.h"
 #include "config/private_file.h"
 
 namespace tavro::config {
@@ -75,6 +76,16 @@ Status Save(const std::string& path, const Config& cfg) {
     if (auto s = MakePrivateDirs(path.substr(0, slash)); !s) return s;
   }
   return ReplacePrivateFile(path, *text);
+}
+
+Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change) {
+  auto lock = FileLock::Acquire(path);
+  if (!lock) return Fail(lock.error());
+  auto cfg = Load(path);
+  if (!cfg) return cfg;
+  if (change) change(*cfg);
+  if (auto saved = Save(path, *cfg); !saved) return Fail(saved.error());
+  return cfg;
 }
 
 }  // namespace tavro::config

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -62,5 +63,12 @@ Result<Config> Load(const std::string& path);
 // safely on disk, and the file and any folders made for it are the owner's
 // alone (0600 and 0700).
 Status Save(const std::string& path, const Config& cfg);
+
+// Changes the file in one step among all processes that change it so: under
+// an exclusive lock on "<path>.lock" it reads what the file holds now,
+// applies `change` and saves the result, which it returns. What others saved
+// since this process read the file is kept; a file that cannot be read or
+// parsed is left as it is.
+Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change);
 
 }  // namespace tavro::config

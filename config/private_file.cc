@@ -17,13 +17,6 @@ std::unexpected<Error> SystemError(std::string_view doing, const std::string& wh
   return Fail(std::string(doing) + " " + what + ": " + std::strerror(err));
 }
 
-std::string ParentOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file a write to `path` should change: the target of a symbolic link
 // when it resolves, else `path` itself.
 std::string WriteTarget(const std::string& path) {
@@ -57,6 +50,13 @@ void SyncDir(const std::string& dir) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 Status MakePrivateDirs(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) {
@@ -64,7 +64,7 @@ Status MakePrivateDirs(const std::string& dir) {
     return SystemError("creating", dir, ENOTDIR);
   }
   if (errno != ENOENT) return SystemError("creating", dir, errno);
-  std::string parent = ParentOf(dir);
+  std::string parent = FolderOf(dir);
   if (parent != dir) {
     if (auto s = MakePrivateDirs(parent); !s) return s;
   }
@@ -76,7 +76,7 @@ Status MakePrivateDirs(const std::string& dir) {
 
 Status ReplacePrivateFile(const std::string& path, std::string_view content) {
   const std::string target = WriteTarget(path);
-  const std::string dir = ParentOf(target);
+  const std::string dir = FolderOf(target);
   const std::string base = target.substr(target.find_last_of('/') + 1);
   std::string temp = dir + "/." + base + ".XXXXXX";
 

@@ -10,6 +10,9 @@
 
 namespace tavro::config {
 
+// The folder part of `path` ("." for a bare name, "/" for a file in the root).
+std::string FolderOf(const std::string& path);
+
 // Creates `dir` and its missing parents with mode 0700; existing folders
 // keep their modes.
 Status MakePrivateDirs(const std::string& dir);

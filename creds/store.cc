@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "config/file_lock.h"
+#include "config/private_file.h"
 #include "creds/token_file.h"
 
 namespace tavro::creds {
@@ -26,7 +28,7 @@ std::string TokenKey(std::string_view server, std::string_view slug) {
 }
 
 std::string CredentialsFileBeside(const std::string& config_path) {
-  return FolderOf(config_path) + "/credentials.json";
+  return config::FolderOf(config_path) + "/credentials.json";
 }
 
 Store::Store(std::string file) : Store(std::move(file), SystemKeyring()) {}
@@ -55,7 +57,7 @@ Result<bool> Store::Set(std::string_view server, std::string_view slug, std::str
   }
 
   std::lock_guard hold(mu_);
-  auto lock = FileLock::Acquire(file_);
+  auto lock = config::FileLock::Acquire(file_);
   if (!lock) return Fail(lock.error());
   auto tokens = ReadTokenFile(file_);
   if (!tokens) return Fail(tokens.error());
@@ -81,7 +83,7 @@ Status Store::Drop(const std::string& key) {
   if (!seen->find(key)) return {};
 
   std::lock_guard hold(mu_);
-  auto lock = FileLock::Acquire(file_);
+  auto lock = config::FileLock::Acquire(file_);
   if (!lock) return Fail(lock.error());
   auto tokens = ReadTokenFile(file_);
   if (!tokens) return Fail(tokens.error());

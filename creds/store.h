@@ -57,8 +57,8 @@ class Store {
 
   const std::string file_;
   const std::shared_ptr<Keyring> keyring_;
-  // Serialises this process's changes of the file; FileLock serialises them
-  // with other processes'.
+  // Serialises this process's changes of the file; config::FileLock
+  // serialises them with other processes'.
   std::mutex mu_;
 };
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "api/error.h"
 #include "api/json_types.h"
@@ -21,26 +20,5 @@ Result<TokenTable> ReadTokenFile(const std::string& path);
 // keys in ascending order, no final line feed; folders made for it get 0700,
 // the file 0600.
 Status WriteTokenFile(const std::string& path, const TokenTable& tokens);
-
-// Serialises the read-change-write sequences of all processes on one
-// credentials file: an exclusive advisory lock on "<path>.lock", held for the
-// object's life. The lock file stays behind; removing it would let two
-// processes lock two different files.
-class FileLock {
- public:
-  // Makes the file's folder (0700) when missing and waits for the lock.
-  static Result<FileLock> Acquire(const std::string& path);
-
-  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileLock& operator=(FileLock&&) = delete;
-  ~FileLock();
-
- private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_;
-};
-
-// The folder part of `path` ("." for a bare name).
-std::string FolderOf(const std::string& path);
 
 }  // namespace tavro::creds

@@ -179,6 +179,7 @@ constexpr Message kMessages[] = {
     {"comment.args", "CODE [text | -]", "KOD [metin | -]"},
     {"comment.empty", "an empty comment", "boş bir yorum"},
     {"comment.done", "Commented on %s", "%s öğesine yorum yazıldı"},
+    {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
 
     // agent
     {"agent.usage", "agents' runners", "ajanların çalıştırıcıları"},

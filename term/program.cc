@@ -45,12 +45,22 @@ class LeaveOnExit {
 Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
   auto queue = MessageQueue::Create();
   if (!queue) return std::unexpected(queue.error());
-  if (Status s = terminal.Enter(options.terminal); !s) return s;
+  TerminalOptions terminal_options = options.terminal;
+  if (options.below_cursor) terminal_options.alt_screen = false;
+  if (Status s = terminal.Enter(terminal_options); !s) return s;
   LeaveOnExit leave(terminal);
 
-  Renderer renderer;
+  Renderer renderer(options.below_cursor);
   KeyDecoder decoder;
   Size size = terminal.GetSize();
+  // Below the cursor the last frame stays in view: it shows how the model
+  // ended, and what is written next comes after it.
+  auto finish = [&]() -> Status {
+    if (!options.below_cursor) return {};
+    std::string last = renderer.Render(model.View(), size);
+    last += renderer.Close();
+    return terminal.Write(last);
+  };
   std::deque<Msg> pending;
   pending.emplace_back(ResizeMsg{size.width, size.height});
   const Cmd init = model.Init();
@@ -66,7 +76,7 @@ Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
       pending.pop_front();
       const Cmd cmd = model.Update(msg);
       Start(*queue, cmd);
-      if (cmd.Quits()) return {};
+      if (cmd.Quits()) return finish();
     }
     const std::string frame = renderer.Render(model.View(), size);
     if (!frame.empty())

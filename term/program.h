@@ -30,6 +30,10 @@ class Model {
 
 struct RunOptions {
   TerminalOptions terminal;
+  // Draw the view in the lines from the cursor down rather than on the
+  // whole screen (never the alternate one), and leave its last frame there
+  // with the cursor on the line after it.
+  bool below_cursor = false;
   // How long a lone Escape byte waits for the rest of an escape sequence
   // before it counts as the Escape key.
   std::chrono::milliseconds escape_timeout{50};

@@ -1,5 +1,6 @@
 #include "term/renderer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tavro::term {
@@ -12,9 +13,15 @@ constexpr int kShortGap = 4;
 
 bool IsBlank(const Cell& c) { return c.width == 1 && c.text == " " && c.style.IsDefault(); }
 
+// CSI with a count and a final byte, as "\x1b[3A".
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  // `relative`: the cursor is moved by steps from where it is, on row `row`
+  // of the frame; the writing never leaves that row other than by a move,
+  // since the terminal does not wrap at the right margin.
+  Writer(std::string& out, bool relative, int row) : out_(out), relative_(relative), y_(row) {}
 
   void Home() {
     x_ = 0;
@@ -23,11 +30,21 @@ class Writer {
   }
   void MoveTo(int x, int y) {
     if (known_ && x == x_ && y == y_) return;
-    out_ += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+    if (!relative_) {
+      out_ += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+    } else {
+      if (y < y_) out_ += Csi(y_ - y, 'A');
+      if (y > y_) out_ += Csi(y - y_, 'B');
+      if (!known_ || x != x_) {
+        out_ += '\r';
+        if (x > 0) out_ += Csi(x, 'C');
+      }
+    }
     x_ = x;
     y_ = y;
     known_ = true;
   }
+  int Row() const { return y_; }
   void Select(const Style& s) {
     if (s == style_) return;
     out_ += Sgr(s);
@@ -49,6 +66,7 @@ class Writer {
 
  private:
   std::string& out_;
+  const bool relative_;
   int x_ = 0;
   int y_ = 0;
   bool known_ = false;
@@ -58,14 +76,26 @@ class Writer {
 }  // namespace
 
 std::string Renderer::Render(const Block& frame, Size size) {
+  if (below_cursor_) size.height = std::clamp(frame.Height(), 1, std::max(size.height, 1));
   CellBuffer next(size);
   next.Draw(frame);
   std::string out;
-  Writer w(out);
+  Writer w(out, below_cursor_, row_);
   CellBuffer blank;
   const CellBuffer* before = &last_;
   if (!valid_ || last_.GetSize() != size) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    if (!below_cursor_) {
+      out += "\x1b[0m\x1b[H\x1b[2J";
+    } else {
+      // From the frame's first line down everything is cleared, and lines
+      // are made for the frame: at the bottom of the window that scrolls
+      // what is above up.
+      if (placed_ && row_ > 0) out += Csi(row_, 'A');
+      out += "\r\x1b[0m\x1b[J";
+      out.append(static_cast<std::size_t>(size.height - 1), '\n');
+      if (size.height > 1) out += Csi(size.height - 1, 'A');
+      placed_ = true;
+    }
     w.Home();
     blank = CellBuffer(size);
     before = &blank;
@@ -106,8 +136,21 @@ std::string Renderer::Render(const Block& frame, Size size) {
     }
   }
   w.Finish();
+  row_ = w.Row();
   last_ = std::move(next);
   valid_ = true;
+  return out;
+}
+
+std::string Renderer::Close() {
+  if (!below_cursor_ || !placed_) return "";
+  std::string out;
+  const int last = last_.GetSize().height - 1;
+  if (last > row_) out += Csi(last - row_, 'B');
+  out += "\r\n";
+  placed_ = false;
+  valid_ = false;
+  row_ = 0;
   return out;
 }
 

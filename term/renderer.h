@@ -12,19 +12,35 @@ namespace tavro::term {
 
 class Renderer {
  public:
+  // Frames fill the window, or, `below_cursor`, take as many lines from the
+  // cursor's line down as they have (the window's height at most), so that
+  // what the terminal showed above stays in view; those lines are reached by
+  // moves relative to the cursor.
+  explicit Renderer(bool below_cursor = false) : below_cursor_(below_cursor) {}
+
   // The bytes that turn the screen showing the last frame into one showing
   // `frame` in a window of `size`. The first frame, a frame after a change
-  // of size and the first frame after Invalidate() clear the screen and
-  // paint everything. The output ends with the default style selected.
+  // of size (of the frame's lines, below the cursor) and the first frame
+  // after Invalidate() clear their area and paint everything. The output
+  // ends with the default style selected.
   std::string Render(const Block& frame, Size size);
 
   // The screen no longer shows the last frame (the terminal was handed to
   // another program, or its contents were lost): repaint it whole.
   void Invalidate() { valid_ = false; }
 
+  // Below the cursor: the bytes that put the cursor at the start of the line
+  // after the last frame, which stays on the screen. Nothing otherwise.
+  std::string Close();
+
  private:
+  const bool below_cursor_;
   CellBuffer last_;
   bool valid_ = false;
+  // Below the cursor: the frame's lines have been made, and the line of the
+  // frame that the cursor is on.
+  bool placed_ = false;
+  int row_ = 0;
 };
 
 }  // namespace tavro::term

@@ -19,7 +19,8 @@ struct ContextEndedMsg {
 
 class FormRunner : public Model {
  public:
-  FormRunner(Form& form, const Context& ctx, const Context& watch) : form_(form), ctx_(ctx), watch_(watch) {}
+  FormRunner(Form& form, const Context& ctx, const Context& watch, bool full_height)
+      : form_(form), ctx_(ctx), watch_(watch), full_height_(full_height) {}
 
   Cmd Init() override {
     Cmd watcher([watch = watch_, self = static_cast<const void*>(this)] {
@@ -33,7 +34,7 @@ class FormRunner : public Model {
   Cmd Update(const Msg& msg) override {
     if (const auto* r = msg.As<ResizeMsg>()) {
       form_.SetWidth(std::min(r->width, kMaxWidth));
-      form_.SetHeight(r->height);
+      if (full_height_) form_.SetHeight(r->height);
       return {};
     }
     if (const auto* ended = msg.As<ContextEndedMsg>()) {
@@ -54,6 +55,7 @@ class FormRunner : public Model {
   Form& form_;
   Context ctx_;
   Context watch_;
+  const bool full_height_;
   std::optional<Error> ended_;
 };
 
@@ -64,20 +66,21 @@ const Error& ErrUserAborted() {
   return e;
 }
 
-Status RunForm(Form& form, const Context& ctx) {
+Status RunForm(Form& form, const Context& ctx, Placement placement) {
   if (auto err = ctx.Err()) return Fail(*err);
   auto terminal = OpenTerminal();
   if (!terminal) return std::unexpected(terminal.error());
-  return RunForm(**terminal, form, ctx);
+  return RunForm(**terminal, form, ctx, placement);
 }
 
-Status RunForm(Terminal& terminal, Form& form, const Context& ctx) {
+Status RunForm(Terminal& terminal, Form& form, const Context& ctx, Placement placement) {
   if (auto err = ctx.Err()) return Fail(*err);
   // The watcher of the context waits on a child of it, cancelled on the way
   // out, so that its thread ends with the run.
   Cancelable watch = WithCancel(ctx);
-  FormRunner runner(form, ctx, watch.ctx);
-  Status s = Run(terminal, runner);
+  const bool below = placement == Placement::kBelowCursor;
+  FormRunner runner(form, ctx, watch.ctx, !below);
+  Status s = Run(terminal, runner, RunOptions{.below_cursor = below});
   watch.cancel();
   if (!s) return s;
   if (runner.Ended()) return Fail(*runner.Ended());

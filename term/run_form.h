@@ -12,13 +12,24 @@ namespace tavro::term {
 // What RunForm fails with when the user abandons the form; test with Is.
 const Error& ErrUserAborted();
 
+// Where a form is drawn.
+enum class Placement {
+  // On the alternate screen, taking the window's height: the user's screen
+  // is as it was afterwards.
+  kScreen,
+  // In as many lines as it needs below what the program wrote last, which
+  // stays in view; the form's last frame stays too. For a short question
+  // about what was just shown.
+  kBelowCursor,
+};
+
 // Runs `form` until it is submitted (ok), abandoned (ErrUserAborted), ctx
-// ends (ctx's error) or the terminal fails. The form is drawn on the
-// alternate screen, so the user's screen is as it was afterwards, and the
-// terminal is restored on every way out. The form takes the window's width,
-// up to a comfortable reading width, and its height.
-Status RunForm(Form& form, const Context& ctx);
+// ends (ctx's error) or the terminal fails. The terminal is restored on
+// every way out. The form takes the window's width, up to a comfortable
+// reading width.
+Status RunForm(Form& form, const Context& ctx, Placement placement = Placement::kScreen);
 // The same on a given terminal.
-Status RunForm(Terminal& terminal, Form& form, const Context& ctx);
+Status RunForm(Terminal& terminal, Form& form, const Context& ctx,
+               Placement placement = Placement::kScreen);
 
 }  // namespace tavro::term

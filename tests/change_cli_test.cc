@@ -117,6 +117,64 @@ TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {
   ExpectTemporaryFileGone();
 }
 
+// What the user wrote is not lost when the service refuses it: the file
+// stays, the error names it, and it goes once a send succeeds.
+TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {
+  service_.On("PATCH", "/v1/ws/acme/items/WEB-12",
+              Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(502, "<html>"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"edit", "WEB-12"}, "New title\n\nNew body\n", "500 boom: down"},
+      {{"comment", "WEB-12"}, "A long comment\n", "502 Bad Gateway"},
+      // A title is needed; the description written stays all the same.
+      {{"edit", "WEB-12"}, "  \nOnly a body\n", "a title is needed"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args, {{"VISUAL", Editor("printf '" + c.written + "' > \"$2\"")}});
+    const std::string path = ReadFile(home_ / "path.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "error: your text is kept in " + path + ": " + c.error + "\n");
+    EXPECT_EQ(ReadFile(path), c.written);
+    EXPECT_EQ(testing::ModeOf(path), 0600u);
+  }
+
+  // An empty comment is nothing to keep.
+  Outcome empty = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n' > \"$2\"")}});
+  EXPECT_EQ(empty.err, "error: an empty comment\n");
+  ExpectTemporaryFileGone();
+
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, R"({})"));
+  Outcome sent = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf 'Again\\n' > \"$2\"")}});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  ExpectTemporaryFileGone();
+}
+
+// A redirect that would turn the change into a GET of the item is not
+// followed: the change was not made, and the command must not say it was.
+TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
+  Reply see_other;
+  see_other.status = 303;
+  see_other.headers = {{"Location", "/v1/ws/acme/items/WEB-12"}};
+  service_.On("PATCH", "/v1/ws/acme/items/WEB-12", see_other);
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", see_other);
+  for (std::vector<std::string> args : {std::vector<std::string>{"edit", "WEB-12", "--title", "x"},
+                                        {"comment", "WEB-12", "hi"}}) {
+    service_.ClearRequests();
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, "error: 303 See Other\n") << args[0];
+    const auto requests = service_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().method, "GET") << "the redirect was followed";
+  }
+}
+
 TEST_F(ChangeCli, CommentFromStandardInput) {
   Outcome o = Run({"comment", "web-12", "-"}, {}, "\n  Seen it.\nTwice.\n\n");
   EXPECT_EQ(o.status, 0) << o.err;

@@ -42,9 +42,10 @@ class ChangeCommands : public testing::SignedInCommandTest {
         .in = &in,
         .out = &out,
         .err_out = &err,
-        .editor = [this](std::string_view text) -> Result<std::string> {
+        .editor = [this](std::string_view text) -> Result<Draft> {
           edited.emplace_back(text);
-          return editor_answer;
+          if (!editor_answer) return Fail(editor_answer.error());
+          return Draft(*editor_answer);
         },
         .git = [this](const std::vector<std::string>& args) -> Result<std::string> {
           if (args[0] == "rev-parse") return branch;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/files.h"
 #include "config/config.h"
 #include "config/encode.h"
@@ -311,6 +312,47 @@ TEST_F(ConfigFile, InvalidTextFailsWithoutTouchingTheFile) {
     EXPECT_EQ(ReadFile(path), "server = \"old\"\n");
   }
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"config.toml"});
+}
+
+// Processes that each change one thing of the same file, all at once: every
+// change is kept, however their reads and writes interleave.
+TEST_F(ConfigFile, UpdatesOfManyProcessesAllStay) {
+  const std::string path = In("cfg/tavro/config.toml");
+  ASSERT_TRUE(Save(path, FixedConfig()));
+  constexpr int kProcesses = 8, kEach = 5;
+  testing::InChildProcesses(kProcesses, [&](int p) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string slug = "w" + std::to_string(p) + "-" + std::to_string(i);
+      auto done = Update(path, [&](Config& c) {
+        c.workspaces[slug] = Workspace{.name = slug};
+        c.workspace = slug;
+      });
+      if (!done || !done->workspaces.contains(slug)) return false;
+    }
+    return true;
+  });
+  auto cfg = Load(path);
+  ASSERT_TRUE(cfg) << cfg.error().Text();
+  EXPECT_EQ(cfg->workspaces.size(), std::size_t{2 + kProcesses * kEach});
+  EXPECT_TRUE(cfg->workspaces.contains(cfg->workspace)) << cfg->workspace;
+  EXPECT_EQ(ModeOf(path + ".lock"), 0600u);
+}
+
+TEST_F(ConfigFile, UpdateOfAFileThatCannotBeReadChangesNothing) {
+  const std::string path = In("config.toml");
+  WriteFile(path, "server = [oops\n");
+  bool changed = false;
+  auto done = Update(path, [&](Config&) { changed = true; });
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(ReadFile(path), "server = [oops\n");
+
+  // A missing file is made with the defaults and the change.
+  const std::string fresh = In("new/config.toml");
+  auto made = Update(fresh, [](Config& c) { c.workspace = "acme"; });
+  ASSERT_TRUE(made) << made.error().Text();
+  EXPECT_EQ(made->server, kDefaultServer);
+  EXPECT_EQ(*Load(fresh), *made);
 }
 
 TEST_F(ConfigFile, WrittenForTheOwnerAlone) {

@@ -196,5 +196,48 @@ TEST_F(CreateTmux, CtrlCCancelsTheCreation) {
   pane_->ExpectModesRestored();
 }
 
+// `tavro new --ai` in a tmux pane: the question comes below the proposals,
+// which stay in view, and each item is reported as it is made.
+class AiTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+    Routes(service_);
+    service_.On("POST", "/v1/ws/acme/items/from-text", Reply::Json(200, R"({"items":[
+      {"title":"Crash on start","typeId":20,"priority":"high"},
+      {"title":"Write it down","typeId":20,"priority":"low"}]})"));
+    pane_ = std::make_unique<TmuxPane>(TAVRO_BUILD_DIR, "ai_tmux");
+    const std::string& dir = pane_->Dir();
+    ASSERT_TRUE(config::Save(dir + "/tavro/config.toml", SignedIn(service_)));
+    pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "'",
+                "export TAVRO_TOKEN=tok TAVRO_SERVER= TAVRO_WS=", "clear"},
+               std::string(TAVRO_BUILD_DIR) + "/tavro new --ai 'the app crashes' 2> err");
+  }
+
+  FakeService service_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(AiTmux, TheQuestionComesBelowTheProposals) {
+  ASSERT_TRUE(pane_->WaitForScreen("ABC: create 2 items?")) << pane_->Screen() << pane_->File("err");
+  const std::string asking = pane_->Screen();
+  const auto first = asking.find("1. [TASK] Crash on start (high)");
+  const auto second = asking.find("2. [TASK] Write it down (low)");
+  ASSERT_NE(first, std::string::npos) << asking;
+  ASSERT_NE(second, std::string::npos) << asking;
+  EXPECT_LT(second, asking.find("ABC: create 2 items?")) << asking;
+  pane_->SendKeys("Enter");
+  EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
+  ASSERT_TRUE(pane_->WaitForScreen("Created ABC-50 Demo item")) << pane_->Screen();
+  const std::string done = pane_->Screen();
+  EXPECT_NE(done.find("1. [TASK] Crash on start (high)"), std::string::npos) << done;
+  // The question's last frame stays once, above what came after it.
+  const auto question = done.find("ABC: create 2 items?");
+  EXPECT_LT(question, done.find("Created ABC-50 Demo item")) << done;
+  EXPECT_EQ(done.find("ABC: create 2 items?", question + 1), std::string::npos) << done;
+  EXPECT_EQ(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").size(), 2u);
+  pane_->ExpectModesRestored();
+}
+
 }  // namespace
 }  // namespace tavro

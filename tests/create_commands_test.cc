@@ -59,7 +59,10 @@ class CreateCommands : public testing::SignedInCommandTest {
           return cmd::Env{.in = &*in_}.Text(args);
         },
         .tty = tty,
-        .run_form = [this](term::Form& form, const Context&) { return Answer(form); },
+        .run_form = [this](term::Form& form, const Context&, term::Placement where) {
+          placements.push_back(where);
+          return Answer(form);
+        },
     };
   }
 
@@ -113,6 +116,7 @@ class CreateCommands : public testing::SignedInCommandTest {
   std::string typed_title;
   int forms = 0;
   std::string first_title;
+  std::vector<term::Placement> placements;
 
  private:
   std::optional<io::StringReader> in_{std::in_place, ""};
@@ -220,6 +224,7 @@ TEST_F(CreateCommands, TheFormFillsTheItemOnATerminal) {
   EXPECT_EQ(Run({"new", "-d", "given", "--priority", "low"}),
             std::string("Created ABC-50 Fix login\n") + kAddress);
   EXPECT_EQ(forms, 1);
+  EXPECT_EQ(placements, std::vector<term::Placement>{term::Placement::kScreen});
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(Posts()[0].body, ItemBody(R"("given")", R"("From the form")", "low"));
 }
@@ -408,10 +413,34 @@ TEST_F(AiCommands, WithoutYesTheUserIsAskedOnATerminalOnly) {
   EXPECT_EQ(first_title, "ABC: create 3 items?");
 }
 
-TEST_F(AiCommands, TheFirstFailureStopsTheCreationsWithoutAReport) {
+// The first failure stops the creations; what was made before it has been
+// reported by then, so the user knows what now exists.
+TEST_F(AiCommands, TheFirstFailureStopsTheCreationsAfterWhatExistsIsReported) {
   fail_at = 2;
-  EXPECT_EQ(Run({"new", "--ai", "-y", "plan"}), std::string(kProposals) + "error: 422 invalid: no");
+  EXPECT_EQ(Run({"new", "--ai", "-y", "plan"}),
+            std::string(kProposals) + "Created ABC-51 T1\nerror: 422 invalid: no");
   EXPECT_EQ(Posts().size(), 2u);
+
+  created_ = 0;
+  const std::string json = Run({"--json", "new", "--ai", "-y", "plan"});
+  EXPECT_TRUE(json.starts_with(R"([{)")) << json;
+  EXPECT_NE(json.find(R"("code":"ABC-51")"), std::string::npos) << json;
+  EXPECT_TRUE(json.ends_with("}]\nerror: 422 invalid: no")) << json;
+
+  // The first item exists when one of its labels cannot be added.
+  created_ = 0;
+  fail_at = 0;
+  service.On("PUT", "/v1/ws/acme/items/ABC-51/labels/30",
+             Reply::Json(500, R"({"code":"boom","message":"label"})"));
+  EXPECT_EQ(Run({"new", "--ai", "-y", "plan"}),
+            std::string(kProposals) + "Created ABC-51 T1\nerror: 500 boom: label");
+}
+
+TEST_F(AiCommands, TheQuestionIsAskedBelowTheProposals) {
+  tty = true;
+  EXPECT_EQ(Run({"new", "--ai", "plan"}),
+            std::string(kProposals) + "Created ABC-51 T1\nCreated ABC-52 T2\nCreated ABC-53 T3\n");
+  EXPECT_EQ(placements, std::vector<term::Placement>{term::Placement::kBelowCursor});
 }
 
 TEST_F(AiCommands, TheOtherFlagsOfNewAreNotRead) {

@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/files.h"
+#include "config/file_lock.h"
 #include "creds/deadline.h"
 #include "creds/secret_service.h"
 #include "creds/store.h"
@@ -293,25 +295,14 @@ TEST_F(CredsStore, ConcurrentSetsAreAllKept) {
 // writer from replacing the file with a table that lacks the other's keys.
 TEST_F(CredsStore, WritersInTwoProcessesKeepEachOthersTokens) {
   constexpr int kWriters = 2, kEach = 25;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kWriters; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      auto refusing = std::make_shared<FakeKeyring>();
-      refusing->refuse = true;
-      Store store(file_, refusing);
-      for (int i = 0; i < kEach; ++i)
-        if (!store.Set("s", "p" + std::to_string(p) + "-" + std::to_string(i), "tok")) _exit(1);
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  testing::InChildProcesses(kWriters, [&](int p) {
+    auto refusing = std::make_shared<FakeKeyring>();
+    refusing->refuse = true;
+    Store store(file_, refusing);
+    for (int i = 0; i < kEach; ++i)
+      if (!store.Set("s", "p" + std::to_string(p) + "-" + std::to_string(i), "tok")) return false;
+    return true;
+  });
   auto tokens = ReadTokenFile(file_);
   ASSERT_TRUE(tokens);
   EXPECT_EQ(tokens->size(), std::size_t{kWriters * kEach});
@@ -330,7 +321,7 @@ TEST_F(CredsStore, FileLockShutsOutOtherProcesses) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   {
-    auto lock = FileLock::Acquire(file_);
+    auto lock = config::FileLock::Acquire(file_);
     ASSERT_TRUE(lock) << lock.error().Text();
     EXPECT_EQ(ModeOf(file_ + ".lock"), 0600u);
     EXPECT_EQ(try_lock_in_child(), 1);

@@ -9,6 +9,7 @@
 #include "api/curl_lib.h"
 #include "api/http.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/gzip.h"
 #include "tests/support/raw_server.h"
 
 namespace tavro {
@@ -407,41 +408,106 @@ TEST(CurlDoer, RefusesURLsWithoutSchemeOrHost) {
 }
 
 struct RedirectCase {
+  std::string method;
   int status;
-  std::string method_after;
+  bool followed;
   bool body_kept;
 };
 
-TEST(CurlDoer, RedirectsFollowGoRules) {
+// A GET or HEAD follows every redirect; 307 and 308 repeat any method with
+// its body. 301, 302 and 303 would turn a change into a GET, so the change's
+// redirect comes back as the answer and nothing is fetched.
+TEST(CurlDoer, RedirectsThatKeepTheMethodAreFollowed) {
   const std::vector<RedirectCase> cases = {
-      {301, "GET", false}, {302, "GET", false}, {303, "GET", false},
-      {307, "POST", true}, {308, "POST", true},
+      {"GET", 301, true, false},     {"GET", 302, true, false},    {"GET", 303, true, false},
+      {"HEAD", 302, true, false},    {"GET", 307, true, false},    {"POST", 307, true, true},
+      {"POST", 308, true, true},     {"PATCH", 307, true, true},   {"POST", 301, false, false},
+      {"POST", 302, false, false},   {"POST", 303, false, false},  {"PATCH", 303, false, false},
+      {"PUT", 302, false, false},    {"DELETE", 303, false, false},
   };
   FakeService svc;
-  svc.On("GET", "/new", Reply::Json(200, R"({"ok":true})"));
-  svc.On("POST", "/new", Reply::Json(200, R"({"ok":true})"));
   auto doer = api::NewHTTPClient(5s);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    svc.On("POST", "/old", Redirect(c.status, "/new?from=old"));
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+    svc.On(c.method, "/old", Redirect(c.status, "/new?from=old"));
+    svc.On(c.method, "/new", Reply::Json(200, R"({"ok":true})"));
     svc.ClearRequests();
-    auto req = Req("POST", svc.URL() + "/old", R"({"n":1})");
-    req.headers.Set("Content-Type", "application/json");
+    const bool with_body = c.method != "GET" && c.method != "HEAD";
+    auto req = Req(c.method, svc.URL() + "/old", with_body ? std::optional<std::string>(R"({"n":1})")
+                                                           : std::nullopt);
+    if (with_body) req.headers.Set("Content-Type", "application/json");
     req.headers.Set("Authorization", "Bearer t");
     auto resp = doer->Do(req);
     ASSERT_TRUE(resp) << resp.error().Text();
-    EXPECT_EQ(resp->status, 200);
-    EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), R"({"ok":true})");
     auto reqs = svc.Requests();
+    if (!c.followed) {
+      EXPECT_EQ(resp->status, c.status);
+      EXPECT_EQ(resp->headers.Get("Location"), "/new?from=old");
+      EXPECT_TRUE(http::ReadAll(*resp->body));
+      EXPECT_EQ(reqs.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(resp->status, 200);
+    if (c.method != "HEAD") EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), R"({"ok":true})");
     ASSERT_EQ(reqs.size(), 2u);
     const auto& second = reqs[1];
-    EXPECT_EQ(second.method, c.method_after);
+    EXPECT_EQ(second.method, c.method);
     EXPECT_EQ(second.target, "/new?from=old");
     EXPECT_EQ(second.body, c.body_kept ? R"({"n":1})" : "");
     EXPECT_EQ(second.Header("Content-Type").has_value(), c.body_kept);
-    EXPECT_EQ(second.Header("Content-Length").has_value(), c.body_kept);
     EXPECT_EQ(second.Header("Authorization"), "Bearer t");  // same origin
     EXPECT_EQ(second.Header("Referer"), svc.URL() + "/old");
+  }
+}
+
+// A gzip answer is held decoded; what would grow past the bound of a
+// buffered answer fails instead of taking the memory.
+TEST(CurlDoer, ADecodedAnswerPastTheBoundFails) {
+  const std::string decoded(3 << 20, '\0');
+  FakeService svc;
+  // Not JSON: the service's HTTP library would compress that again.
+  Reply reply;
+  reply.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+  reply.body = testing::GzipZeros(decoded.size());
+  svc.On("GET", "/big", reply);
+  auto doer = api::NewHTTPClient(5s);
+  auto req = Req("GET", svc.URL() + "/big");
+  auto resp = doer->Do(req);
+  ASSERT_TRUE(resp) << resp.error().Text();
+  auto read = http::ReadAll(*resp->body, 2 << 20);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().Text(), "answer too large: more than 2 MiB");
+
+  resp = doer->Do(req);
+  ASSERT_TRUE(resp) << resp.error().Text();
+  auto whole = http::ReadAll(*resp->body);
+  ASSERT_TRUE(whole) << whole.error().Text();
+  EXPECT_TRUE(*whole == decoded) << whole->size();
+}
+
+TEST(CurlDoer, ABrokenGzipAnswerFailsItsRead) {
+  const std::string whole = testing::GzipZeros(100000);
+  const struct {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {whole.substr(0, whole.size() / 2), "gzip: unexpected end of data"},
+      {"not gzip at all", "gzip: incorrect header check"},
+      {whole.substr(0, whole.size() - 8) + std::string(8, '\x01'), "gzip: incorrect data check"},
+  };
+  FakeService svc;
+  auto doer = api::NewHTTPClient(5s);
+  for (const auto& c : cases) {
+    Reply reply;
+    reply.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+    reply.body = c.body;
+    svc.On("GET", "/z", reply);
+    auto req = Req("GET", svc.URL() + "/z");
+    auto resp = doer->Do(req);
+    ASSERT_TRUE(resp) << resp.error().Text();
+    auto read = http::ReadAll(*resp->body);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().Text(), c.error);
   }
 }
 

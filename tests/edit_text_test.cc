@@ -18,6 +18,7 @@
 namespace tavro::cmd {
 namespace {
 
+using testing::ModeOf;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -84,20 +85,40 @@ class EditText : public ::testing::Test {
 };
 
 TEST_F(EditText, GivesBackWhatTheUserSaved) {
-  auto edited = EditTextWith({Editor("printf 'new\\n' >> \"$f\"")}, "old\n");
-  ASSERT_TRUE(edited) << edited.error().Text();
-  EXPECT_EQ(*edited, "old\nnew\n");
-  EXPECT_EQ(ReadFile((dir_ / "mode").string()), "600\n") << "the text is the user's alone";
+  {
+    auto edited = EditTextWith({Editor("printf 'new\\n' >> \"$f\"")}, "old\n");
+    ASSERT_TRUE(edited) << edited.error().Text();
+    EXPECT_EQ(edited->Text(), "old\nnew\n");
+    EXPECT_EQ(ReadFile((dir_ / "mode").string()), "600\n") << "the text is the user's alone";
+    // The file holds the text until the command is done with it.
+    EXPECT_EQ(ReadFile(edited->Path()), "old\nnew\n");
+  }
   EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(EditText, AKeptDraftStaysAndIsNamed) {
+  std::string path;
+  {
+    auto edited = EditTextWith({Editor("printf 'mine\\n' > \"$f\"")}, "");
+    ASSERT_TRUE(edited) << edited.error().Text();
+    path = edited->Path();
+    const Error kept = edited->Keep(Error("502 Bad Gateway"));
+    EXPECT_EQ(kept.Text(), "your text is kept in " + path + ": 502 Bad Gateway");
+  }
+  EXPECT_EQ(ReadFile(path), "mine\n");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  // A text held in no file has nothing to name.
+  EXPECT_EQ(Draft("text").Keep(Error("refused")).Text(), "refused");
 }
 
 TEST_F(EditText, FurtherWordsComeBeforeThePath) {
   auto edited = EditTextWith({Editor("true"), "--wait"}, "same\n");
   ASSERT_TRUE(edited) << edited.error().Text();
-  EXPECT_EQ(*edited, "same\n") << "an editor that returns at once gives the text back";
+  EXPECT_EQ(edited->Text(), "same\n") << "an editor that returns at once gives the text back";
   const std::string args = ReadFile((dir_ / "args").string());
   EXPECT_TRUE(args.starts_with("--wait\n" + tmp_.string() + "/tavro-")) << args;
   EXPECT_TRUE(args.ends_with(".md\n")) << args;
+  edited = Fail("done with it");
   EXPECT_TRUE(TempDirEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -23,8 +24,9 @@ class PipeTerminal : public Terminal {
     ::close(input_[0]);
     ::close(input_[1]);
   }
-  Status Enter(const TerminalOptions&) override {
+  Status Enter(const TerminalOptions& options) override {
     ++enters;
+    alt_screen = options.alt_screen;
     return {};
   }
   void Leave() override { ++leaves; }
@@ -41,7 +43,10 @@ class PipeTerminal : public Terminal {
     if (fds[1].revents & POLLIN) ev.woken = true;
     return ev;
   }
-  Status Write(std::string_view) override { return {}; }
+  Status Write(std::string_view bytes) override {
+    written += bytes;
+    return {};
+  }
 
   void Type(std::string_view bytes) {
     ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -49,6 +54,8 @@ class PipeTerminal : public Terminal {
 
   int enters = 0;
   int leaves = 0;
+  bool alt_screen = false;
+  std::string written;
 
  private:
   int input_[2] = {-1, -1};
@@ -60,6 +67,27 @@ struct Fixture {
   PipeTerminal terminal;
   Fixture() { form.AddGroup().Add<SelectField>(&value).Options({{"A", "a"}, {"B", "b"}}); }
 };
+
+// Below the cursor the form keeps to the lines it needs, never clears the
+// screen, and leaves the cursor after its last frame.
+TEST(RunForm, BelowTheCursorTheFormTakesOnlyItsLines) {
+  Fixture f;
+  f.terminal.Type("\x1b[B\r");
+  ASSERT_TRUE(RunForm(f.terminal, f.form, Context::Background(), Placement::kBelowCursor));
+  EXPECT_EQ(f.value, "b");
+  EXPECT_FALSE(f.terminal.alt_screen);
+  const std::string& out = f.terminal.written;
+  EXPECT_EQ(out.find("\x1b[H"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 10) << "the window has 20 lines";
+  EXPECT_TRUE(out.ends_with("\r\n"));
+  EXPECT_EQ(f.terminal.leaves, 1);
+
+  Fixture whole;
+  whole.terminal.Type("\r");
+  ASSERT_TRUE(RunForm(whole.terminal, whole.form, Context::Background()));
+  EXPECT_TRUE(whole.terminal.alt_screen);
+}
 
 TEST(RunForm, EndsAsTheUserOrTheContextSays) {
   {

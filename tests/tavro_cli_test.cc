@@ -9,12 +9,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "api/http.h"
 #include "tests/support/files.h"
+#include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
 #include "tests/support/fake_service.h"
 
@@ -22,6 +26,7 @@ namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
+using http::kMaxBufferedAnswer;
 using testing::FakeService;
 using testing::Reply;
 
@@ -279,6 +284,83 @@ TEST_F(TavroCli, LoginByPastingTheCode) {
   EXPECT_NE(o.err.find("No keychain here"), std::string::npos) << o.err;
 }
 
+// The token answer for a pasted "code-N" (N from 1 to 9): workspace wsN,
+// token tok-N with the id N.
+Reply TokenFor(const testing::RecordedRequest& r) {
+  const std::size_t at = r.body.find("code-");
+  const std::string n = at == std::string::npos ? "0" : r.body.substr(at + 5, 1);
+  return Reply::Json(201, R"({"token":"tok-)" + n + R"(","key":{"id":)" + n +
+                              R"(,"expiresAt":"2031-02-03T04:05:06Z"},"user":{"id":1,"name":"Ada",)"
+                              R"("code":"ADA"},"workspace":{"id":3,"name":"W)" + n +
+                              R"(","slug":"ws)" + n + R"("}})");
+}
+
+// Real sign-ins at once against one configuration folder: each saves its
+// own workspace without losing the others'.
+TEST_F(TavroCli, ParallelSignInsKeepEveryWorkspace) {
+  WriteFile(ConfigFile(), "server = \"" + Server() + "\"\n");
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  service_.On("POST", "/v1/cli/token", TokenFor);
+  constexpr int kSignIns = 8;
+  std::vector<Outcome> outcomes(kSignIns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kSignIns; ++i) {
+    const fs::path scratch = home_ / ("run" + std::to_string(i));
+    fs::create_directories(scratch);
+    runs.emplace_back([&, i, scratch] {
+      outcomes[i] = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                         .args = {"login", "--no-browser"},
+                                         .env = env_,
+                                         .input = "code-" + std::to_string(i + 1) + "\n",
+                                         .scratch = scratch});
+    });
+  }
+  for (auto& run : runs) run.join();
+  for (const Outcome& o : outcomes) EXPECT_EQ(o.status, 0) << o.err;
+  const std::string saved = ReadFile(ConfigFile());
+  const std::string tokens = ReadFile(home_ / "cfg" / "tavro" / "credentials.json");
+  for (int i = 0; i < kSignIns; ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_NE(saved.find("[workspaces.ws" + n + "]"), std::string::npos) << saved;
+    EXPECT_NE(tokens.find("#ws" + n + "\": \"tok-" + n + "\""), std::string::npos) << tokens;
+  }
+}
+
+// A sign-in waiting for the service while another command changes the
+// current project: both changes stay.
+TEST_F(TavroCli, ASignInKeepsAProjectChosenWhileItWaited) {
+  SignedIn();
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  std::promise<void> go_on;
+  std::shared_future<void> may_answer = go_on.get_future().share();
+  std::promise<void> asked;
+  service_.On("POST", "/v1/cli/token", [&, may_answer](const testing::RecordedRequest& r) {
+    asked.set_value();
+    may_answer.wait();
+    return TokenFor(r);
+  });
+  Outcome login;
+  const fs::path scratch = home_ / "login";
+  fs::create_directories(scratch);
+  std::thread signing_in([&] {
+    login = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                 .args = {"login", "--no-browser"},
+                                 .env = env_,
+                                 .input = "code-3\n",
+                                 .scratch = scratch});
+  });
+  asked.get_future().wait();
+  Outcome use = Run({"project", "use", "ops"});
+  go_on.set_value();
+  signing_in.join();
+  EXPECT_EQ(use.status, 0) << use.err;
+  EXPECT_EQ(login.status, 0) << login.err;
+  const std::string saved = ReadFile(ConfigFile());
+  EXPECT_NE(saved.find("workspace = \"ws3\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("project = \"OPS\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[workspaces.beta]"), std::string::npos) << saved;
+}
+
 TEST_F(TavroCli, VersionShowsRevisionAndServer) {
   SignedIn();
   Outcome o = Run({"version"});
@@ -291,6 +373,69 @@ TEST_F(TavroCli, VersionShowsRevisionAndServer) {
   EXPECT_EQ(Run({"--version"}).out, "tavro version " + first.substr(6) + "\n");
   EXPECT_EQ(second, "server " + Server() + ": tavro-api 1.2.3 (test)");
   for (const auto& r : service_.Requests()) EXPECT_FALSE(r.Header("Authorization").has_value());
+}
+
+// Output that cannot be written fails the command on every path, the
+// parser's own included, and a change of the local state is not saved.
+TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFile());
+  const std::vector<std::vector<std::string>> lines = {
+      {"whoami"},  {"--json", "whoami"}, {"version"},       {"--version"},
+      {"--help"},  {"help", "ls"},       {"ws", "--help"},  {"completion", "bash"},
+      {"ws", "ls"}, {"ws", "use", "beta"}, {"project", "ls"}, {"project", "use", "ops"},
+      {"ws", "use", "--generate-shell-completion"}};
+  for (const auto& line : lines) {
+    std::map<std::string, std::string> env = env_;
+    Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                     .args = line,
+                                     .env = env,
+                                     .scratch = home_,
+                                     .output_file = "/dev/full"});
+    EXPECT_EQ(o.status, 1) << line.back();
+    EXPECT_EQ(o.err, "error: write error\n") << line.back();
+  }
+  EXPECT_EQ(ReadFile(ConfigFile()), saved);
+}
+
+// A compressed answer that expands to gigabytes ends the command with a
+// clear error, within a memory limit that holding it whole would break; and
+// memory that cannot be had is an error like any other, not an abort.
+TEST_F(TavroCli, LargeAnswersFailWithinAMemoryLimit) {
+  SignedIn();
+  struct Case {
+    std::size_t decoded;
+    const char* limit_kib;
+    std::string error;
+  };
+  const Case cases[] = {
+      {std::size_t{3} << 30, "786432", "error: answer too large: more than 256 MiB\n"},
+      {std::size_t{200} << 20, "262144", "error: out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    // The sanitizers reserve more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.decoded < kMaxBufferedAnswer) continue;
+    const std::string limit;
+#else
+    const std::string limit = std::string("ulimit -v ") + c.limit_kib + " && ";
+#endif
+    // Not JSON: the fake service's HTTP library would compress that again.
+    Reply bomb;
+    bomb.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+    bomb.body = testing::GzipZeros(c.decoded);
+    service_.On("GET", "/v1/ws/acme", bomb);
+    Outcome o = testing::RunProgram(
+        {.program = "/bin/sh",
+         .args = {"-c", limit + "exec \"$0\" \"$@\"", std::string(TAVRO_BUILD_DIR) + "/tavro",
+                  "whoami"},
+         .env = env_,
+         .scratch = home_});
+    EXPECT_EQ(o.status, 1) << c.decoded;
+    EXPECT_EQ(o.err, c.error) << c.decoded;
+    EXPECT_EQ(o.out, "");
+  }
 }
 
 TEST_F(TavroCli, ServerPasswordsAreNeverShown) {

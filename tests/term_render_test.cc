@@ -275,5 +275,36 @@ TEST(TermRenderOutput, WritesOnlyWhatChanged) {
   EXPECT_EQ(r.Render(d, size), "\x1b[3;6H\x1b[K");  // the blank after "line" was there already
 }
 
+Block Lines(std::initializer_list<const char*> lines) {
+  Block b;
+  for (const char* l : lines) b.Append(Line(l));
+  return b;
+}
+
+// Below the cursor a frame takes its own lines, reached by relative moves,
+// so that nothing above them is touched.
+TEST(TermRenderOutput, BelowTheCursorInTheFramesOwnLines) {
+  Renderer r(/*below_cursor=*/true);
+  const Size window{10, 5};
+  // Lines are made (scrolling at the bottom) and the cursor goes back up.
+  EXPECT_EQ(r.Render(Lines({"ab", "cd"}), window), "\r\x1b[0m\x1b[J\n\x1b[1Aab\x1b[1B\rcd");
+  EXPECT_EQ(r.Render(Lines({"ab", "cd"}), window), "");
+  EXPECT_EQ(r.Render(Lines({"xb", "cd"}), window), "\x1b[1A\rx");
+  EXPECT_EQ(r.Render(Lines({"xb", "cy"}), window), "\x1b[1B\r\x1b[1Cy");
+  // A frame of another height clears its lines from the first down.
+  EXPECT_EQ(r.Render(Lines({"a", "b", "c"}), window),
+            "\x1b[1A\r\x1b[0m\x1b[J\n\n\x1b[2Aa\x1b[1B\rb\x1b[1B\rc");
+  // The cursor ends on the line after the frame, which stays.
+  EXPECT_EQ(r.Close(), "\r\n");
+  EXPECT_EQ(r.Close(), "");
+  // Never more lines than the window has, nor fewer than one.
+  Renderer tall(true);
+  const std::string out = tall.Render(Lines({"1", "2", "3", "4", "5", "6", "7"}), {10, 3});
+  EXPECT_TRUE(out.starts_with("\r\x1b[0m\x1b[J\n\n\x1b[2A1")) << testing::PrintToString(out);
+  EXPECT_EQ(out.find('4'), std::string::npos);
+  EXPECT_EQ(Renderer(true).Render(Block{}, {10, 3}), "\r\x1b[0m\x1b[J");
+  EXPECT_EQ(Renderer().Close(), "");
+}
+
 }  // namespace
 }  // namespace tavro::term

@@ -245,6 +245,36 @@ TEST_F(SessionTest, AFailedSaveRevokesNothing) {
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
 }
 
+// While the user finds the sign-in code, other commands go on: what they
+// save stays, and the sign-in adds its own change to it.
+TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {
+  config::Config cfg = SignedIn();
+  cfg.workspaces["beta"] = config::Workspace{.name = "Beta", .project = "OLD", .user_id = 5};
+  auto s = LoadFrom(cfg, "", "beta");
+  s->Exchange = [&](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    auto other = config::Update(ConfigPath(), [](config::Config& c) {
+      c.workspaces["acme"].project = "XYZ";
+      c.workspaces["beta"].project = "NEW";
+      c.workspaces["gamma"] = config::Workspace{.name = "Gamma"};
+      c.lang = "tr";
+    });
+    EXPECT_TRUE(other);
+    return IssuedToken(9);
+  };
+  ASSERT_TRUE(s->SignIn(Bg(), {}));
+  auto file = config::Load(ConfigPath());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->workspace, "acme");
+  EXPECT_EQ(file->lang, "tr");
+  EXPECT_EQ(file->workspaces["acme"].project, "XYZ");
+  EXPECT_EQ(file->workspaces["acme"].token_id, 9);
+  EXPECT_EQ(file->workspaces["beta"].project, "NEW");
+  EXPECT_TRUE(file->workspaces.contains("gamma"));
+  EXPECT_EQ(s->Cfg, *file);
+  // The token revoked is the one that the file named when it was replaced.
+  EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/7").size(), 1u);
+}
+
 TEST_F(SessionTest, AFailedExchangeChangesNothing) {
   auto s = LoadFrom(SignedIn());
   s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {

@@ -50,6 +50,8 @@ Result<std::unique_ptr<Session>> Session::Load(std::string_view server, std::str
   std::unique_ptr<Session> s(new Session);
   s->Path = std::move(*path);
   s->Cfg = std::move(*cfg);
+  s->server_override_ = server;
+  s->ws_override_ = ws;
   s->Store =
       NewTokenStore((std::filesystem::path(s->Path).parent_path() / "credentials.json").string());
   return s;
@@ -84,25 +86,31 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   if (!token) return Fail(token.error());
 
   const std::string slug = token->Workspace.Slug;
-  std::optional<config::Workspace> previous;
-  if (auto it = Cfg.workspaces.find(slug); it != Cfg.workspaces.end()) previous = it->second;
-
   auto in_file = Store->Set(Cfg.server, slug, token->Token);
   if (!in_file) return Fail(in_file.error());
 
-  Cfg.workspaces[slug] = config::Workspace{
-      .name = token->Workspace.Name,
-      .project = previous ? previous->project : std::string(),
-      .token_id = token->Key.Id,
-      .expires = token->Key.ExpiresAt,
-      .user_id = token->User.Id,
-      .user_name = token->User.Name,
-      .user_code = token->User.Code,
-  };
-  Cfg.workspace = slug;
+  // The entry as the file holds it when this one replaces it: another
+  // command may have changed it since Load.
+  std::optional<config::Workspace> previous;
+  const std::string server = Cfg.server;
+  auto saved = Update([&](config::Config& cfg) {
+    if (auto it = cfg.workspaces.find(slug); it != cfg.workspaces.end()) previous = it->second;
+    cfg.workspaces[slug] = config::Workspace{
+        .name = token->Workspace.Name,
+        .project = previous ? previous->project : std::string(),
+        .token_id = token->Key.Id,
+        .expires = token->Key.ExpiresAt,
+        .user_id = token->User.Id,
+        .user_name = token->User.Name,
+        .user_code = token->User.Code,
+    };
+    cfg.workspace = slug;
+    // The entry and its token belong to the server signed in to.
+    cfg.server = server;
+  });
   // Saved before the old token is revoked: a failed save must not leave the
   // file naming a token that no longer works.
-  if (auto saved = Save(); !saved) return Fail(saved.error());
+  if (!saved) return Fail(saved.error());
   if (auto connected = ConnectTo(slug); !connected) return Fail(connected.error());
   if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
   return SignedIn{std::move(*token), *in_file};
@@ -114,7 +122,16 @@ Result<client::Client> Session::Raw() const {
   return client::New(Cfg.server, *token);
 }
 
-Status Session::Save() const { return config::Save(Path, Cfg); }
+Status Session::Update(const std::function<void(config::Config&)>& change) {
+  auto saved = config::Update(Path, [&](config::Config& cfg) {
+    if (!server_override_.empty()) cfg.server = server_override_;
+    if (!ws_override_.empty()) cfg.workspace = ws_override_;
+    if (change) change(cfg);
+  });
+  if (!saved) return Fail(saved.error());
+  Cfg = std::move(*saved);
+  return {};
+}
 
 void Session::Revoke(const Context& ctx, std::int64_t token_id) const {
   // A refused revocation leaves the old token valid on the service's side;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,7 +73,14 @@ class Session {
   Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
   // A plain client on the configured server with the connected workspace's token.
   Result<client::Client> Raw() const;
-  Status Save() const;
+  // Saves what the command changed. Other processes may have saved their own
+  // changes since Load: under a lock that every process takes, the file is
+  // read again, the overrides of Load and then `change` are applied to what
+  // it holds, and the result is written and becomes Cfg (so, like SignIn,
+  // never while background tasks run).
+  Status Update(const std::function<void(config::Config&)>& change);
+  // Saves the overrides of Load alone.
+  Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace; the
   // answer is ignored.
   void Revoke(const Context& ctx, std::int64_t token_id) const;
@@ -146,6 +154,10 @@ class Session {
 
  private:
   Session() = default;
+
+  // The non-empty server and workspace that Load put in place of the saved ones.
+  std::string server_override_;
+  std::string ws_override_;
 
   // The success record of the typed call that `call` makes on C
   // (work/answer.h).

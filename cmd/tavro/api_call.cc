@@ -90,7 +90,8 @@ Status RunApi(const Context& ctx, cli::Invocation& inv) {
   if (!body) return Fail(body.error());
   auto call = BuildCall((*session)->Slug, {args.begin() + 1, args.end()}, std::move(*body), *op);
   if (!call) return Fail(call.error());
-  return CallOp(ctx, *raw, *call, inv.Out());
+  // The answer is the service's data, shown as it came.
+  return CallOp(ctx, *raw, *call, inv.Out().Verbatim());
 }
 
 }  // namespace

@@ -78,8 +78,7 @@ void WriteOp(json::Writer& w, const ApiOp& op) {
 Status WriteLine(io::Writer& out, json::Writer w) {
   auto text = std::move(w).Finish();
   if (!text) return Fail(text.error());
-  out << *text << '\n';
-  return Written(out);
+  return WriteData(out, *text);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     slugs.clear();
     for (const auto& [slug, entry] : s.Cfg.workspaces) slugs.push_back(slug);
   }
+  std::vector<std::string> gone;
   for (const std::string& slug : slugs) {
     auto found = s.Cfg.workspaces.find(slug);
     if (found == s.Cfg.workspaces.end()) continue;
@@ -63,11 +64,13 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     // Without a stored token there is nothing to revoke; the entry still goes.
     if (s.ConnectTo(slug)) s.Revoke(ctx, entry.token_id);
     if (auto st = s.Store->Delete(s.Cfg.server, slug); !st) return st;
-    s.Cfg.workspaces.erase(slug);
+    gone.push_back(slug);
     *env.out << T("logout.done", entry.name) << '\n';
   }
-  if (!s.Cfg.workspaces.contains(s.Cfg.workspace)) s.Cfg.workspace.clear();
-  return s.Save();
+  return s.Update([&](config::Config& cfg) {
+    for (const std::string& slug : gone) cfg.workspaces.erase(slug);
+    if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
+  });
 }
 
 Status Whoami(const Env& env, const Context& ctx, const cli::Invocation& inv) {
@@ -120,9 +123,10 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   const std::string slug = inv.Args().empty() ? std::string() : inv.Args().front();
   auto found = s.Cfg.workspaces.find(slug);
   if (found == s.Cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
-  s.Cfg.workspace = slug;
   *env.out << T("ws.now", found->second.name) << '\n';
-  return s.Save();
+  // A report that cannot be written fails the command before anything changes.
+  if (auto written = Written(*env.out); !written) return written;
+  return s.Update([&](config::Config& cfg) { cfg.workspace = slug; });
 }
 
 void CompleteSlugs(const Env& env, const cli::Invocation& inv) {
@@ -154,10 +158,13 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   const std::string code = inv.Args().empty() ? std::string() : inv.Args().front();
   auto project = s.Project(ctx, code);
   if (!project) return Fail(project.error());
-  s.Cfg.workspaces[s.Slug].project = project->Code;
-  s.WS.project = project->Code;
   *env.out << T("project.now", project->Code, project->Name) << '\n';
-  return s.Save();
+  if (auto written = Written(*env.out); !written) return written;
+  // A workspace signed out of meanwhile stays signed out.
+  return s.Update([&](config::Config& cfg) {
+    if (auto entry = cfg.workspaces.find(s.Slug); entry != cfg.workspaces.end())
+      entry->second.project = project->Code;
+  });
 }
 
 // The server's version is asked without a token; whatever goes wrong there

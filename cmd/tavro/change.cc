@@ -66,22 +66,26 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
   return patch;
 }
 
-Result<std::string> Edited(const Env& env, std::string_view text) {
+Result<Draft> Edited(const Env& env, std::string_view text) {
   if (!env.editor) return Fail("no editor to start");
   return env.editor(text);
 }
 
+// The user's text is kept for another try when the command fails after the
+// editor, and goes once it has been sent.
 Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto named = FetchNamedItem(ItemEnvOf(env), ctx, inv);
   if (!named) return Fail(named.error());
   const api::Item& item = named->item;
   auto patch = PatchFromFlags(env, inv);
   if (!patch) return Fail(patch.error());
+  std::optional<Draft> draft;
   if (!*patch) {
-    auto text = Edited(env, EditorText(item));
-    if (!text) return Fail(text.error());
-    EditedItem edited = ReadEditorText(*text);
-    if (edited.title.empty()) return Fail(i18n::T("new.needTitle"));
+    auto written = Edited(env, EditorText(item));
+    if (!written) return Fail(written.error());
+    draft.emplace(std::move(*written));
+    EditedItem edited = ReadEditorText(draft->Text());
+    if (edited.title.empty()) return Fail(draft->Keep(Error(i18n::T("new.needTitle"))));
     if (edited.title == item.Title && edited.description == work::TrimSpace(item.Description))
       return WriteLine(inv.Out(), i18n::T("edit.same"));
     // Both go, so that the item ends up as the user saw it in the editor.
@@ -90,7 +94,7 @@ Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
     (*patch)->Description = std::move(edited.description);
   }
   auto changed = named->session->Patch(ctx, item.Code, **patch);
-  if (!changed) return Fail(changed.error());
+  if (!changed) return Fail(draft ? draft->Keep(changed.error()) : changed.error());
   return PrintItem(ctx, inv, *named->session, "edit.done", *changed);
 }
 
@@ -142,13 +146,17 @@ Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   if (!found) return Fail(found.error());
   auto text = env.Text(found->rest);
   if (!text) return Fail(text.error());
+  std::optional<Draft> draft;
   if (text->empty()) {
     auto written = Edited(env, "");
     if (!written) return Fail(written.error());
-    *text = work::TrimSpace(*written);
+    draft.emplace(std::move(*written));
+    *text = work::TrimSpace(draft->Text());
   }
+  // An empty text is nothing to keep.
   if (text->empty()) return Fail(i18n::T("comment.empty"));
-  if (auto st = (*session)->Comment(ctx, found->code, *text); !st) return st;
+  if (auto st = (*session)->Comment(ctx, found->code, *text); !st)
+    return Fail(draft ? draft->Keep(st.error()) : st.error());
   return WriteLine(inv.Out(), i18n::T("comment.done", work::ToUpper(found->code)));
 }
 

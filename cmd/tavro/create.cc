@@ -23,7 +23,7 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
                   work::NewItem& item) {
   auto form = form::New(ctx, session, item);
   if (!form) return Fail(form.error());
-  if (auto run = env.run_form(*(*form)->Form, ctx); !run) {
+  if (auto run = env.run_form(*(*form)->Form, ctx, term::Placement::kScreen); !run) {
     if (run.error().Is(term::ErrUserAborted())) return Fail(i18n::T("new.cancelled"));
     return run;
   }
@@ -121,11 +121,11 @@ CreateEnv CreateEnvOf(const Env& env) {
       .connected = ConnectedSession,
       .text = [env](const std::vector<std::string>& args) { return env.Text(args); },
       .tty = env.tty,
-      .run_form = [out = env.out](term::Form& form, const Context& ctx) {
+      .run_form = [out = env.out](term::Form& form, const Context& ctx, term::Placement where) {
         // What was written before the form must be on the screen when the
-        // form hands it back.
+        // form hands it back, or above it.
         if (out) out->flush();
-        return term::RunForm(form, ctx);
+        return term::RunForm(form, ctx, where);
       },
   };
 }

@@ -15,12 +15,14 @@
 #include "cmd/tavro/branch.h"
 #include "cmd/tavro/cli.h"
 #include "term/form.h"
+#include "term/run_form.h"
 #include "work/session.h"
 
 namespace tavro::cmd {
 
 // Runs a form with the user until it is submitted or abandoned.
-using FormRunner = std::function<Status(term::Form& form, const Context& ctx)>;
+using FormRunner =
+    std::function<Status(term::Form& form, const Context& ctx, term::Placement placement)>;
 // The text of a command's arguments (Env::Text).
 using TextReader = std::function<Result<std::string>(const std::vector<std::string>& args)>;
 

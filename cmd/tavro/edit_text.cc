@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
@@ -36,7 +37,7 @@ Error SystemError(const std::string& what, int code) {
   return Error(what + ": " + std::strerror(code));
 }
 
-// The temporary file, removed on every way out.
+// The temporary file, removed on every way out unless it is handed over.
 class TempFile {
  public:
   TempFile() = default;
@@ -71,6 +72,9 @@ class TempFile {
 
   const std::string& Path() const { return path_; }
 
+  // Hands the file over to the caller, who removes it.
+  std::string Release() { return std::exchange(path_, {}); }
+
  private:
   int fd_ = -1;
   std::string path_;
@@ -88,7 +92,7 @@ std::vector<std::string> EditorCommand(const cli::EnvLookup& env) {
   return {"vi"};
 }
 
-Result<std::string> EditTextWith(std::vector<std::string> editor, std::string_view text) {
+Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text) {
   TempFile file;
   if (auto st = file.Create(); !st) return std::unexpected(st.error());
   if (auto st = file.Write(text); !st) return std::unexpected(st.error());
@@ -104,10 +108,10 @@ Result<std::string> EditTextWith(std::vector<std::string> editor, std::string_vi
   auto edited = config::ReadFileIfExists(file.Path());
   if (!edited) return std::unexpected(edited.error());
   if (!*edited) return Fail(SystemError("open " + file.Path(), ENOENT));
-  return std::move(**edited);
+  return Draft(std::move(**edited), file.Release());
 }
 
-Result<std::string> EditText(std::string_view text) { return EditTextWith(EditorCommand(), text); }
+Result<Draft> EditText(std::string_view text) { return EditTextWith(EditorCommand(), text); }
 
 Result<std::string> Env::Text(const std::vector<std::string>& args) const {
   if (args.size() == 1 && args[0] == "-") {

@@ -9,6 +9,7 @@
 
 #include "api/error.h"
 #include "cmd/tavro/cli.h"
+#include "cmd/tavro/draft.h"
 
 namespace tavro::cmd {
 
@@ -18,11 +19,12 @@ namespace tavro::cmd {
 std::vector<std::string> EditorCommand(const cli::EnvLookup& env = cli::ProcessEnv);
 
 // Lets the user change `text` in their editor and returns what they saved,
-// unchanged. The text lives in a private temporary file only while the
-// editor runs; an editor that cannot start or fails changes nothing.
-Result<std::string> EditText(std::string_view text);
+// unchanged, with the private temporary file that holds it: the file goes
+// with the Draft unless the command keeps it. An editor that cannot start
+// or fails changes nothing and leaves no file.
+Result<Draft> EditText(std::string_view text);
 
 // Runs `editor` (words) on `text` as EditText does.
-Result<std::string> EditTextWith(std::vector<std::string> editor, std::string_view text);
+Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text);
 
 }  // namespace tavro::cmd

@@ -12,6 +12,7 @@
 #include "api/error.h"
 #include "api/text_io.h"
 #include "cmd/tavro/cli.h"
+#include "cmd/tavro/draft.h"
 
 namespace tavro::cmd {
 
@@ -24,7 +25,7 @@ struct Env {
   // Opens an address in the browser.
   std::function<Status(std::string_view address)> open;
   // Lets the user change `text` in their editor; the edited text.
-  std::function<Result<std::string>(std::string_view text)> editor;
+  std::function<Result<Draft>(std::string_view text)> editor;
   // Runs git with `args`; its trimmed output.
   std::function<Result<std::string>(const std::vector<std::string>& args)> git;
 

@@ -88,8 +88,7 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
     w.EndObject();
     auto text = std::move(w).Finish();
     if (!text) return Fail(text.error());
-    out << *text << '\n';
-    return Written(out);
+    return WriteData(out, *text);
   }
   out << SafeLine(item.Code) << "  " << SafeLine(item.Title) << '\n';
   if (auto st = WriteColumns(out, ItemFields(item)); !st) return st;

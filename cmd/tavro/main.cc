@@ -2,6 +2,7 @@
 // streams and runs it with the arguments.
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,21 @@
 #include "cmd/tavro/branch.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
+#include "cmd/tavro/output.h"
+#include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
 
 int main(int argc, char** argv) {
   // Standard output is buffered, flushed at exit and by the commands before
   // anything that may block; the error stream is unbuffered and, tied to the
-  // output, flushes it first, so the two keep their order.
-  tavro::io::FdWriter out(STDOUT_FILENO);
-  tavro::io::FdWriter err(STDERR_FILENO, /*unbuffered=*/true);
+  // output, flushes it first, so the two keep their order. Both neutralise
+  // what they pass on: no text from the service reaches the terminal as
+  // escape sequences, whichever command wrote it.
+  tavro::io::FdWriter out_fd(STDOUT_FILENO);
+  tavro::io::FdWriter err_fd(STDERR_FILENO, /*unbuffered=*/true);
+  tavro::cmd::SafeWriter out(out_fd);
+  tavro::cmd::SafeWriter err(err_fd);
   err.Tie(&out);
   tavro::io::FdReader in(STDIN_FILENO);
 
@@ -36,16 +43,26 @@ int main(int argc, char** argv) {
     out->flush();
     return tavro::cmd::EditText(text);
   };
-  const tavro::cli::Command root = env.App();
 
   std::vector<std::string> args(argv, argv + argc);
   const tavro::cli::Streams streams{*env.in, *env.out, *env.err_out};
-  auto status = tavro::cli::Run(tavro::Context::Background(), root, std::move(args), streams);
+  tavro::Result<int> status = 0;
+  // Memory that cannot be had is a failure of the command like any other.
+  try {
+    const tavro::cli::Command root = env.App();
+    status = tavro::cli::Run(tavro::Context::Background(), root, std::move(args), streams);
+  } catch (const std::bad_alloc&) {
+    status = tavro::Fail("out of memory");
+  }
+  // Output that could not be written is a failure too, whichever path wrote
+  // it: a script must not take an empty file for the command's result.
+  if (status) {
+    if (auto written = tavro::cmd::Written(out); !written) status = tavro::Fail(written.error());
+  }
   if (!status) {
     err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
     out.flush();
     return 1;
   }
-  out.flush();
   return *status;
 }

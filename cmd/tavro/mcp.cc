@@ -27,7 +27,7 @@ Status RunMcp(const Context& ctx, cli::Invocation& inv) {
       .Name = "tavro",
       .Version = std::string(Revision()),
   };
-  return mcp::Bridge(ctx, inv.In(), inv.Out(), std::move(opts));
+  return mcp::Bridge(ctx, inv.In(), inv.Out().Verbatim(), std::move(opts));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "api/civil_time.h"
 #include "cmd/tavro/create.h"
@@ -15,12 +16,14 @@ namespace tavro::cmd {
 
 namespace {
 
-// One yes-or-no question that starts at yes.
+// One yes-or-no question that starts at yes, asked below the proposals so
+// that the user sees what they agree to.
 Status Consent(const CreateEnv& env, const Context& ctx, const std::string& question) {
   bool yes = true;
   term::Form form;
   form.AddGroup().Add<term::ConfirmField>(&yes).Title(question);
-  if (!env.run_form(form, ctx) || !yes) return Fail(i18n::T("new.cancelled"));
+  if (!env.run_form(form, ctx, term::Placement::kBelowCursor) || !yes)
+    return Fail(i18n::T("new.cancelled"));
   return {};
 }
 
@@ -66,20 +69,29 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
       return agreed;
   }
 
+  // Each item is reported as soon as it exists: when a later one fails, the
+  // user still learns what was made (with --json, the list made so far
+  // comes before the error).
   json::List<api::Item> created;
   for (const auto& draft : drafts) {
     std::int64_t state = proposed->InitialStateId;
     auto own = initial_states.find(draft.TypeId);
     if (own != initial_states.end() && own->second != 0) state = own->second;
-    auto item = session.CreateDraft(ctx, project, state, draft);
-    if (!item) return Fail(item.error());
-    created.push_back(std::move(*item));
+    std::optional<api::Item> made;
+    auto item = session.CreateDraft(ctx, project, state, draft, &made);
+    if (item) made = *item;
+    if (made && !json) {
+      out << SafeLine(i18n::T("new.done", made->Code, made->Title)) << '\n';
+      if (auto written = Written(out); !written) return written;
+    }
+    if (made) created.push_back(std::move(*made));
+    if (!item) {
+      if (json && !created.empty()) (void)WriteJSON(out, created);
+      return Fail(item.error());
+    }
   }
-
   if (json) return WriteJSON(out, created);
-  for (const auto& item : created)
-    out << SafeLine(i18n::T("new.done", item.Code, item.Title)) << '\n';
-  return Written(out);
+  return {};
 }
 
 }  // namespace tavro::cmd

@@ -1,6 +1,8 @@
 // What the commands share in writing their results.
 #pragma once
 
+#include <string_view>
+
 #include "api/error.h"
 #include "api/json_record.h"
 #include "api/text_io.h"
@@ -17,13 +19,19 @@ inline Status Written(io::Writer& out) {
   return {};
 }
 
+// `text` and a line end as data for programs: the service's data exactly as
+// it is, past the neutralising of text meant for people.
+inline Status WriteData(io::Writer& out, std::string_view text) {
+  out.Verbatim() << text << '\n';
+  return Written(out);
+}
+
 // `value` as one compact JSON value and a line end, nothing else.
 template <class T>
 Status WriteJSON(io::Writer& out, const T& value) {
   auto text = json::Encode(value);
   if (!text) return Fail(text.error());
-  out << *text << '\n';
-  return Written(out);
+  return WriteData(out, *text);
 }
 
 }  // namespace tavro::cmd

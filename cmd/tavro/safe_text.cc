@@ -8,10 +8,42 @@ namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-std::string Neutralise(std::string_view text, bool multi_line) {
-  std::string out;
-  out.reserve(text.size());
+// True when `s` is the start of a UTF-8 sequence that more bytes would
+// complete.
+bool StartsRune(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s.front());
+  const std::size_t need = lead >= 0xF0 && lead <= 0xF4   ? 4
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                          : 0;
+  if (s.size() >= need) return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (i == 1) {
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    }
+    if (c < lo || c > hi) return false;
+  }
+  return true;
+}
+
+// Appends `text` made safe to `out`. With `more`, text is still to come: a
+// cut rune or carriage return at the end is left for it, and the number of
+// bytes so left is returned.
+std::size_t Neutralise(std::string_view text, bool multi_line, bool more, std::string& out) {
+  out.reserve(out.size() + text.size());
   while (!text.empty()) {
+    const char b = text.front();
+    if (b >= 0x20 && b < 0x7F) {
+      out += b;
+      text.remove_prefix(1);
+      continue;
+    }
+    if (more && (b == '\r' ? text.size() == 1 : StartsRune(text))) return text.size();
     const Rune r = DecodeRune(text);
     text.remove_prefix(r.size);
     const char32_t c = r.value;
@@ -25,12 +57,57 @@ std::string Neutralise(std::string_view text, bool multi_line) {
       AppendRune(out, kReplacementChar);
     }
   }
-  return out;
+  return 0;
 }
 
 }  // namespace
 
-std::string SafeLine(std::string_view text) { return Neutralise(text, false); }
-std::string SafeText(std::string_view text) { return Neutralise(text, true); }
+std::string SafeLine(std::string_view text) {
+  std::string out;
+  Neutralise(text, false, false, out);
+  return out;
+}
+
+std::string SafeText(std::string_view text) {
+  std::string out;
+  Neutralise(text, true, false, out);
+  return out;
+}
+
+io::Writer& SafeWriter::Verbatim() {
+  Release();
+  return next_;
+}
+
+void SafeWriter::Append(std::string_view text) {
+  std::string joined;
+  if (!held_.empty()) {
+    joined = std::move(held_) + std::string(text);
+    text = joined;
+  }
+  std::string out;
+  const std::size_t left = Neutralise(text, true, true, out);
+  held_.assign(text.substr(text.size() - left));
+  Pass(out);
+}
+
+void SafeWriter::Drain() {
+  Release();
+  if (!next_.Flush()) RecordFailureOf(next_);
+}
+
+void SafeWriter::Pass(std::string_view text) {
+  if (text.empty()) return;
+  next_ << text;
+  if (next_.Failed()) RecordFailureOf(next_);
+}
+
+void SafeWriter::Release() {
+  if (held_.empty()) return;
+  std::string out;
+  Neutralise(held_, true, false, out);
+  held_.clear();
+  Pass(out);
+}
 
 }  // namespace tavro::cmd

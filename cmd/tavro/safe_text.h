@@ -1,10 +1,18 @@
 // Text from the service on its way to the terminal. A title or comment could
-// carry escape sequences that move the cursor, retitle the window or worse;
-// they are shown as U+FFFD instead, as are bytes that are not UTF-8.
+// carry escape sequences that move the cursor, retitle the window, set the
+// clipboard or worse; they are shown as U+FFFD instead, as are bytes that are
+// not UTF-8.
+//
+// SafeWriter stands between the program and its standard output and error
+// streams, so every line written for people is neutralised whatever path
+// wrote it. SafeLine and SafeText do the same to one text and also lay it
+// out, as one line of a table or as several lines.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "api/text_io.h"
 
 namespace tavro::cmd {
 
@@ -14,5 +22,29 @@ std::string SafeLine(std::string_view text);
 // For a multi-line text: tabs and line ends keep their meaning, and a
 // carriage return before a line end is dropped.
 std::string SafeText(std::string_view text);
+
+// Hands on what is written to `next` as SafeText would have it. A rune or a
+// carriage return cut by the end of one write waits for the next write, so
+// pieces come out as their whole would. Data meant for programs (--json, the
+// answers of `tavro api`, the MCP protocol) goes to Verbatim(): `next`,
+// unchanged.
+class SafeWriter final : public io::Writer {
+ public:
+  explicit SafeWriter(io::Writer& next) : next_(next) {}
+
+  io::Writer& Verbatim() override;
+
+ protected:
+  void Append(std::string_view text) override;
+  void Drain() override;
+
+ private:
+  void Pass(std::string_view text);
+  // Writes what was held back as it stands.
+  void Release();
+
+  io::Writer& next_;
+  std::string held_;
+};
 
 }  // namespace tavro::cmd

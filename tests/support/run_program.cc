@@ -51,7 +51,9 @@ pid_t Spawn(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
 }  // namespace
 
 Outcome RunProgram(const ProgramRun& run) {
-  const std::string in = (run.scratch / "stdin").string(), out = (run.scratch / "stdout").string(),
+  const std::string in = (run.scratch / "stdin").string(),
+                    out = run.output_file.empty() ? (run.scratch / "stdout").string()
+                                                  : run.output_file.string(),
                     err = (run.scratch / "stderr").string();
   WriteFile(in, run.input);
   posix_spawn_file_actions_t actions;
@@ -65,7 +67,7 @@ Outcome RunProgram(const ProgramRun& run) {
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = ReadFile(out);
+  if (run.output_file.empty()) o.out = ReadFile(out);
   o.err = ReadFile(err);
   return o;
 }

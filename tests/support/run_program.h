@@ -30,6 +30,8 @@ struct ProgramRun {
   std::string input;                       // standard input
   std::filesystem::path cwd;               // empty: the test's own
   std::filesystem::path scratch;           // folder for the captured streams
+  // Where standard output goes instead of being captured (e.g. /dev/full).
+  std::filesystem::path output_file;
 };
 
 Outcome RunProgram(const ProgramRun& run);

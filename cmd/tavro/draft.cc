@@ -1,0 +1,37 @@
+#include "cmd/tavro/draft.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "i18n/i18n.h"
+
+namespace tavro::cmd {
+
+Draft::Draft(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
+
+Draft::Draft(Draft&& other) noexcept
+    : text_(std::move(other.text_)), path_(std::exchange(other.path_, {})) {}
+
+Draft& Draft::operator=(Draft&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    text_ = std::move(other.text_);
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+Draft::~Draft() { Remove(); }
+
+Error Draft::Keep(const Error& why) {
+  if (path_.empty()) return why;
+  return Wrap(i18n::T("editor.kept", std::exchange(path_, {})), why);
+}
+
+void Draft::Remove() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+}  // namespace tavro::cmd

@@ -1,0 +1,38 @@
+// What the user wrote in their editor, and the private file that holds it
+// until the command is done with it. A send that fails must not lose what
+// took the user minutes to write: the file then stays and the error names
+// it, so the text can be sent again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "api/error.h"
+
+namespace tavro::cmd {
+
+class Draft {
+ public:
+  // `path` is the file that holds `text`; empty for a text held nowhere else.
+  explicit Draft(std::string text, std::string path = {});
+  Draft(Draft&& other) noexcept;
+  Draft& operator=(Draft&& other) noexcept;
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+  // Removes the file, unless Keep has left it to the user.
+  ~Draft();
+
+  const std::string& Text() const { return text_; }
+  const std::string& Path() const { return path_; }
+
+  // Leaves the file in place; `why`, with the file named in front of it.
+  Error Keep(const Error& why);
+
+ private:
+  void Remove();
+
+  std::string text_;
+  std::string path_;
+};
+
+}  // namespace tavro::cmd

@@ -1,0 +1,28 @@
+// Serialises the read-change-write sequences that all processes make on one
+// file of the local state: an exclusive advisory lock on "<path>.lock", held
+// for the object's life. The lock file stays behind; removing it would let
+// two processes lock two different files.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "api/error.h"
+
+namespace tavro::config {
+
+class FileLock {
+ public:
+  // Makes the file's folder (0700) when missing and waits for the lock.
+  static Result<FileLock> Acquire(const std::string& path);
+
+  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace tavro::config
