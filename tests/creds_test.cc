@@ -111,7 +111,17 @@ class CredsStore : public ::testing::Test {
     keyring_ = std::make_shared<FakeKeyring>();
     store_.emplace(file_, keyring_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    // The keyring daemon of the private-bus test goes away with its bus and
+    // may still be saving its keyring file then: remove until none is left.
+    std::error_code ec;
+    for (int tries = 0; tries < 100; ++tries) {
+      fs::remove_all(dir_, ec);
+      if (!ec && !fs::exists(dir_)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "cannot remove " << dir_ << ": " << ec.message();
+  }
 
   std::string dir_;
   std::string file_;
