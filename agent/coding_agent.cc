@@ -21,13 +21,15 @@ RunOutcome Failed(std::string error) {
   return RunOutcome{.Failed = true, .Error = std::move(error)};
 }
 
-// Reads the child's output to its end. A line too long or a failed read
+// Reads the child's output to its end, or to the child's end when what it
+// left running still holds the pipe. A line too long or a failed read
 // ends the reading, not the run: the rest of the output is dropped (or,
 // when it cannot be read, the child is ended) so that the child is never
 // left blocked on a full pipe.
 Status ReadOutput(proc::Child& child, EventReader read_event, std::string* output,
                   Stepper& steps, RunOutcome& outcome) {
   LineReader lines(child.Output());
+  lines.EndWith(child.Ended());
   while (true) {
     auto line = lines.Next();
     if (!line) {

@@ -2,6 +2,7 @@
 // out by fake coding agents on the search path, and the steps, finishes
 // and progress lines that come of them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -314,6 +315,18 @@ TEST_F(AgentRunner, ALineLongerThanSixteenMegabytesFailsTheRunWithoutStalling) {
   EXPECT_EQ(Bodies("/runs/5/finish"),
             std::vector<std::string>{Finish(
                 "0.000000", "the coding agent wrote a line longer than 16 MiB", 0, 0, "", "failed")});
+}
+
+// A command that starts a server in the background leaves it holding the
+// output pipe: the run ends with the command, not with the server (a hang,
+// here, is the failure).
+TEST_F(AgentRunner, WhatTheAgentLeftRunningDoesNotHoldUpTheFinish) {
+  const std::string left = (dir_ / "left.pid").string();
+  Queue(FakeRun{.runner = "command", .command = "sleep 600 & echo $! > " + left + "; echo started"});
+  EXPECT_EQ(RunOnce(), "run 5: ABC-12 Fix the bug (command)\nrun 5: done\n");
+  EXPECT_EQ(Bodies("/runs/5/finish"),
+            std::vector<std::string>{Finish("0.000000", "", 0, 0, "started", "done")});
+  ::kill(std::stoi(testing::ReadFile(left)), SIGKILL);
 }
 
 TEST_F(AgentRunner, OnceWithoutARunOrWithAFailedClaim) {
