@@ -401,6 +401,24 @@ TEST_F(AgentRunner, ACancelledWaitOrClaimEndsTheRunnerQuietly) {
   cancel();
 }
 
+// The interrupt comes while the service is handing out a run: the run is
+// the runner's all the same, and is finished without starting the agent.
+TEST_F(AgentRunner, ARunClaimedAsTheRunnerIsInterruptedIsFinished) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  service.On("POST", "/v1/ws/acme/agents/runner/claim", [cancel = cancel](const RecordedRequest&) {
+    cancel();
+    return Reply::Json(200, testing::ClaimBody(FakeRun{}));
+  });
+  Agent("claude", Print(R"({"type":"result","result":"ran"})"));
+  RunOptions opts = Options();
+  opts.Once = false;
+  EXPECT_EQ(RunWith(opts, ctx), "run 5: ABC-12 Fix the bug (claude)\nrun 5: failed\n");
+  EXPECT_EQ(Bodies("/runs/5/finish"),
+            std::vector<std::string>{Finish("0.000000", "interrupted", 0, 0, "", "failed")});
+  EXPECT_FALSE(Ran("claude"));
+  EXPECT_EQ(Sent("/runner/claim").size(), 1u);
+}
+
 // The cancellation arrives once the agent has sent its first batch and is
 // blocked for good: the agent is ended and the run still finished.
 TEST_F(AgentRunner, ACancelledRunEndsTheAgentAndIsFinishedAsInterrupted) {
