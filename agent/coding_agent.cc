@@ -17,17 +17,22 @@ namespace {
 
 using EventReader = void (*)(std::string_view, Stepper&, RunOutcome&);
 
-RunOutcome Failed(std::string error) {
-  return RunOutcome{.Failed = true, .Error = std::move(error)};
+// Why a run that the runner's interrupt ended failed.
+constexpr std::string_view kInterrupted = "interrupted";
+
+RunOutcome Failed(std::string_view error) {
+  return RunOutcome{.Failed = true, .Error = std::string(error)};
 }
 
-// Reads the child's output to its end. A line too long or a failed read
+// Reads the child's output to its end, or to the child's end when what it
+// left running still holds the pipe. A line too long or a failed read
 // ends the reading, not the run: the rest of the output is dropped (or,
 // when it cannot be read, the child is ended) so that the child is never
 // left blocked on a full pipe.
 Status ReadOutput(proc::Child& child, EventReader read_event, std::string* output,
                   Stepper& steps, RunOutcome& outcome) {
   LineReader lines(child.Output());
+  lines.EndWith(child.Ended());
   while (true) {
     auto line = lines.Next();
     if (!line) {
@@ -71,6 +76,8 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
     const std::string& runner = claimed.Agent.Runner;
     auto argv = AgentCommand(runner, claimed.Agent.Command, opts.Args);
     if (!argv) return Failed("this agent runs on the server, not in a runner");
+    // Claimed as the runner was interrupted: finished, but not begun.
+    if (ctx.Done()) return Failed(kInterrupted);
     // Bad bytes take one character each, at most four bytes a character.
     auto started = proc::Child::Start({.argv = std::move(*argv),
                                        .dir = opts.Dir,
@@ -102,7 +109,7 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
       done.Error = read.error().Text();
     }
     // The run did not end of itself: say so, rather than "signal: Killed".
-    if (!ended && ctx.Done() && child->Killed()) done.Error = "interrupted";
+    if (!ended && ctx.Done() && child->Killed()) done.Error = kInterrupted;
     return done;
   }();
   steps.Flush();

@@ -29,7 +29,8 @@ std::optional<std::vector<std::string>> AgentCommand(std::string_view runner,
 
 // Carries out the claimed run and returns its outcome; every step has been sent
 // when it returns. The child is always waited for. When `ctx` ends while
-// the child runs, the child is killed and the run fails as "interrupted".
+// the child runs, the child is killed and the run fails as "interrupted";
+// when it has ended before, no child is started and the run fails so too.
 RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
               const api::AgentWork& claimed, const RunOptions& opts);
 

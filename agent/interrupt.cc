@@ -4,20 +4,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace tavro::agent {
 
 namespace {
 
-constexpr int kSignals[2] = {SIGINT, SIGTERM};
+// The terminal's hang-up too: a runner whose window closed or whose
+// connection dropped must still report its run.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr char kInterrupt = 'i';
 constexpr char kStop = 's';
 
 std::atomic<int> g_pipe{-1};
 std::atomic<int> g_count{0};
 
-void OnInterrupt(int) {
-  if (g_count.fetch_add(1) > 0) ::_exit(kInterruptedStatus);
+void OnInterrupt(int sig) {
+  if (sig == SIGHUP) {
+    // A hang-up often comes twice, from the shell and from the terminal,
+    // and is no one's hurry: it never ends the program by itself.
+    int none = 0;
+    if (!g_count.compare_exchange_strong(none, 1)) return;
+  } else if (g_count.fetch_add(1) > 0) {
+    ::_exit(kInterruptedStatus);
+  }
   const int saved = errno;
   const char c = kInterrupt;
   [[maybe_unused]] auto n = ::write(g_pipe.load(), &c, 1);
@@ -31,7 +41,7 @@ InterruptScope::InterruptScope(const Context& parent) : scope_(WithCancel(parent
   g_count = 0;
   g_pipe = pipe_[1];
   watcher_ = std::thread([this] { Watch(); });
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     struct sigaction old {};
     ::sigaction(kSignals[i], nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -45,7 +55,7 @@ InterruptScope::InterruptScope(const Context& parent) : scope_(WithCancel(parent
 }
 
 InterruptScope::~InterruptScope() {
-  for (int i = 0; i < 2; ++i)
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
     if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
   if (watcher_.joinable()) {
     const char c = kStop;

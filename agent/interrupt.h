@@ -1,7 +1,8 @@
-// Ctrl-C and SIGTERM while the runner works. The first interrupt ends the
-// context that the runner works under: the coding agent is ended and the
-// run's finish still goes out, so the run is not left claimed on the
-// service. A second interrupt ends the program at once with status 130.
+// Ctrl-C, SIGTERM and a hang-up while the runner works. The first interrupt
+// ends the context that the runner works under: the coding agent is ended
+// and the run's finish still goes out, so the run is not left claimed on
+// the service. A second Ctrl-C or SIGTERM ends the program at once with
+// status 130.
 #pragma once
 
 #include <atomic>
@@ -15,8 +16,8 @@ namespace tavro::agent {
 // The status of a program ended by an interrupt.
 inline constexpr int kInterruptedStatus = 130;
 
-// Handles SIGINT and SIGTERM for as long as it lives; one at a time. A
-// signal that the program was started to ignore stays ignored.
+// Handles SIGINT, SIGTERM and SIGHUP for as long as it lives; one scope at
+// a time. A signal that the program was started to ignore stays ignored.
 class InterruptScope {
  public:
   explicit InterruptScope(const Context& parent);
@@ -34,8 +35,8 @@ class InterruptScope {
 
   Cancelable scope_;
   int pipe_[2] = {-1, -1};
-  struct sigaction old_[2] = {};
-  bool installed_[2] = {};
+  struct sigaction old_[3] = {};
+  bool installed_[3] = {};
   std::atomic<bool> interrupted_{false};
   std::thread watcher_;
 };

@@ -1,5 +1,7 @@
 #include "agent/line_reader.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,24 @@ std::string Size(std::size_t bytes) {
 LineReader::LineReader(int fd, std::size_t first_buffer, std::size_t longest_line)
     : fd_(fd), longest_(longest_line) {
   buffer_.resize(std::min(first_buffer, longest_line));
+}
+
+void LineReader::EndWith(int ended) {
+  ended_ = ended;
+  if (ended_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+ssize_t LineReader::Read(char* into, std::size_t room) {
+  while (true) {
+    const ssize_t n = ::read(fd_, into, room);
+    if (n >= 0 || ended_ < 0 || errno != EAGAIN) return n;
+    // The writer wrote all it will before it ended: an empty pipe after
+    // its end is the end of its output.
+    if (writer_gone_) return 0;
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {ended_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return -1;
+    if (fds[1].revents != 0) writer_gone_ = true;
+  }
 }
 
 Result<std::optional<std::string_view>> LineReader::Next() {
@@ -58,7 +78,7 @@ Result<std::optional<std::string_view>> LineReader::Next() {
         return Fail("the coding agent wrote a line longer than " + Size(longest_));
       }
     }
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = Read(buffer_.data() + end_, buffer_.size() - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
     } else if (n == 0) {
@@ -75,7 +95,7 @@ Result<std::optional<std::string_view>> LineReader::Next() {
 bool LineReader::Discard() {
   char sink[1 << 16];
   while (true) {
-    const ssize_t n = ::read(fd_, sink, sizeof sink);
+    const ssize_t n = Read(sink, sizeof sink);
     if (n == 0) return true;
     if (n < 0 && errno != EINTR) return false;
   }

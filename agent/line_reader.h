@@ -5,6 +5,8 @@
 // ordinary run costs little and one huge event still fits.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,6 +26,11 @@ class LineReader {
   explicit LineReader(int fd, std::size_t first_buffer = kFirstBuffer,
                       std::size_t longest_line = kLongestLine);
 
+  // The output ends once `ended` is readable (the writer has ended) and
+  // what it wrote has been read, even when something it started still
+  // holds the pipe open. -1: at the pipe's end alone.
+  void EndWith(int ended);
+
   // The next line, valid until the next call; nothing at the end of the
   // output. A line longer than the limit, or a failed read, is the error,
   // and the reader is then spent.
@@ -35,7 +42,12 @@ class LineReader {
   bool Discard();
 
  private:
+  // read(2) on the output, ending at `ended_`.
+  ssize_t Read(char* into, std::size_t room);
+
   int fd_;
+  int ended_ = -1;
+  bool writer_gone_ = false;
   std::size_t longest_;
   std::string buffer_;
   std::size_t start_ = 0;  // first byte of the current line

@@ -77,7 +77,10 @@ Status Run(const Context& ctx, RunOptions opts) {
   const Clock::duration interval =
       opts.Interval > Clock::duration::zero() ? Clock::duration(opts.Interval) : kDefaultInterval;
   while (!ctx.Done()) {
-    auto claim = Claim(ctx, *client, opts.Workspace, host);
+    // Not cut short by an interrupt: the service may have handed out a run
+    // already, and a run handed out must be finished. The client's time-out
+    // bounds the call.
+    auto claim = Claim(Context::Background(), *client, opts.Workspace, host);
     if (!claim && ctx.Done()) return {};
     if (!claim) Line(out, "claim: " + claim.error().Text());
     if (claim && *claim) {

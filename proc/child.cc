@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,9 @@ Result<std::unique_ptr<Child>> Child::Start(ChildSpec spec) {
   }
 
   child->out_fd_ = std::exchange(out.read, -1);
+  // Not yet waited for, so the id is still the child's. The call itself:
+  // the C library's declaration of it is not usable from C++ here.
+  child->ended_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   SetNonBlocking(in.write);
   SetNonBlocking(err.read);
   child->feeder_ = std::thread(Feed, std::exchange(in.write, -1), std::move(spec.input), child->stop_[0]);
@@ -223,6 +227,7 @@ Child::~Child() {
     (void)Wait();
   }
   CloseFd(out_fd_);
+  CloseFd(ended_fd_);
   CloseFd(stop_[0]);
   CloseFd(stop_[1]);
 }

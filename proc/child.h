@@ -50,6 +50,10 @@ class Child {
   pid_t Pid() const { return pid_; }
   // The read end of the child's standard output.
   int Output() const { return out_fd_; }
+  // Readable once the child has ended, whether or not it has been waited
+  // for; -1 where the system cannot tell. A reader of Output stops at it,
+  // since what the child left running may hold the pipe open for good.
+  int Ended() const { return ended_fd_; }
 
   // Sends SIGKILL to the child's process group unless the child has been
   // waited for; true when it was sent. Safe from any thread.
@@ -69,6 +73,7 @@ class Child {
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int ended_fd_ = -1;
   // Closing its write end tells the helpers to stop.
   int stop_[2] = {-1, -1};
   std::thread feeder_;

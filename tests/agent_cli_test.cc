@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -64,7 +65,14 @@ class TerminalRun {
       ::kill(pid_, SIGKILL);
       Wait();
     }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  // The terminal goes away, as when its window closes or the connection
+  // to it drops: the program receives SIGHUP.
+  void HangUp() {
     ::close(master_);
+    master_ = -1;
   }
 
   void Type(std::string_view keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
@@ -73,6 +81,7 @@ class TerminalRun {
   // until the program has closed the terminal when `to_end` (bounded, so
   // that a program that does not end fails the test instead of hanging it).
   std::string Screen(bool to_end = false) {
+    if (master_ < 0) return seen_;
     const auto give_up = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < give_up) {
       pollfd p{master_, POLLIN, 0};
@@ -236,14 +245,35 @@ TEST_F(AgentCli, AnInterruptEndsTheAgentAndFinishesTheRun) {
   EXPECT_EQ(Sent("/runner/claim").size(), 1u);
 }
 
-TEST_F(AgentCli, SigtermIsAnInterruptToo) {
-  auto tavro = StartBlockedRun();
-  ASSERT_TRUE(tavro);
-  ::kill(tavro->pid(), SIGTERM);
-  tavro->Screen(/*to_end=*/true);
-  EXPECT_EQ(tavro->Wait(), 130);
-  ASSERT_EQ(Sent("/runs/5/finish").size(), 1u);
-  EXPECT_NE(Bodies("/runs/5/finish")[0].find(R"("error":"interrupted")"), std::string::npos);
+// A runner stopped by its supervisor, or whose terminal went away, finishes
+// its run as well; a hang-up that comes twice is still one.
+TEST_F(AgentCli, SigtermAndAHangUpAreInterruptsToo) {
+  struct Case {
+    std::string name;
+    std::function<void(TerminalRun&)> stop;
+  };
+  const std::vector<Case> cases = {
+      {"SIGTERM", [](TerminalRun& t) { ::kill(t.pid(), SIGTERM); }},
+      {"the terminal closes", [](TerminalRun& t) { t.HangUp(); }},
+      {"two hang-ups",
+       [](TerminalRun& t) {
+         ::kill(t.pid(), SIGHUP);
+         ::kill(t.pid(), SIGHUP);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.ClearRequests();
+    auto tavro = StartBlockedRun();
+    ASSERT_TRUE(tavro);
+    const pid_t agent = AgentPid();
+    c.stop(*tavro);
+    tavro->Screen(/*to_end=*/true);
+    EXPECT_EQ(tavro->Wait(), 130);
+    ASSERT_EQ(Sent("/runs/5/finish").size(), 1u);
+    EXPECT_NE(Bodies("/runs/5/finish")[0].find(R"("error":"interrupted")"), std::string::npos);
+    EXPECT_EQ(::kill(agent, 0), -1);
+  }
 }
 
 // While the finish is still on its way, a second Ctrl-C ends the program

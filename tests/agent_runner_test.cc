@@ -2,6 +2,7 @@
 // out by fake coding agents on the search path, and the steps, finishes
 // and progress lines that come of them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -316,6 +317,18 @@ TEST_F(AgentRunner, ALineLongerThanSixteenMegabytesFailsTheRunWithoutStalling) {
                 "0.000000", "the coding agent wrote a line longer than 16 MiB", 0, 0, "", "failed")});
 }
 
+// A command that starts a server in the background leaves it holding the
+// output pipe: the run ends with the command, not with the server (a hang,
+// here, is the failure).
+TEST_F(AgentRunner, WhatTheAgentLeftRunningDoesNotHoldUpTheFinish) {
+  const std::string left = (dir_ / "left.pid").string();
+  Queue(FakeRun{.runner = "command", .command = "sleep 600 & echo $! > " + left + "; echo started"});
+  EXPECT_EQ(RunOnce(), "run 5: ABC-12 Fix the bug (command)\nrun 5: done\n");
+  EXPECT_EQ(Bodies("/runs/5/finish"),
+            std::vector<std::string>{Finish("0.000000", "", 0, 0, "started", "done")});
+  ::kill(std::stoi(testing::ReadFile(left)), SIGKILL);
+}
+
 TEST_F(AgentRunner, OnceWithoutARunOrWithAFailedClaim) {
   struct Case {
     std::optional<Reply> claim;
@@ -386,6 +399,24 @@ TEST_F(AgentRunner, ACancelledWaitOrClaimEndsTheRunnerQuietly) {
   EXPECT_EQ(RunWith(opts, ctx), "");
   canceller.join();
   cancel();
+}
+
+// The interrupt comes while the service is handing out a run: the run is
+// the runner's all the same, and is finished without starting the agent.
+TEST_F(AgentRunner, ARunClaimedAsTheRunnerIsInterruptedIsFinished) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  service.On("POST", "/v1/ws/acme/agents/runner/claim", [cancel = cancel](const RecordedRequest&) {
+    cancel();
+    return Reply::Json(200, testing::ClaimBody(FakeRun{}));
+  });
+  Agent("claude", Print(R"({"type":"result","result":"ran"})"));
+  RunOptions opts = Options();
+  opts.Once = false;
+  EXPECT_EQ(RunWith(opts, ctx), "run 5: ABC-12 Fix the bug (claude)\nrun 5: failed\n");
+  EXPECT_EQ(Bodies("/runs/5/finish"),
+            std::vector<std::string>{Finish("0.000000", "interrupted", 0, 0, "", "failed")});
+  EXPECT_FALSE(Ran("claude"));
+  EXPECT_EQ(Sent("/runner/claim").size(), 1u);
 }
 
 // The cancellation arrives once the agent has sent its first batch and is
