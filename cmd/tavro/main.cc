@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     status = tavro::Fail("out of memory");
   }
   // Output that could not be written is a failure too, whichever path wrote
-  // it: a script must not take an empty file for the command's result.
-  if (status) {
+  // it: a script must not take an empty file for the command's result. A
+  // status the command already chose (an interrupt's 130 after the terminal
+  // hung up) says more than the write that failed with it.
+  if (status && *status == 0) {
     if (auto written = tavro::cmd::Written(out); !written) status = tavro::Fail(written.error());
   }
   if (!status) {
