@@ -91,9 +91,11 @@ def parse_file(path, group, entries):
                 scope = group
                 if len(words) == 4 and words[1] == "all":
                     scope, words = None, words[1:]
-                if len(words) != 3 or not words[2].isdigit():
+                named = words[1:2] in (["first"], ["last"]) if len(words) == 3 else False
+                if len(words) != 3 or not (words[2].isdigit() or named):
                     raise TableError(f"{group}.api:{n}: expect needs [all,] a count name and a number")
-                EXPECTED[(scope, words[1])] = (int(words[2]), f"{group}.api:{n}")
+                value = words[2] if named else int(words[2])
+                EXPECTED[(scope, words[1])] = (value, f"{group}.api:{n}")
                 cur = None
                 continue
             if not indented:
@@ -514,6 +516,28 @@ def member_decls(o, types, typed):
     return out
 
 
+def member_names(ops):
+    """The members of ClientInterface for `ops`: each <Op>, and <Op>WithBody
+    for an operation with a body, in byte order of their names."""
+    names = [o.name for o in ops] + [o.name + "WithBody" for o in ops if o.body]
+    return sorted(names, key=lambda n: n.encode("utf-8"))
+
+
+def check_member_order(names, ops):
+    """The interface stands in byte order of its names (capitals before small
+    letters, a name before every longer name that begins with it), each name
+    once: an operation named like another's raw-body twin is refused. An
+    <Op>WithBody need not follow its <Op> directly: SessionLinkStart sorts
+    between SessionLink and SessionLinkWithBody."""
+    twins = {o.name + "WithBody": o for o in ops if o.body}
+    for o in ops:
+        if o.name in twins:
+            raise TableError(f"{where(o)}: {o.name} is also the raw-body member of {twins[o.name].name}")
+    for a, b in zip(names, names[1:]):
+        if a.encode("utf-8") >= b.encode("utf-8"):
+            raise TableError(f"ClientInterface: {b} does not follow {a} in byte order")
+
+
 def emit_client(entries, types):
     ops = [e for e in entries if e.kind == "op"]
     h = [HEADER.format(src="*.api"), "#pragma once\n", "#include <cstdint>", "#include <memory>",
@@ -538,6 +562,7 @@ def emit_client(entries, types):
     fwd += [f"struct {o.name}Response;" for o in ops if o.typed]
     fwd.append("\n}  // namespace tavro::api")
     names = [m for m, _ in members]
+    check_member_order(names, ops)
     ci = [HEADER.format(src="*.api"), "#pragma once\n", "namespace tavro::api {\n",
           "// What every raw client offers: each operation's sender and, for an",
           "// operation with a body, its raw-body sender, in byte order of their names.",
@@ -577,13 +602,23 @@ def count(entries):
             "typed": sum(1 for o in ops if o.typed),
             "enums": sum(1 for e in entries if e.kind == "enum"),
             "records": sum(1 for e in entries if e.kind == "record"),
-            **{m.lower(): sum(1 for o in ops if o.method == m) for m in sorted(METHODS)}}
+            **{m.lower(): sum(1 for o in ops if o.method == m) for m in sorted(METHODS)},
+            **interface_counts(ops)}
+
+
+def interface_counts(ops):
+    names = member_names(ops)
+    return {"members": len(names), "first": names[0] if names else "",
+            "last": names[-1] if names else ""}
 
 
 def main():
+    global TABLE
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "api", "gen"))
+    ap.add_argument("--table", default=TABLE, help="the folder of *.api files")
     args = ap.parse_args()
+    TABLE = args.table
     try:
         files, counts = generate()
     except TableError as e:
