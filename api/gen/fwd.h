@@ -4,6 +4,19 @@
 
 namespace tavro::api {
 
+struct SessionEmailLoginJSONRequestBody;
+struct SessionEmailLoginCodeJSONRequestBody;
+struct SessionEmailLoginLinkJSONRequestBody;
+struct SessionLoginJSONRequestBody;
+struct SessionOauthJSONRequestBody;
+struct SessionForgotPasswordJSONRequestBody;
+struct SessionResetPasswordJSONRequestBody;
+struct SignUpInput;
+struct SessionTfaJSONRequestBody;
+struct SessionTfaResendJSONRequestBody;
+struct SessionTfaSetupStepJSONRequestBody;
+struct SessionVerifyEmailJSONRequestBody;
+struct SessionResendVerificationJSONRequestBody;
 struct AISettingsInProvider;
 struct AgentFinishStatus;
 struct AgentInRunner;
