@@ -20,12 +20,14 @@ class Client : public ClientBase {
  public:
   using ClientBase::ClientBase;
 
+  ::tavro::Result<http::Response> GetV1ChatWhatsapp(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaim(const ::tavro::Context& ctx, std::string_view ws, const PmAgentRunClaimJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaimWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinish(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentFinish& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinishWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunSteps(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmAgentRunStepsJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunStepsWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAppHook(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreate(const ::tavro::Context& ctx, std::string_view ws, const NewCaptureIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCycleCurrent(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
@@ -51,7 +53,10 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmProjectLabels(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjectTypes(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmProjects(const ::tavro::Context& ctx, std::string_view ws, const PmProjectsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmRepoHook(const ::tavro::Context& ctx, std::string_view repo, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmStates(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PostV1ChatTelegram(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PostV1ChatWhatsapp(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> SessionEmailLogin(const ::tavro::Context& ctx, const SessionEmailLoginJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> SessionEmailLoginCode(const ::tavro::Context& ctx, const SessionEmailLoginCodeJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> SessionEmailLoginCodeWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -84,7 +89,15 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsCliConfig(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliToken(const ::tavro::Context& ctx, const CLITokenIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliTokenWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsent(const ::tavro::Context& ctx, const ConsentIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsentCheck(const ::tavro::Context& ctx, const ConsentCheckIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsentCheckWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsentDeny(const ::tavro::Context& ctx, const ConsentCheckIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsentDenyWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsConsentWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGet(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsGrantRevoke(const ::tavro::Context& ctx, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsGrants(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };

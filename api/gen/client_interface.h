@@ -8,12 +8,14 @@ namespace tavro::api {
 // operation with a body, its raw-body sender, in byte order of their names.
 template <class C>
 concept ClientInterface = requires {
+  &C::GetV1ChatWhatsapp;
   &C::PmAgentRunClaim;
   &C::PmAgentRunClaimWithBody;
   &C::PmAgentRunFinish;
   &C::PmAgentRunFinishWithBody;
   &C::PmAgentRunSteps;
   &C::PmAgentRunStepsWithBody;
+  &C::PmAppHook;
   &C::PmCaptureCreate;
   &C::PmCaptureCreateWithBody;
   &C::PmCycleCurrent;
@@ -39,7 +41,10 @@ concept ClientInterface = requires {
   &C::PmProjectLabels;
   &C::PmProjectTypes;
   &C::PmProjects;
+  &C::PmRepoHook;
   &C::PmStates;
+  &C::PostV1ChatTelegram;
+  &C::PostV1ChatWhatsapp;
   &C::SessionEmailLogin;
   &C::SessionEmailLoginCode;
   &C::SessionEmailLoginCodeWithBody;
@@ -72,7 +77,15 @@ concept ClientInterface = requires {
   &C::WsCliConfig;
   &C::WsCliToken;
   &C::WsCliTokenWithBody;
+  &C::WsConsent;
+  &C::WsConsentCheck;
+  &C::WsConsentCheckWithBody;
+  &C::WsConsentDeny;
+  &C::WsConsentDenyWithBody;
+  &C::WsConsentWithBody;
   &C::WsGet;
+  &C::WsGrantRevoke;
+  &C::WsGrants;
   &C::WsMembers;
   &C::WsTokenRevoke;
 };
