@@ -4,6 +4,12 @@
 
 namespace tavro::api {
 
+struct ProfileInput;
+struct PasswordInput;
+struct SessionLinkJSONRequestBody;
+struct SessionTfaConfirmJSONRequestBody;
+struct SessionTfaDisableJSONRequestBody;
+struct SessionTfaRecoveryCodesJSONRequestBody;
 struct SessionEmailLoginJSONRequestBody;
 struct SessionEmailLoginCodeJSONRequestBody;
 struct SessionEmailLoginLinkJSONRequestBody;
