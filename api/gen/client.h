@@ -21,6 +21,9 @@ class Client : public ClientBase {
   using ClientBase::ClientBase;
 
   ::tavro::Result<http::Response> GetV1ChatWhatsapp(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> GuidePages(const ::tavro::Context& ctx, const GuidePagesParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> OauthRegister(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> OauthToken(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaim(const ::tavro::Context& ctx, std::string_view ws, const PmAgentRunClaimJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaimWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinish(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentFinish& body, Editors editors = {}) const;
@@ -110,6 +113,11 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> SessionUnlink(const ::tavro::Context& ctx, std::string_view provider, Editors editors = {}) const;
   ::tavro::Result<http::Response> SessionVerifyEmail(const ::tavro::Context& ctx, const SessionVerifyEmailJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> SessionVerifyEmailWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> SiteSignup(const ::tavro::Context& ctx, const SiteSignUpIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> SiteSignupWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> SystemHealth(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> SystemNews(const ::tavro::Context& ctx, const SystemNewsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> SystemVersion(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliConfig(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliToken(const ::tavro::Context& ctx, const CLITokenIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliTokenWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -119,10 +127,22 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsConsentDeny(const ::tavro::Context& ctx, const ConsentCheckIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsConsentDenyWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsConsentWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsCreate(const ::tavro::Context& ctx, const Settings& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsCreateWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsDefaults(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsDeleted(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGet(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGrantRevoke(const ::tavro::Context& ctx, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGrants(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInviteAccept(const ::tavro::Context& ctx, const WsInviteAcceptJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInviteAcceptWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInvitePeek(const ::tavro::Context& ctx, const WsInvitePeekJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsInvitePeekWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsMembers(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsMine(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsRestore(const ::tavro::Context& ctx, std::string_view slug, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsSupportSession(const ::tavro::Context& ctx, const SupportIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsSupportSessionWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
 };
 

@@ -9,6 +9,9 @@ namespace tavro::api {
 template <class C>
 concept ClientInterface = requires {
   &C::GetV1ChatWhatsapp;
+  &C::GuidePages;
+  &C::OauthRegister;
+  &C::OauthToken;
   &C::PmAgentRunClaim;
   &C::PmAgentRunClaimWithBody;
   &C::PmAgentRunFinish;
@@ -98,6 +101,11 @@ concept ClientInterface = requires {
   &C::SessionUnlink;
   &C::SessionVerifyEmail;
   &C::SessionVerifyEmailWithBody;
+  &C::SiteSignup;
+  &C::SiteSignupWithBody;
+  &C::SystemHealth;
+  &C::SystemNews;
+  &C::SystemVersion;
   &C::WsCliConfig;
   &C::WsCliToken;
   &C::WsCliTokenWithBody;
@@ -107,10 +115,22 @@ concept ClientInterface = requires {
   &C::WsConsentDeny;
   &C::WsConsentDenyWithBody;
   &C::WsConsentWithBody;
+  &C::WsCreate;
+  &C::WsCreateWithBody;
+  &C::WsDefaults;
+  &C::WsDeleted;
   &C::WsGet;
   &C::WsGrantRevoke;
   &C::WsGrants;
+  &C::WsInviteAccept;
+  &C::WsInviteAcceptWithBody;
+  &C::WsInvitePeek;
+  &C::WsInvitePeekWithBody;
   &C::WsMembers;
+  &C::WsMine;
+  &C::WsRestore;
+  &C::WsSupportSession;
+  &C::WsSupportSessionWithBody;
   &C::WsTokenRevoke;
 };
 
