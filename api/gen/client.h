@@ -24,12 +24,34 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> GuidePages(const ::tavro::Context& ctx, const GuidePagesParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> OauthRegister(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> OauthToken(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentCandidates(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChat(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChatClose(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChatSend(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const ChatSend& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChatSendWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChatStart(const ::tavro::Context& ctx, std::string_view ws, const ChatSend& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChatStartWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentChats(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentCreate(const ::tavro::Context& ctx, std::string_view ws, const AgentIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentGuide(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentGuideSet(const ::tavro::Context& ctx, std::string_view ws, const GuideText& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentGuideSetWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentNew(const ::tavro::Context& ctx, std::string_view ws, const NewAgentIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentNewWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentRun(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentRunCancel(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaim(const ::tavro::Context& ctx, std::string_view ws, const PmAgentRunClaimJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunClaimWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinish(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentFinish& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunFinishWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunSteps(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const PmAgentRunStepsJSONRequestBody& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentRunStepsWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentRuns(const ::tavro::Context& ctx, std::string_view ws, const PmAgentRunsParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentTotals(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgentUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAgents(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAppHook(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreate(const ::tavro::Context& ctx, std::string_view ws, const NewCaptureIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -130,6 +152,8 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsCreate(const ::tavro::Context& ctx, const Settings& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCreateWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsDefaults(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsDelete(const ::tavro::Context& ctx, std::string_view ws, const WsDeleteJSONRequestBody& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsDeleteWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsDeleted(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGet(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsGrantRevoke(const ::tavro::Context& ctx, std::int64_t id, Editors editors = {}) const;
@@ -144,6 +168,8 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> WsSupportSession(const ::tavro::Context& ctx, const SupportIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsSupportSessionWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsTokenRevoke(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsUpdate(const ::tavro::Context& ctx, std::string_view ws, const Settings& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
 };
 
 // The typed face: typed calls that send through the raw client and

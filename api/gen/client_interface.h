@@ -12,12 +12,34 @@ concept ClientInterface = requires {
   &C::GuidePages;
   &C::OauthRegister;
   &C::OauthToken;
+  &C::PmAgentCandidates;
+  &C::PmAgentChat;
+  &C::PmAgentChatClose;
+  &C::PmAgentChatSend;
+  &C::PmAgentChatSendWithBody;
+  &C::PmAgentChatStart;
+  &C::PmAgentChatStartWithBody;
+  &C::PmAgentChats;
+  &C::PmAgentCreate;
+  &C::PmAgentCreateWithBody;
+  &C::PmAgentGuide;
+  &C::PmAgentGuideSet;
+  &C::PmAgentGuideSetWithBody;
+  &C::PmAgentNew;
+  &C::PmAgentNewWithBody;
+  &C::PmAgentRun;
+  &C::PmAgentRunCancel;
   &C::PmAgentRunClaim;
   &C::PmAgentRunClaimWithBody;
   &C::PmAgentRunFinish;
   &C::PmAgentRunFinishWithBody;
   &C::PmAgentRunSteps;
   &C::PmAgentRunStepsWithBody;
+  &C::PmAgentRuns;
+  &C::PmAgentTotals;
+  &C::PmAgentUpdate;
+  &C::PmAgentUpdateWithBody;
+  &C::PmAgents;
   &C::PmAppHook;
   &C::PmCaptureCreate;
   &C::PmCaptureCreateWithBody;
@@ -118,6 +140,8 @@ concept ClientInterface = requires {
   &C::WsCreate;
   &C::WsCreateWithBody;
   &C::WsDefaults;
+  &C::WsDelete;
+  &C::WsDeleteWithBody;
   &C::WsDeleted;
   &C::WsGet;
   &C::WsGrantRevoke;
@@ -132,6 +156,8 @@ concept ClientInterface = requires {
   &C::WsSupportSession;
   &C::WsSupportSessionWithBody;
   &C::WsTokenRevoke;
+  &C::WsUpdate;
+  &C::WsUpdateWithBody;
 };
 
 }  // namespace tavro::api
