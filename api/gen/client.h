@@ -52,6 +52,12 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> PmAgentUpdate(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, const AgentIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgentUpdateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::int64_t id, std::string_view content_type, std::string body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAgents(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiModels(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiSave(const ::tavro::Context& ctx, std::string_view ws, const AISettingsIn& body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiSaveWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiSettings(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiTest(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
+  ::tavro::Result<http::Response> PmAiUsage(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmAppHook(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreate(const ::tavro::Context& ctx, std::string_view ws, const NewCaptureIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> PmCaptureCreateWithBody(const ::tavro::Context& ctx, std::string_view ws, std::string_view content_type, std::string body, Editors editors = {}) const;
@@ -140,6 +146,8 @@ class Client : public ClientBase {
   ::tavro::Result<http::Response> SystemHealth(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> SystemNews(const ::tavro::Context& ctx, const SystemNewsParams* params, Editors editors = {}) const;
   ::tavro::Result<http::Response> SystemVersion(const ::tavro::Context& ctx, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsAudit(const ::tavro::Context& ctx, std::string_view ws, const WsAuditParams* params, Editors editors = {}) const;
+  ::tavro::Result<http::Response> WsAuditExport(const ::tavro::Context& ctx, std::string_view ws, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliConfig(const ::tavro::Context& ctx, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliToken(const ::tavro::Context& ctx, const CLITokenIn& body, Editors editors = {}) const;
   ::tavro::Result<http::Response> WsCliTokenWithBody(const ::tavro::Context& ctx, std::string_view content_type, std::string body, Editors editors = {}) const;

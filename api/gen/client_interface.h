@@ -40,6 +40,12 @@ concept ClientInterface = requires {
   &C::PmAgentUpdate;
   &C::PmAgentUpdateWithBody;
   &C::PmAgents;
+  &C::PmAiModels;
+  &C::PmAiSave;
+  &C::PmAiSaveWithBody;
+  &C::PmAiSettings;
+  &C::PmAiTest;
+  &C::PmAiUsage;
   &C::PmAppHook;
   &C::PmCaptureCreate;
   &C::PmCaptureCreateWithBody;
@@ -128,6 +134,8 @@ concept ClientInterface = requires {
   &C::SystemHealth;
   &C::SystemNews;
   &C::SystemVersion;
+  &C::WsAudit;
+  &C::WsAuditExport;
   &C::WsCliConfig;
   &C::WsCliToken;
   &C::WsCliTokenWithBody;

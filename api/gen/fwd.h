@@ -15,6 +15,8 @@ struct AgentIn;
 struct NewAgentIn;
 struct ChatSend;
 struct PmAgentRunsParams;
+struct AISettingsIn;
+struct WsAuditParams;
 struct SessionEmailLoginJSONRequestBody;
 struct SessionEmailLoginCodeJSONRequestBody;
 struct SessionEmailLoginLinkJSONRequestBody;
