@@ -13,6 +13,7 @@
 #include "client/value_text.h"
 #include "i18n/i18n.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/recording_doer.h"
 
 namespace tavro::client {
 namespace {
@@ -21,22 +22,7 @@ using testing::FakeService;
 using testing::RecordedRequest;
 using testing::Reply;
 
-// Records what it is asked to send and answers with a fixed status and body.
-struct FakeDoer : http::Doer {
-  std::vector<http::Request> sent;
-  int status = 200;
-  std::string body = "{}";
-  std::optional<tavro::Error> fail;
-
-  Result<http::Response> Do(http::Request& req) override {
-    sent.push_back(req);
-    if (fail) return Fail(*fail);
-    http::Response rsp;
-    rsp.status = status;
-    rsp.body = std::make_unique<http::StringBody>(body);
-    return rsp;
-  }
-};
+using FakeDoer = testing::RecordingDoer;
 
 // Hands out one doer and remembers the time-out it was asked for.
 struct RecordingMaker {

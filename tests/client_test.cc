@@ -1,25 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "api/gen/client.h"
+#include "tests/support/recording_doer.h"
 
 namespace tavro::api {
 namespace {
 
-// Records what it is asked to send and answers with a fixed status.
-struct FakeDoer : http::Doer {
-  std::vector<http::Request> sent;
-  int status = 200;
-  std::optional<tavro::Error> fail;
-
-  Result<http::Response> Do(http::Request& req) override {
-    sent.push_back(req);
-    if (fail) return Fail(*fail);
-    http::Response resp;
-    resp.status = status;
-    resp.body = std::make_unique<http::StringBody>("{}");
-    return resp;
-  }
-};
+using FakeDoer = testing::RecordingDoer;
 
 Client MakeClient(std::string server, const std::shared_ptr<FakeDoer>& doer,
                   std::vector<ClientSetup> more = {}) {
