@@ -572,6 +572,87 @@ def emit_client(entries, types):
     return "\n".join(h) + "\n", "\n".join(fwd) + "\n", "\n".join(ci) + "\n"
 
 
+def emit_operations(entries, types):
+    """Every operation as data with one uniform way to build and send it, for
+    the tests that sweep over the whole interface. A header only: no program
+    compiles it."""
+    ops = sorted((e for e in entries if e.kind == "op"), key=lambda o: o.name.encode("utf-8"))
+    groups = sorted({e.group for e in entries if e.kind != "enum"})
+    h = [HEADER.format(src="*.api"), "#pragma once\n", "#include <array>", "#include <cstdint>",
+         "#include <optional>", "#include <string>", "#include <string_view>\n",
+         '#include "api/gen/client.h"', '#include "api/gen/client_interface.h"']
+    h += [f'#include "api/gen/{g}.h"' for g in groups]
+    h += ["\nnamespace tavro::api::operations {\n",
+          "static_assert(ClientInterface<Client>);\n",
+          "// The arguments of a call made from the table alone: every text or",
+          "// enumeration path value is `text`, every integer one `integer`; the",
+          "// query record is an empty one or none; the body an empty record or,",
+          "// with a content type, the raw-body member with `raw_body`.",
+          "struct Args {",
+          '  std::string_view text = "x";',
+          "  std::int64_t integer = 1;",
+          "  bool params = false;",
+          "  std::optional<std::string_view> content_type;",
+          "  std::string_view raw_body;",
+          "};\n",
+          "struct Operation {",
+          "  std::string_view name;",
+          "  std::string_view method;",
+          "  std::string_view path;",
+          "  // One letter per path parameter in path order: t text, i integer, e enumeration.",
+          "  std::string_view slots;",
+          "  bool query;           // takes a query record",
+          "  bool query_required;  // ... with a field that is always written",
+          "  bool body;            // takes a body, and has raw-body members",
+          "  ::tavro::Result<http::Request> (*build)(std::string_view server, const Args& a);",
+          "  ::tavro::Result<http::Response> (*send)(const Client& c, const ::tavro::Context& ctx, const Args& a, Editors editors);",
+          "};\n",
+          "// In byte order of their names.",
+          f"inline constexpr std::array<Operation, {len(ops)}> kOperations = {{{{"]
+    for o in ops:
+        slots, vals = "", []
+        for _, t in o.path_params:
+            if t == "int":
+                slots += "i"
+                vals.append("a.integer")
+            elif t == "text":
+                slots += "t"
+                vals.append("a.text")
+            else:
+                slots += "e"
+                vals.append(f"{t}(std::string(a.text))")
+        pre = []
+        if o.query:
+            pre.append(f"{o.query} p{{}};")
+            vals.append("a.params ? &p : nullptr")
+        required = bool(o.query) and any(f["presence"] == "required" for f in types[o.query].fields)
+
+        def lam(sig, first, last, member, builder):
+            def call(raw):
+                name = member + ("WithBody" if raw else "")
+                if builder:
+                    name = f"New{o.name}Request" + ("WithBody" if raw else "")
+                body = (["*a.content_type", "std::string(a.raw_body)"] if raw
+                        else [f"{o.body}{{}}"] if o.body else [])
+                return f"{name}({', '.join([first] + vals + body + last)})"
+            lines = pre[:]
+            if o.body:
+                lines.append(f"if (a.content_type) return {call(True)};")
+            lines.append(f"return {call(False)};")
+            return [f"     {sig} {{"] + [f"       {b}" for b in lines] + ["     }"]
+
+        h.append(f'    {{"{o.name}", "{o.method}", "{o.path}", "{slots}", {str(bool(o.query)).lower()}, '
+                 f"{str(required).lower()}, {str(bool(o.body)).lower()},")
+        h += lam("[](std::string_view server, [[maybe_unused]] const Args& a) -> ::tavro::Result<http::Request>",
+                 "server", [], o.name, True)
+        h[-1] += ","
+        h += lam("[](const Client& c, const ::tavro::Context& ctx, [[maybe_unused]] const Args& a, Editors editors) -> ::tavro::Result<http::Response>",
+                 "ctx", ["editors"], "c." + o.name, False)
+        h[-1] += "},"
+    h += ["}};\n", "}  // namespace tavro::api::operations"]
+    return "\n".join(h) + "\n"
+
+
 def generate():
     entries = load()
     types = check(entries)
@@ -584,6 +665,7 @@ def generate():
         if cc:
             files[group + ".cc"] = cc
     files["client.h"], files["fwd.h"], files["client_interface.h"] = emit_client(entries, types)
+    files["operations.h"] = emit_operations(entries, types)
     counts = count(entries)
     for (scope, what), (n, at) in EXPECTED.items():
         held = counts if scope is None else count([e for e in entries if e.group == scope])
