@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeService;
+using testing::HeaderLinesOf;
 using testing::RawServer;
 using testing::Reply;
 
@@ -94,21 +95,6 @@ TEST(CurlDoer, RequestGoesOutExactlyAsBuilt) {
     EXPECT_EQ(got.Header("Accept"), std::nullopt);
     EXPECT_EQ(got.Header("User-Agent"), std::nullopt);
   }
-}
-
-// The header lines of a request as it arrived, sorted, without the
-// request line.
-std::vector<std::string> HeaderLinesOf(const std::string& raw) {
-  std::vector<std::string> lines;
-  std::size_t end = raw.find("\r\n\r\n");
-  std::size_t at = raw.find("\r\n") + 2;
-  while (at < end + 2) {
-    std::size_t next = raw.find("\r\n", at);
-    lines.push_back(raw.substr(at, next - at));
-    at = next + 2;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {

@@ -32,6 +32,19 @@ bool Readable(int fd) {
 
 }  // namespace
 
+std::vector<std::string> HeaderLinesOf(const std::string& raw) {
+  std::vector<std::string> lines;
+  std::size_t end = raw.find("\r\n\r\n");
+  std::size_t at = raw.find("\r\n") + 2;
+  while (at < end + 2) {
+    std::size_t next = raw.find("\r\n", at);
+    lines.push_back(raw.substr(at, next - at));
+    at = next + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 RawServer::RawServer(std::string answer) : answer_(std::move(answer)) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

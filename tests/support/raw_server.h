@@ -12,6 +12,10 @@
 
 namespace tavro::testing {
 
+// The header lines of a request as it arrived, sorted, without the
+// request line.
+std::vector<std::string> HeaderLinesOf(const std::string& raw);
+
 class RawServer {
  public:
   // `answer` goes out after the request's head and the body its
