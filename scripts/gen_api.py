@@ -6,8 +6,9 @@ Usage: gen_api.py [--out DIR]   (default: api/gen beside the table)
 Each table file X.api becomes api/gen/X.h (records, query records, typed
 responses, request builders) and, where anything needs a body, api/gen/X.cc.
 Besides: enums.h/.cc for every enumeration, fwd.h with every declaration
-that the client needs, client.h with the raw client and the typed face, and
-client_interface.h with the concept every raw client meets.
+that the client needs, client.h with the raw client and the typed face,
+client_interface.h with the concept every raw client meets, and
+operations.h, every operation as data for the tests that sweep over all.
 """
 
 import argparse
