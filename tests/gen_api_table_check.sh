@@ -20,17 +20,20 @@ gen() {
   fi
 }
 
-gen interface_counts_hold '' <<'API'
-expect all members 5
-expect all first Apple
-expect all last applyWithBody
-record R
+# Three operations, two with a body: five members of the interface.
+three_ops='record R
   a text plain
 op apply POST /v1/a
   body R
 op Apple GET /v1/b
 op ApplePie POST /v1/c
-  body R
+  body R'
+
+gen interface_counts_hold '' <<API
+expect all members 5
+expect all first Apple
+expect all last applyWithBody
+$three_ops
 API
 # Byte order: capitals before small letters, and a name before every longer
 # name that begins with it.
@@ -39,15 +42,9 @@ grep -A6 'concept ClientInterface' "$tmp/interface_counts_hold/out/client_interf
 want='&C::Apple; &C::ApplePie; &C::ApplePieWithBody; &C::apply; &C::applyWithBody; '
 [ "$(cat "$tmp/order")" = "$want" ] || { echo "order: $(cat "$tmp/order")"; exit 1; }
 
-gen wrong_member_count 'the table declares 4 members but holds 5' <<'API'
+gen wrong_member_count 'the table declares 4 members but holds 5' <<API
 expect all members 4
-record R
-  a text plain
-op apply POST /v1/a
-  body R
-op Apple GET /v1/b
-op ApplePie POST /v1/c
-  body R
+$three_ops
 API
 
 gen wrong_last_member 'the table declares WsUpdateWithBody last but holds applyWithBody' <<'API'
