@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "api/curl_doer.h"
 #include "api/gen/doc_tables.h"
 #include "api/gen/docs.h"
 #include "tests/support/fake_service.h"
@@ -151,14 +150,13 @@ TEST(DocOps, ErrorStatusesAreAnswers) {
   testing::FakeService svc;
   svc.On("GET", "/v1/ws/acme/docs/404", testing::Reply::Json(404, R"({"code":"not_found"})"));
   svc.On("POST", "/v1/ws/acme/docs/1/rows", testing::Reply::Json(422, R"({"code":"invalid"})"));
-  auto c = NewClient(svc.URL(), {WithHTTPClient(NewHTTPClient(std::chrono::seconds(30)))});
-  ASSERT_TRUE(c) << c.error().Text();
+  Client c = testing::ClientOf(svc.URL());
   auto ctx = Context::Background();
-  auto doc = c->PmDoc(ctx, "acme", 404);
+  auto doc = c.PmDoc(ctx, "acme", 404);
   ASSERT_TRUE(doc) << doc.error().Text();
   EXPECT_EQ(doc->status, 404);
   EXPECT_EQ(http::ReadAll(*doc->body).value(), R"({"code":"not_found"})");
-  auto row = c->PmTableRowCreate(ctx, "acme", 1, {});
+  auto row = c.PmTableRowCreate(ctx, "acme", 1, {});
   ASSERT_TRUE(row) << row.error().Text();
   EXPECT_EQ(row->status, 422);
   EXPECT_EQ(http::ReadAll(*row->body).value(), R"({"code":"invalid"})");

@@ -3,7 +3,6 @@
 // the bytes as they arrived.
 #include <gtest/gtest.h>
 
-#include "api/curl_doer.h"
 #include "api/gen/account.h"
 #include "api/gen/agents.h"
 #include "api/gen/auth.h"
@@ -56,13 +55,12 @@ TEST(OpsOnTheWire, RequestsAsSent) {
        "raw"},
   };
   RawServer raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-  auto client = NewClient(raw.URL(), {WithHTTPClient(NewHTTPClient(std::chrono::seconds(5)))});
-  ASSERT_TRUE(client) << client.error().Text();
+  Client client = testing::ClientOf(raw.URL());
   auto ctx = Context::Background();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const WireCase& tc = cases[i];
     SCOPED_TRACE(tc.name);
-    auto rsp = tc.call(*client, ctx);
+    auto rsp = tc.call(client, ctx);
     ASSERT_TRUE(rsp) << rsp.error().Text();
     ASSERT_TRUE(http::ReadAll(*rsp->body));
     std::string got = raw.Received().at(i);

@@ -7,6 +7,7 @@
 #include "api/gen/agents.h"
 #include "api/gen/ai.h"
 #include "api/gen/service.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/op_requests.h"
 
 namespace tavro::api {
@@ -315,6 +316,20 @@ TEST(AIAndAuditOps, Requests) {
       Bare("WsAuditExport", [](auto& c, auto& ctx) { return c.WsAuditExport(ctx, "acme"); }, "GET",
            "/v1/ws/acme/audit/export"),
   });
+}
+
+// The export comes back as the service sent it: any type, any length, unread.
+TEST(AIAndAuditOps, ExportIsHandedOverUnread) {
+  testing::FakeService svc;
+  std::string csv = "id,table\n";
+  for (int i = 0; i < 20000; ++i) csv += std::to_string(i) + ",pm_item\n";
+  testing::Reply reply{.status = 200, .headers = {{"Content-Type", "text/csv"}}, .body = csv};
+  svc.On("GET", "/v1/ws/acme/audit/export", reply);
+  auto rsp = testing::ClientOf(svc.URL()).WsAuditExport(Context::Background(), "acme");
+  ASSERT_TRUE(rsp) << rsp.error().Text();
+  EXPECT_EQ(rsp->status, 200);
+  EXPECT_EQ(rsp->headers.Get("Content-Type"), "text/csv");
+  EXPECT_EQ(http::ReadAll(*rsp->body).value(), csv);
 }
 
 // A time that RFC 3339 cannot write fails the query before anything is sent.

@@ -7,15 +7,11 @@
 
 namespace tavro::testing {
 
-namespace {
-
 api::Client ClientOf(const std::string& server) {
   auto c = api::NewClient(server, {api::WithHTTPClient(api::NewHTTPClient(std::chrono::seconds(30)))});
   EXPECT_TRUE(c) << c.error().Text();
   return std::move(*c);
 }
-
-}  // namespace
 
 OpRequest Json(std::string name, OpCall call, std::string method, std::string target,
                std::string body) {

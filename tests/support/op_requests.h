@@ -32,6 +32,9 @@ OpRequest Bare(std::string name, OpCall call, std::string method, std::string ta
 OpRequest Raw(std::string name, OpCall call, std::string method, std::string target,
               std::string content_type, std::string body);
 
+// A raw client for `server` that sends through the real HTTP doer.
+api::Client ClientOf(const std::string& server);
+
 // Runs every case against a fresh fake service, with a client on its
 // address plus `server_path` (e.g. "/api"), and checks each request.
 void ExpectRequests(const std::vector<OpRequest>& cases, std::string server_path = "");
