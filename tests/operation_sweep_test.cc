@@ -7,7 +7,7 @@
 #include <set>
 
 #include "api/gen/operations.h"
-#include "tests/support/recording_doer.h"
+#include "tests/support/fake_doer.h"
 
 namespace tavro::api {
 namespace {
@@ -19,7 +19,7 @@ using operations::Operation;
 const std::string kServer = "http://svc.test/api/";
 
 struct Sweep : ::testing::Test {
-  std::shared_ptr<testing::RecordingDoer> doer = std::make_shared<testing::RecordingDoer>();
+  std::shared_ptr<testing::FakeDoer> doer = std::make_shared<testing::FakeDoer>();
   Client client = Make({});
   Context ctx = Context::Background();
 
