@@ -6,8 +6,9 @@ Usage: gen_api.py [--out DIR]   (default: api/gen beside the table)
 Each table file X.api becomes api/gen/X.h (records, query records, typed
 responses, request builders) and, where anything needs a body, api/gen/X.cc.
 Besides: enums.h/.cc for every enumeration, fwd.h with every declaration
-that the client needs, client.h with the raw client and the typed face, and
-client_interface.h with the concept every raw client meets.
+that the client needs, client.h with the raw client and the typed face,
+client_interface.h with the concept every raw client meets, and
+operations.h, every operation as data for the tests that sweep over all.
 """
 
 import argparse
@@ -91,9 +92,11 @@ def parse_file(path, group, entries):
                 scope = group
                 if len(words) == 4 and words[1] == "all":
                     scope, words = None, words[1:]
-                if len(words) != 3 or not words[2].isdigit():
+                named = words[1:2] in (["first"], ["last"]) if len(words) == 3 else False
+                if len(words) != 3 or not (words[2].isdigit() or named):
                     raise TableError(f"{group}.api:{n}: expect needs [all,] a count name and a number")
-                EXPECTED[(scope, words[1])] = (int(words[2]), f"{group}.api:{n}")
+                value = words[2] if named else int(words[2])
+                EXPECTED[(scope, words[1])] = (value, f"{group}.api:{n}")
                 cur = None
                 continue
             if not indented:
@@ -514,6 +517,28 @@ def member_decls(o, types, typed):
     return out
 
 
+def member_names(ops):
+    """The members of ClientInterface for `ops`: each <Op>, and <Op>WithBody
+    for an operation with a body, in byte order of their names."""
+    names = [o.name for o in ops] + [o.name + "WithBody" for o in ops if o.body]
+    return sorted(names, key=lambda n: n.encode("utf-8"))
+
+
+def check_member_order(names, ops):
+    """The interface stands in byte order of its names (capitals before small
+    letters, a name before every longer name that begins with it), each name
+    once: an operation named like another's raw-body twin is refused. An
+    <Op>WithBody need not follow its <Op> directly: SessionLinkStart sorts
+    between SessionLink and SessionLinkWithBody."""
+    twins = {o.name + "WithBody": o for o in ops if o.body}
+    for o in ops:
+        if o.name in twins:
+            raise TableError(f"{where(o)}: {o.name} is also the raw-body member of {twins[o.name].name}")
+    for a, b in zip(names, names[1:]):
+        if a.encode("utf-8") >= b.encode("utf-8"):
+            raise TableError(f"ClientInterface: {b} does not follow {a} in byte order")
+
+
 def emit_client(entries, types):
     ops = [e for e in entries if e.kind == "op"]
     h = [HEADER.format(src="*.api"), "#pragma once\n", "#include <cstdint>", "#include <memory>",
@@ -538,6 +563,7 @@ def emit_client(entries, types):
     fwd += [f"struct {o.name}Response;" for o in ops if o.typed]
     fwd.append("\n}  // namespace tavro::api")
     names = [m for m, _ in members]
+    check_member_order(names, ops)
     ci = [HEADER.format(src="*.api"), "#pragma once\n", "namespace tavro::api {\n",
           "// What every raw client offers: each operation's sender and, for an",
           "// operation with a body, its raw-body sender, in byte order of their names.",
@@ -545,6 +571,87 @@ def emit_client(entries, types):
     ci += [f"  &C::{m};" for m in names]
     ci += ["};\n", "}  // namespace tavro::api"]
     return "\n".join(h) + "\n", "\n".join(fwd) + "\n", "\n".join(ci) + "\n"
+
+
+def emit_operations(entries, types):
+    """Every operation as data with one uniform way to build and send it, for
+    the tests that sweep over the whole interface. A header only: no program
+    compiles it."""
+    ops = sorted((e for e in entries if e.kind == "op"), key=lambda o: o.name.encode("utf-8"))
+    groups = sorted({e.group for e in entries if e.kind != "enum"})
+    h = [HEADER.format(src="*.api"), "#pragma once\n", "#include <array>", "#include <cstdint>",
+         "#include <optional>", "#include <string>", "#include <string_view>\n",
+         '#include "api/gen/client.h"', '#include "api/gen/client_interface.h"']
+    h += [f'#include "api/gen/{g}.h"' for g in groups]
+    h += ["\nnamespace tavro::api::operations {\n",
+          "static_assert(ClientInterface<Client>);\n",
+          "// The arguments of a call made from the table alone: every text or",
+          "// enumeration path value is `text`, every integer one `integer`; the",
+          "// query record is an empty one or none; the body an empty record or,",
+          "// with a content type, the raw-body member with `raw_body`.",
+          "struct Args {",
+          '  std::string_view text = "x";',
+          "  std::int64_t integer = 1;",
+          "  bool params = false;",
+          "  std::optional<std::string_view> content_type;",
+          "  std::string_view raw_body;",
+          "};\n",
+          "struct Operation {",
+          "  std::string_view name;",
+          "  std::string_view method;",
+          "  std::string_view path;",
+          "  // One letter per path parameter in path order: t text, i integer, e enumeration.",
+          "  std::string_view slots;",
+          "  bool query;           // takes a query record",
+          "  bool query_required;  // ... with a field that is always written",
+          "  bool body;            // takes a body, and has raw-body members",
+          "  ::tavro::Result<http::Request> (*build)(std::string_view server, const Args& a);",
+          "  ::tavro::Result<http::Response> (*send)(const Client& c, const ::tavro::Context& ctx, const Args& a, Editors editors);",
+          "};\n",
+          "// In byte order of their names.",
+          f"inline constexpr std::array<Operation, {len(ops)}> kOperations = {{{{"]
+    for o in ops:
+        slots, vals = "", []
+        for _, t in o.path_params:
+            if t == "int":
+                slots += "i"
+                vals.append("a.integer")
+            elif t == "text":
+                slots += "t"
+                vals.append("a.text")
+            else:
+                slots += "e"
+                vals.append(f"{t}(std::string(a.text))")
+        pre = []
+        if o.query:
+            pre.append(f"{o.query} p{{}};")
+            vals.append("a.params ? &p : nullptr")
+        required = bool(o.query) and any(f["presence"] == "required" for f in types[o.query].fields)
+
+        def lam(sig, first, last, member, builder):
+            def call(raw):
+                name = member + ("WithBody" if raw else "")
+                if builder:
+                    name = f"New{o.name}Request" + ("WithBody" if raw else "")
+                body = (["*a.content_type", "std::string(a.raw_body)"] if raw
+                        else [f"{o.body}{{}}"] if o.body else [])
+                return f"{name}({', '.join([first] + vals + body + last)})"
+            lines = pre[:]
+            if o.body:
+                lines.append(f"if (a.content_type) return {call(True)};")
+            lines.append(f"return {call(False)};")
+            return [f"     {sig} {{"] + [f"       {b}" for b in lines] + ["     }"]
+
+        h.append(f'    {{"{o.name}", "{o.method}", "{o.path}", "{slots}", {str(bool(o.query)).lower()}, '
+                 f"{str(required).lower()}, {str(bool(o.body)).lower()},")
+        h += lam("[](std::string_view server, [[maybe_unused]] const Args& a) -> ::tavro::Result<http::Request>",
+                 "server", [], o.name, True)
+        h[-1] += ","
+        h += lam("[](const Client& c, const ::tavro::Context& ctx, [[maybe_unused]] const Args& a, Editors editors) -> ::tavro::Result<http::Response>",
+                 "ctx", ["editors"], "c." + o.name, False)
+        h[-1] += "},"
+    h += ["}};\n", "}  // namespace tavro::api::operations"]
+    return "\n".join(h) + "\n"
 
 
 def generate():
@@ -559,6 +666,7 @@ def generate():
         if cc:
             files[group + ".cc"] = cc
     files["client.h"], files["fwd.h"], files["client_interface.h"] = emit_client(entries, types)
+    files["operations.h"] = emit_operations(entries, types)
     counts = count(entries)
     for (scope, what), (n, at) in EXPECTED.items():
         held = counts if scope is None else count([e for e in entries if e.group == scope])
@@ -577,13 +685,23 @@ def count(entries):
             "typed": sum(1 for o in ops if o.typed),
             "enums": sum(1 for e in entries if e.kind == "enum"),
             "records": sum(1 for e in entries if e.kind == "record"),
-            **{m.lower(): sum(1 for o in ops if o.method == m) for m in sorted(METHODS)}}
+            **{m.lower(): sum(1 for o in ops if o.method == m) for m in sorted(METHODS)},
+            **interface_counts(ops)}
+
+
+def interface_counts(ops):
+    names = member_names(ops)
+    return {"members": len(names), "first": names[0] if names else "",
+            "last": names[-1] if names else ""}
 
 
 def main():
+    global TABLE
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "api", "gen"))
+    ap.add_argument("--table", default=TABLE, help="the folder of *.api files")
     args = ap.parse_args()
+    TABLE = args.table
     try:
         files, counts = generate()
     except TableError as e:

@@ -1,16 +1,21 @@
 // What only the wire shows of the operations: a POST or PUT without a body
-// goes out with "Content-Length: 0" and no Content-Type, a DELETE carries its
-// query, a JSON body its length, an empty content type its bare field, and
-// the workspace's live stream is handed to the caller at its head and read
-// as it arrives.
+// goes out with "Content-Length: 0" and no Content-Type, a DELETE without a
+// body with neither, a DELETE carries its query or its JSON body, a JSON
+// body its length, an empty content type its bare field, and the
+// workspace's live stream is handed to the caller at its head and read as
+// it arrives.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "api/gen/account.h"
+#include "api/gen/agents.h"
+#include "api/gen/auth.h"
 #include "api/gen/client.h"
 #include "api/gen/cycles.h"
+#include "api/gen/doc_tables.h"
 #include "api/gen/project_settings.h"
 #include "api/gen/saved_views.h"
 #include "api/gen/states_tickets.h"
@@ -74,6 +79,23 @@ const WireCase kCases[] = {
      [](auto& c, auto& ctx) { return c.PmProjectItemPrefixWithBody(ctx, "acme", 7, "", "x"); },
      "POST /v1/ws/acme/projects/7/item-prefix HTTP/1.1", {"Content-Length: 1", "Content-Type:"},
      "x"},
+    {"DeleteWithBody",
+     [](auto& c, auto& ctx) { return c.WsDelete(ctx, "acme", {.Confirm = "acme"}); },
+     "DELETE /v1/ws/acme HTTP/1.1", {"Content-Length: 18", "Content-Type: application/json"},
+     R"({"confirm":"acme"})"},
+    {"BodylessDelete", [](auto& c, auto& ctx) { return c.PmAgentChatClose(ctx, "acme", 5); },
+     "DELETE /v1/ws/acme/agents/chats/5 HTTP/1.1", {}, ""},
+    {"BodylessPostOfTheAccount", [](auto& c, auto& ctx) { return c.SessionLogout(ctx); },
+     "POST /v1/me/logout HTTP/1.1", {"Content-Length: 0"}, ""},
+    {"Patch",
+     [](auto& c, auto& ctx) {
+       return c.PmTableRowUpdate(ctx, "acme", 1, 2, {.Attr = {{"a", 1}}});
+     },
+     "PATCH /v1/ws/acme/docs/1/rows/2 HTTP/1.1",
+     {"Content-Length: 16", "Content-Type: application/json"}, R"({"attr":{"a":1}})"},
+    {"EmptyContentTypeOfASignIn",
+     [](auto& c, auto& ctx) { return c.SessionEmailLoginWithBody(ctx, "", "raw"); },
+     "POST /v1/auth/email-login HTTP/1.1", {"Content-Length: 3", "Content-Type:"}, "raw"},
 };
 
 TEST(OpsOnTheWire, RequestsAsSent) {
