@@ -58,18 +58,18 @@ class Writer {
 }  // namespace
 
 std::string Renderer::Render(const Block& frame, Size size) {
-  CellBuffer next(size);
+  CellBuffer& next = next_;
+  next.Reset(size);
   next.Draw(frame);
   std::string out;
   Writer w(out);
-  CellBuffer blank;
-  const CellBuffer* before = &last_;
-  if (!valid_ || last_.GetSize() != size) {
+  // After a clear the screen is blank, which is what every cell is compared with.
+  const bool whole = !valid_ || last_.GetSize() != size;
+  if (whole) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     w.Home();
-    blank = CellBuffer(size);
-    before = &blank;
   }
+  const Cell blank;
   std::vector<int> blank_from(static_cast<std::size_t>(size.height), size.width);
   for (int y = 0; y < size.height; ++y) {
     int from = size.width;
@@ -77,7 +77,7 @@ std::string Renderer::Render(const Block& frame, Size size) {
     blank_from[static_cast<std::size_t>(y)] = from;
   }
   for (int y = 0; y < size.height; ++y) {
-    auto same = [&](int x) { return next.At(x, y) == before->At(x, y); };
+    auto same = [&](int x) { return next.At(x, y) == (whole ? blank : last_.At(x, y)); };
     int x = 0;
     while (x < size.width) {
       if (same(x)) {
@@ -106,7 +106,7 @@ std::string Renderer::Render(const Block& frame, Size size) {
     }
   }
   w.Finish();
-  last_ = std::move(next);
+  std::swap(last_, next_);
   valid_ = true;
   return out;
 }

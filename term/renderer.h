@@ -24,6 +24,7 @@ class Renderer {
 
  private:
   CellBuffer last_;
+  CellBuffer next_;  // kept between frames for its memory
   bool valid_ = false;
 };
 
