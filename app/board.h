@@ -29,6 +29,15 @@ struct Board {
   // `height` lines; the cursor's column starts late enough that the card
   // under the cursor is shown.
   term::Block View(int width, int height) const;
+
+  // The cards as drawn when not under the cursor, by column and card, each
+  // made when first shown: a board's cards never change (new rows make a
+  // new board), so a keystroke draws only the cursor's card anew. Only the
+  // loop that owns the board draws it.
+  mutable std::vector<std::vector<term::Block>> drawn;
+
+ private:
+  const term::Block& Drawn(int col, int card) const;
 };
 
 // Cells across one column of the board, and a card's title's most code

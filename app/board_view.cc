@@ -36,7 +36,36 @@ term::Block CardView(const api::ItemRow& card, bool selected) {
   return term::Box(selected ? styles::SelectedCard() : styles::Card(), text);
 }
 
+// `line` cut or filled to exactly one column's width.
+term::Line Cell(const term::Line& line) {
+  return term::PadRight(term::Truncate(line, kColumnWidth), kColumnWidth);
+}
+
+// The columns side by side, aligned at the top. Every line of a column is
+// exactly one column wide (a card is as wide as a column), so nothing is
+// measured again here.
+term::Block SideBySide(const std::vector<term::Block>& columns) {
+  std::size_t height = 0;
+  for (const term::Block& c : columns) height = std::max(height, c.lines.size());
+  const term::Line blank(std::string(kColumnWidth, ' '));
+  term::Block out;
+  out.lines.resize(height);
+  for (std::size_t y = 0; y < height; ++y)
+    for (const term::Block& c : columns) out.lines[y].Append(y < c.lines.size() ? c.lines[y] : blank);
+  return out;
+}
+
 }  // namespace
+
+const term::Block& Board::Drawn(int c, int k) const {
+  if (drawn.size() != cols.size()) drawn.assign(cols.size(), {});
+  std::vector<term::Block>& column = drawn[static_cast<std::size_t>(c)];
+  const std::vector<api::ItemRow>& cards = cols[static_cast<std::size_t>(c)];
+  if (column.size() != cards.size()) column.assign(cards.size(), {});
+  term::Block& card = column[static_cast<std::size_t>(k)];
+  if (card.lines.empty()) card = CardView(cards[static_cast<std::size_t>(k)], false);
+  return card;
+}
 
 term::Block Board::View(int width, int height) const {
   if (cols.empty()) return term::Block{{term::Line(i18n::T("ls.none"), styles::kFaint)}};
@@ -55,9 +84,9 @@ term::Block Board::View(int width, int height) const {
     int start = 0;
     if (cursor_here) {
       start = row;
-      int used = 1 + CardView(cards[static_cast<std::size_t>(row)], true).Height();
+      int used = 1 + Drawn(c, row).Height();  // as high as when selected
       while (start > 0) {
-        const int h = CardView(cards[static_cast<std::size_t>(start - 1)], false).Height();
+        const int h = Drawn(c, start - 1).Height();
         if (used + h > height) break;
         used += h;
         --start;
@@ -66,26 +95,27 @@ term::Block Board::View(int width, int height) const {
     term::Block block;
     const std::string head = states[static_cast<std::size_t>(c)].Label + " (" +
                              std::to_string(count) + ")";
-    block.Append(term::Truncate(term::Line(term::Sanitize(head), styles::kTitle), kColumnWidth));
+    block.Append(Cell(term::Line(term::Sanitize(head), styles::kTitle)));
     int used = 1;
     for (int k = start; k < count; ++k) {
       const bool selected = cursor_here && k == row;
-      term::Block card = CardView(cards[static_cast<std::size_t>(k)], selected);
+      const term::Block& card = Drawn(c, k);
       // The card under the cursor is drawn even when the window is too
       // short for it, rather than hidden behind the more-line.
       if (used + card.Height() > height && !selected) {
-        block.Append(term::Line(i18n::T("tui.more", count - k), styles::kFaint));
+        block.Append(Cell(term::Line(i18n::T("tui.more", count - k), styles::kFaint)));
         break;
       }
       used += card.Height();
-      block.Append(card);
+      block.Append(selected ? CardView(cards[static_cast<std::size_t>(k)], true) : card);
     }
     // The more-line may take the line after the last that fits, and no
     // column takes more: a card under the cursor that is taller than the
     // window allows is cut there, and the lines below the board stay.
-    columns.push_back(term::Place(block, kColumnWidth, std::min(block.Height(), height + 1)));
+    block.lines.resize(static_cast<std::size_t>(std::min(block.Height(), height + 1)));
+    columns.push_back(std::move(block));
   }
-  return term::JoinHorizontal(term::Align::kStart, columns);
+  return SideBySide(columns);
 }
 
 }  // namespace tavro::app
