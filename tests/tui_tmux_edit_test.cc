@@ -19,8 +19,7 @@ class TuiTmuxEdit : public TuiTmux {
  protected:
   // The project ABC's items, as a list.
   void OnProject() {
-    Start();
-    ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+    ASSERT_NO_FATAL_FAILURE(Started());
     pane_->SendKeys("Tab Enter");
     ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
   }
@@ -35,7 +34,7 @@ class TuiTmuxEdit : public TuiTmux {
 };
 
 TEST_F(TuiTmuxEdit, TheBoardMovesACardToTheNextShownState) {
-  OnProject();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("b");
   ASSERT_TRUE(pane_->WaitForScreen("To do (1)                   Doing (1)")) << pane_->Screen();
   EXPECT_TRUE(pane_->WaitForScreen("│ ABC-2 · Bo")) << pane_->Screen();
@@ -54,8 +53,7 @@ TEST_F(TuiTmuxEdit, TheBoardMovesACardToTheNextShownState) {
 }
 
 TEST_F(TuiTmuxEdit, EachPickerSavesItsChoice) {
-  Start();
-  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  ASSERT_NO_FATAL_FAILURE(Started());
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
   struct Step {
@@ -96,7 +94,7 @@ TEST_F(TuiTmuxEdit, APickerSavesToTheItemItWasOpenedFor) {
   Reply members = Reply::Json(200, R"({"members":[{"userId":7,"fullname":"Bo Berg","status":"active"}]})");
   members.delay = std::chrono::milliseconds(1500);
   service_.On("GET", "/v1/ws/acme/members", members);
-  OnProject();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
   pane_->SendKeys("a");
@@ -132,7 +130,7 @@ TEST_F(TuiTmuxEdit, TheFormInsideTheScreenCreatesAnItem) {
   service_.On("GET", "/v1/ws/acme/items/ABC-50",
               Reply::Json(200, R"({"code":"ABC-50","title":"Demo item","projectCode":"ABC"})"));
   service_.On("GET", "/v1/ws/acme/items/ABC-50/comments", Reply::Json(200, R"({"comments":[]})"));
-  OnProject();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("n");
   ASSERT_NO_FATAL_FAILURE(WalkTheForm(*pane_, "Demo item"));
   ASSERT_TRUE(pane_->WaitForScreen("ABC-50  Demo item")) << pane_->Screen();
@@ -146,7 +144,7 @@ TEST_F(TuiTmuxEdit, TheFormInsideTheScreenCreatesAnItem) {
 TEST_F(TuiTmuxEdit, AFailedCreationKeepsTheAnswers) {
   service_.On("POST", "/v1/ws/acme/projects/1/items",
               Reply::Json(422, R"({"code":"invalid","message":"title taken"})"));
-  OnProject();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("n");
   ASSERT_NO_FATAL_FAILURE(WalkTheForm(*pane_, "Demo item"));
   ASSERT_TRUE(pane_->WaitForScreen("error: 422 invalid: title taken")) << pane_->Screen();

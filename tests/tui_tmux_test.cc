@@ -44,8 +44,7 @@ TEST_F(TuiTmux, OpensAProjectAnItemAndSendsAComment) {
 }
 
 TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
-  Start();
-  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  ASSERT_NO_FATAL_FAILURE(Started());
   pane_->SendKeys("/");
   ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
   pane_->SendText("bad query");
@@ -56,8 +55,7 @@ TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
 }
 
 TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
-  Start();
-  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  ASSERT_NO_FATAL_FAILURE(Started());
   pane_->SendKeys("Tab Enter");
   ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
   pane_->SendKeys("y");
@@ -74,8 +72,7 @@ TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
 }
 
 TEST_F(TuiTmux, AServiceErrorShowsOnTheErrorLine) {
-  Start();
-  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  ASSERT_NO_FATAL_FAILURE(Started());
   pane_->SendKeys("Tab Enter");
   ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
   pane_->SendKeys("Down Enter");
@@ -117,8 +114,7 @@ TEST_F(TuiTmux, TerminationAndCrashesRestoreTheTerminal) {
                              std::pair<int, std::string>{SIGSEGV, "139\n"}}) {
     SCOPED_TRACE(sig);
     pane_ = std::make_unique<TmuxPane>(TAVRO_BUILD_DIR, "tui_tmux");
-    Start();
-    ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+    ASSERT_NO_FATAL_FAILURE(Started());
     ASSERT_GT(Pid(), 0);
     ASSERT_EQ(::kill(Pid(), sig), 0);
     const std::string got = pane_->WaitForStatus();

@@ -80,6 +80,12 @@ class TuiTmux : public ::testing::Test {
     pane_->Run(Setup(signed_in), Program(flags) + " 2> err");
   }
 
+  // Signed in, with My work shown.
+  void Started() {
+    Start();
+    ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  }
+
   // Writes the configuration; the shell lines that set the environment.
   std::vector<std::string> Setup(bool signed_in) {
     const std::string& dir = pane_->Dir();
