@@ -17,13 +17,6 @@ using tavro::testing::TuiTmux;
 
 class TuiTmuxEdit : public TuiTmux {
  protected:
-  // The project ABC's items, as a list.
-  void OnProject() {
-    ASSERT_NO_FATAL_FAILURE(Started());
-    pane_->SendKeys("Tab Enter");
-    ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
-  }
-
   // The bodies of the changes sent for `code`, in order.
   std::vector<std::string> Patches(const std::string& code) {
     std::vector<std::string> out;
@@ -98,7 +91,9 @@ TEST_F(TuiTmuxEdit, APickerSavesToTheItemItWasOpenedFor) {
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
   pane_->SendKeys("a");
-  pane_->SendKeys("Escape Down Enter");
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForScreen("It fails.", false)) << pane_->Screen();
+  pane_->SendKeys("Down Enter");
   ASSERT_TRUE(pane_->WaitForScreen("The other one.")) << pane_->Screen();
   ASSERT_TRUE(pane_->WaitForScreen("ABC-1: owner")) << pane_->Screen();
   pane_->SendKeys("Down Enter");

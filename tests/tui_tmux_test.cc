@@ -55,9 +55,7 @@ TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
 }
 
 TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
-  ASSERT_NO_FATAL_FAILURE(Started());
-  pane_->SendKeys("Tab Enter");
-  ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("y");
   ASSERT_TRUE(pane_->WaitForScreen("ABC has no current cycle")) << pane_->Screen();
   cycle_ = true;
@@ -72,9 +70,7 @@ TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
 }
 
 TEST_F(TuiTmux, AServiceErrorShowsOnTheErrorLine) {
-  ASSERT_NO_FATAL_FAILURE(Started());
-  pane_->SendKeys("Tab Enter");
-  ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
+  ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("Down Enter");
   ASSERT_TRUE(pane_->WaitForScreen("error: 500 boom: it broke")) << pane_->Screen();
   pane_->SendKeys("Escape");

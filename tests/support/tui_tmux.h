@@ -86,6 +86,16 @@ class TuiTmux : public ::testing::Test {
     ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
   }
 
+  // The project ABC's items, as a list. The projects load apart from My
+  // work, so the project is opened once it is listed.
+  void OnProject() {
+    ASSERT_NO_FATAL_FAILURE(Started());
+    pane_->SendKeys("Tab");
+    ASSERT_TRUE(pane_->WaitForScreen("Alpha")) << pane_->Screen();
+    pane_->SendKeys("Enter");
+    ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
+  }
+
   // Writes the configuration; the shell lines that set the environment.
   std::vector<std::string> Setup(bool signed_in) {
     const std::string& dir = pane_->Dir();
