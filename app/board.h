@@ -1,6 +1,6 @@
 // The board: a project's items in one column per workflow state, with a
-// cursor on a card. This file holds the board's data and its cursor; how it
-// is drawn belongs with the other views.
+// cursor on a card. The board's data and cursor are in app/board.cc, its
+// drawing in app/board_view.cc.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/gen/records.h"
+#include "term/block.h"
 
 namespace tavro::app {
 
@@ -23,7 +24,26 @@ struct Board {
   void MoveCursor(int dc, int dr);
   // The card under the cursor, or nullptr.
   const api::ItemRow* Card() const;
+  // The columns that fit in `width` cells side by side, the cursor's in the
+  // middle where it can be, each its head and the cards that fit in
+  // `height` lines; the cursor's column starts late enough that the card
+  // under the cursor is shown.
+  term::Block View(int width, int height) const;
+
+  // The cards as drawn when not under the cursor, by column and card, each
+  // made when first shown: a board's cards never change (new rows make a
+  // new board), so a keystroke draws only the cursor's card anew. Only the
+  // loop that owns the board draws it.
+  mutable std::vector<std::vector<term::Block>> drawn;
+
+ private:
+  const term::Block& Drawn(int col, int card) const;
 };
+
+// Cells across one column of the board, and a card's title's most code
+// points before it is cut.
+inline constexpr int kColumnWidth = 28;
+inline constexpr int kTitleLimit = 44;
 
 // States sorted by order (ties keep the service's order), each with the rows
 // in it; an empty done or canceled state gets no column. With `previous`

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "i18n/i18n.h"
-#include "term/style.h"
+#include "app/styles.h"
 #include "work/fold.h"
+#include "work/local_time.h"
 
 namespace tavro::app {
 
@@ -30,7 +31,10 @@ term::Block CommentsText(const std::vector<api::Comment>& comments, int width) {
   for (const api::Comment& c : comments) {
     if (c.Deleted) continue;
     out.Append(term::Line());
-    out.Append(term::Line(c.AuthorName, term::Style{.bold = true}));
+    term::Line by(c.AuthorName, styles::kBold);
+    by.Append(" ");
+    if (c.CreatedAt) by.Append(work::LocalMinute(*c.CreatedAt), styles::kFaint);
+    out.Append(std::move(by));
     out.Append(term::Wrapped(work::TrimSpace(c.Body), WrapWidth(width)));
   }
   return out;
@@ -39,9 +43,9 @@ term::Block CommentsText(const std::vector<api::Comment>& comments, int width) {
 term::Block DetailText(const api::Item& item, const term::Block& comments, int width) {
   term::Block out;
   if (item.Code.empty()) return out;
-  term::Line heading(item.Code, term::Style{.bold = true, .fg = 12});
+  term::Line heading(item.Code, styles::kTitle);
   heading.Append("  ");
-  heading.Append(item.Title, term::Style{.bold = true});
+  heading.Append(item.Title, styles::kBold);
   out.Append(std::move(heading));
   out.Append(term::Line());
   Field(out, "show.project", item.ProjectCode);
@@ -60,7 +64,7 @@ term::Block DetailText(const api::Item& item, const term::Block& comments, int w
   }
   if (comments.Height() > 0) {
     out.Append(term::Line());
-    out.Append(term::Line(i18n::T("tui.comments"), term::Style{.bold = true, .fg = 12}));
+    out.Append(term::Line(i18n::T("tui.comments"), styles::kTitle));
     out.Append(comments);
   }
   return out;

@@ -10,8 +10,8 @@
 
 namespace tavro::app {
 
-// The comments that are not deleted, each its author and body wrapped to
-// `width` - 2 cells (at least 20).
+// The comments that are not deleted, each its author, its time in the local
+// time zone and its body wrapped to `width` - 2 cells (at least 20).
 term::Block CommentsText(const std::vector<api::Comment>& comments, int width);
 // The item's text with `comments` (as CommentsText made it); empty for an
 // item without a code.

@@ -11,6 +11,7 @@
 #include "api/error.h"
 #include "api/gen/records.h"
 #include "term/choice.h"
+#include "work/new_item.h"
 
 namespace tavro::app {
 
@@ -84,6 +85,9 @@ struct ErrMsg {
   std::string query;
   std::string project;
   std::string code;
+  // A creation's answers, so that the next form offers them again rather
+  // than making the user type them anew.
+  std::optional<work::NewItem> draft;
 };
 
 // The kinds of picker.

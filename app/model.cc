@@ -135,6 +135,7 @@ term::Cmd Model::OnError(const ErrMsg& m) {
                      (m.job == Job::kItem && !work::EqualFold(m.code, itemWant));
   if (stale) return next;
   if (m.job == Job::kComment) commentSent.reset();
+  if (m.job == Job::kCreate && m.draft) draft = m.draft;
   err = m.err;
   loading = false;
   return next;

@@ -90,6 +90,7 @@ class Model final : public term::Model {
   std::shared_ptr<Board> board;
   std::vector<api::State> states;
   std::shared_ptr<work::NewItem> newItem;
+  std::optional<work::NewItem> draft;  // the answers of the last creation that failed
   KeyMap keys;
   term::Help help;
   std::string status;
@@ -108,7 +109,8 @@ class Model final : public term::Model {
   term::Cmd StartProjects();
   term::Cmd StartItems();
   term::Cmd StartItem(std::string code);
-  // The new-item form over a new NewItem preset to `project`.
+  // The new-item form over a new NewItem preset to `project`, or over the
+  // answers of the last creation that failed.
   term::Cmd StartForm(const std::string& project);
   term::Cmd OnFormReady(const FormReadyMsg& m);
 

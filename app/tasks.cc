@@ -119,7 +119,8 @@ term::Cmd LoadCycle(const TaskEnv& env, std::string project) {
 }
 
 term::Cmd CreateItem(const TaskEnv& env, work::NewItem item) {
-  return Task(Job::kCreate, {}, [env, item = std::move(item)](ErrMsg tag) -> term::Msg {
+  ErrMsg tag{.draft = item};
+  return Task(Job::kCreate, std::move(tag), [env, item = std::move(item)](ErrMsg tag) -> term::Msg {
     auto created = env.service->Create(env.ctx, item);
     if (!created) return Failed(tag, Job::kCreate, created.error());
     return CreatedMsg{std::move(*created)};

@@ -200,14 +200,15 @@ term::Cmd Model::OnFormReady(const FormReadyMsg& m) {
 }
 
 term::Cmd Model::StartForm(const std::string& project) {
-  newItem = std::make_shared<work::NewItem>();
-  newItem->Project = project;
+  // After a failed creation the form starts on the answers given then.
+  newItem = std::make_shared<work::NewItem>(draft ? *draft : work::NewItem{.Project = project});
   // The projects and members are at hand (FormReadyMsg): no request here.
   auto made = s->NewForm(ctx, *newItem);
   if (!made) {
     err = made.error();
     return {};
   }
+  draft.reset();
   form = std::shared_ptr<form::Item>(std::move(*made));
   term::Form& f = *form->Form;
   f.OnSubmit(term::Cmd([] { return FormDoneMsg{}; }));

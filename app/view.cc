@@ -1,79 +1,105 @@
-// A plain rendering of every screen: the header, the screen's widgets, the
-// message line and the help line. The styled layout of each screen is drawn
-// here too once it is built; until then this shows what the model holds.
+// The whole screen, top to bottom: the header, the body of the screen
+// shown, the message line and the help line. Lines are not cut to the
+// window's width here: the renderer clips them, and draws every control
+// character that text from the service holds as a harmless placeholder.
+#include <algorithm>
+#include <array>
+
 #include "app/model.h"
+#include "app/styles.h"
 #include "i18n/i18n.h"
+#include "work/fold.h"
 
 namespace tavro::app {
 
 namespace {
 
-const term::Style kFaint{.faint = true};
-const term::Style kTitle{.bold = true, .fg = 12};
+term::Line Header(const Service& s) {
+  term::Line line("Tavro", styles::kBold);
+  line.Append(" · " + s.WorkspaceName() + " · " + s.UserName(), styles::kFaint);
+  return line;
+}
+
+term::Block Faint(std::string_view key) {
+  return term::Block{{term::Line(i18n::T(key), styles::kFaint)}};
+}
+
+term::Block TabBar(int active) {
+  const std::array<term::Block, 2> tabs{
+      term::Box(active == 0 ? styles::ActiveTab() : styles::Tab(), i18n::T("tui.myWork")),
+      term::Box(active == 1 ? styles::ActiveTab() : styles::Tab(), i18n::T("tui.projects"))};
+  return term::JoinHorizontal(term::Align::kStart, tabs);
+}
+
+term::Block TablesBody(const Model& m) {
+  term::Block out = TabBar(m.tab);
+  if (m.tab == 1) return out.Append(m.projects.View());
+  return out.Append(m.rowsMine.empty() ? Faint("tui.nothingMine") : m.mine.View());
+}
+
+term::Block ItemsBody(const Model& m) {
+  term::Line title(m.itemsFor, styles::kTitle);
+  title.Append(m.itemsDates, styles::kFaint);
+  term::Block out{{std::move(title)}};
+  if (m.loading) return out.Append(Faint("tui.loading"));
+  if (m.board) return out.Append(m.board->View(m.w, std::max(m.h - 5, 5) - 1));
+  return out.Append(m.rowsItems.empty() ? Faint("ls.none") : m.items.View());
+}
+
+// The item asked for while it comes; nothing when it could not be had (the
+// error line says why), rather than the item shown before it.
+term::Block ItemBody(const Model& m) {
+  if (m.loading) return Faint("tui.loading");
+  if (m.ItemReady()) return m.detail.View();
+  if (m.jobs.Running(Job::kItem)) return Faint("tui.loading");
+  return {};
+}
+
+term::Block Body(const Model& m) {
+  switch (m.screen) {
+    case Screen::kTables:
+      return TablesBody(m);
+    case Screen::kItems:
+      return ItemsBody(m);
+    case Screen::kItem:
+      return ItemBody(m);
+    case Screen::kComment: {
+      term::Block out{{term::Line(i18n::T("tui.commentOn", m.item.Code), styles::kTitle)}};
+      return out.Append(m.comment.View());
+    }
+    case Screen::kSearch:
+      return m.search.View();
+    case Screen::kForm:
+      return m.form ? m.form->Form->View() : term::Block{};
+    case Screen::kPick:
+      return m.pick ? m.pick->form.View() : term::Block{};
+  }
+  return {};
+}
+
+// The error, as many lines as it has, else the status; nothing when neither.
+term::Block MessageLine(const Model& m) {
+  if (m.err)
+    return term::Text(i18n::T("error") + " " + std::string(work::TrimSpace(m.err->Text())),
+                      styles::kRed);
+  if (!m.status.empty()) return term::Text(m.status);
+  return {};
+}
 
 }  // namespace
 
 term::Block Model::View() const {
-  term::Block out;
-  term::Line header("Tavro", term::Style{.bold = true});
-  header.Append(" · " + s->WorkspaceName() + " · " + s->UserName(), kFaint);
-  out.Append(std::move(header));
-  const term::Line loading_line(i18n::T("tui.loading"), kFaint);
-  switch (screen) {
-    case Screen::kTables: {
-      term::Line tabs(" " + i18n::T("tui.myWork") + " ",
-                      term::Style{.bold = tab == 0, .underline = tab == 0});
-      tabs.Append(" " + i18n::T("tui.projects") + " ",
-                  term::Style{.bold = tab == 1, .underline = tab == 1});
-      out.Append(std::move(tabs));
-      if (tab == 1)
-        out.Append(projects.View());
-      else if (!rowsMine.empty())
-        out.Append(mine.View());
-      else
-        out.Append(term::Line(i18n::T("tui.nothingMine"), kFaint));
-      break;
-    }
-    case Screen::kItems: {
-      term::Line title(itemsFor, kTitle);
-      if (!itemsDates.empty()) title.Append(itemsDates, kFaint);
-      out.Append(std::move(title));
-      if (loading) {
-        out.Append(loading_line);
-      } else if (board) {
-        for (std::size_t i = 0; i < board->states.size(); ++i)
-          out.Append(term::Line(
-              board->states[i].Label + " (" + std::to_string(board->cols[i].size()) + ")", kTitle));
-      } else if (!rowsItems.empty()) {
-        out.Append(items.View());
-      } else {
-        out.Append(term::Line(i18n::T("ls.none"), kFaint));
-      }
-      break;
-    }
-    case Screen::kItem:
-      out.Append(loading ? term::Block{{loading_line}} : detail.View());
-      break;
-    case Screen::kComment:
-      out.Append(term::Line(i18n::T("tui.commentOn", item.Code), kTitle));
-      out.Append(comment.View());
-      break;
-    case Screen::kSearch:
-      out.Append(search.View());
-      break;
-    case Screen::kForm:
-      if (form) out.Append(form->Form->View());
-      break;
-    case Screen::kPick:
-      if (pick) out.Append(pick->form.View());
-      break;
-  }
-  if (err)
-    out.Append(term::Line(i18n::T("error") + " " + err->Text(), term::Style{.fg = 9}));
-  else if (!status.empty())
-    out.Append(term::Line(status));
+  term::Block out{{Header(*s)}};
+  term::Block body = Body(*this);
+  term::Block below = MessageLine(*this);
   const Bindings b = CurrentBindings();
-  out.Append(help.View(b.short_list, {b.full}));
+  below.Append(help.View(b.short_list, {b.full}));
+  // On a window too short for everything the body gives way, so that the
+  // error and the keys stay in sight.
+  const int room = h - out.Height() - below.Height();
+  if (h > 0 && body.Height() > room) body.lines.resize(static_cast<std::size_t>(std::max(room, 0)));
+  out.Append(body);
+  out.Append(below);
   return out;
 }
 

@@ -117,6 +117,12 @@ Line Slice(const Line& line, int from, int width) {
   for (const Span& s : line.spans) {
     std::string kept;
     for (std::size_t i = 0; i < s.text.size() && col < end;) {
+      if (static_cast<unsigned char>(s.text[i]) < 0x80) {  // one cell, no mark
+        if (col >= from) kept += s.text[i];
+        ++col;
+        ++i;
+        continue;
+      }
       Rune r = DecodeRune(std::string_view(s.text).substr(i));
       const int w = RuneWidth(r.value);
       if (col >= from && col + w <= end) {

@@ -20,13 +20,19 @@ int Offset(Align align, int w, int room) {
   return 0;
 }
 
-Line Aligned(const Line& line, int width, Align align, Style fill) {
-  const int w = line.Width();
+// `line`, `w` cells wide, placed in `width` cells.
+Line Aligned(const Line& line, int w, int width, Align align, Style fill) {
   if (w >= width) return line;
+  const int before = Offset(align, w, width);
   Line out;
-  out.Append(Blanks(Offset(align, w, width)), fill);
+  out.Append(Blanks(before), fill);
   out.Append(line);
-  return PadRight(std::move(out), width, fill);
+  out.Append(Blanks(width - w - before), fill);
+  return out;
+}
+
+Line Aligned(const Line& line, int width, Align align, Style fill) {
+  return Aligned(line, line.Width(), width, align, fill);
 }
 
 struct BorderGlyphs {
@@ -52,17 +58,23 @@ std::string Repeat(const char* s, int n) {
   return out;
 }
 
-}  // namespace
+// Every line of `block` filled on the right to `inner` cells.
+Block FilledTo(Block block, int inner, Style fill) {
+  for (Line& l : block.lines) l = PadRight(std::move(l), inner, fill);
+  return block;
+}
 
-Block Pad(const Block& block, Padding padding, Style fill) {
-  const int inner = block.Width();
+// Pad and Border for a block whose lines are all `inner` cells wide, which
+// a box knows without measuring them again: a board of cards is mostly boxes.
+Block PadExact(const Block& block, int inner, Padding padding, Style fill) {
   const int width = inner + padding.left + padding.right;
   Block out;
+  out.lines.reserve(block.lines.size() + static_cast<std::size_t>(padding.top + padding.bottom));
   for (int i = 0; i < padding.top; ++i) out.Append(Line(Blanks(width), fill));
   for (const Line& l : block.lines) {
     Line line;
     line.Append(Blanks(padding.left), fill);
-    line.Append(PadRight(l, inner, fill));
+    line.Append(l);
     line.Append(Blanks(padding.right), fill);
     out.Append(std::move(line));
   }
@@ -70,19 +82,31 @@ Block Pad(const Block& block, Padding padding, Style fill) {
   return out;
 }
 
-Block Border(const Block& block, BorderKind kind, Style border) {
+Block BorderExact(const Block& block, int inner, BorderKind kind, Style border) {
   const BorderGlyphs g = Glyphs(kind);
-  const int inner = block.Width();
   Block out;
+  out.lines.reserve(block.lines.size() + 2);
   out.Append(Line(std::string(g.top_left) + Repeat(g.horizontal, inner) + g.top_right, border));
   for (const Line& l : block.lines) {
     Line line(g.vertical, border);
-    line.Append(PadRight(l, inner));
+    line.Append(l);
     line.Append(g.vertical, border);
     out.Append(std::move(line));
   }
   out.Append(Line(std::string(g.bottom_left) + Repeat(g.horizontal, inner) + g.bottom_right, border));
   return out;
+}
+
+}  // namespace
+
+Block Pad(const Block& block, Padding padding, Style fill) {
+  const int inner = block.Width();
+  return PadExact(FilledTo(block, inner, fill), inner, padding, fill);
+}
+
+Block Border(const Block& block, BorderKind kind, Style border) {
+  const int inner = block.Width();
+  return BorderExact(FilledTo(block, inner, {}), inner, kind, border);
 }
 
 Block JoinHorizontal(Align align, std::span<const Block> blocks) {
@@ -133,12 +157,17 @@ Block Frame(const BoxStyle& style, Block content) {
   const Padding& p = style.padding;
   const int inner = style.width > 0 ? std::max(style.width - p.left - p.right, 0) : content.Width();
   for (Line& l : content.lines) {
-    if (l.Width() > inner) l = Truncate(l, inner);
-    l = Aligned(l, inner, style.align, {});
+    int w = l.Width();
+    if (w > inner) {
+      l = Truncate(l, inner);
+      w = l.Width();
+    }
+    l = Aligned(l, w, inner, style.align, {});
   }
+  // Every line is `inner` cells wide now.
   const Style fill{.reverse = style.text.reverse, .bg = style.text.bg};
-  Block boxed = Pad(WithBase(std::move(content), style.text), p, fill);
-  if (style.border) boxed = Border(boxed, *style.border, style.border_style);
+  Block boxed = PadExact(WithBase(std::move(content), style.text), inner, p, fill);
+  if (style.border) boxed = BorderExact(boxed, inner + p.left + p.right, *style.border, style.border_style);
   return boxed;
 }
 

@@ -77,13 +77,14 @@ class Writer {
 
 std::string Renderer::Render(const Block& frame, Size size) {
   if (below_cursor_) size.height = std::clamp(frame.Height(), 1, std::max(size.height, 1));
-  CellBuffer next(size);
+  CellBuffer& next = next_;
+  next.Reset(size);
   next.Draw(frame);
   std::string out;
   Writer w(out, below_cursor_, row_);
-  CellBuffer blank;
-  const CellBuffer* before = &last_;
-  if (!valid_ || last_.GetSize() != size) {
+  // After a clear the screen is blank, which is what every cell is compared with.
+  const bool whole = !valid_ || last_.GetSize() != size;
+  if (whole) {
     if (!below_cursor_) {
       out += "\x1b[0m\x1b[H\x1b[2J";
     } else {
@@ -97,9 +98,8 @@ std::string Renderer::Render(const Block& frame, Size size) {
       placed_ = true;
     }
     w.Home();
-    blank = CellBuffer(size);
-    before = &blank;
   }
+  const Cell blank;
   std::vector<int> blank_from(static_cast<std::size_t>(size.height), size.width);
   for (int y = 0; y < size.height; ++y) {
     int from = size.width;
@@ -107,7 +107,7 @@ std::string Renderer::Render(const Block& frame, Size size) {
     blank_from[static_cast<std::size_t>(y)] = from;
   }
   for (int y = 0; y < size.height; ++y) {
-    auto same = [&](int x) { return next.At(x, y) == before->At(x, y); };
+    auto same = [&](int x) { return next.At(x, y) == (whole ? blank : last_.At(x, y)); };
     int x = 0;
     while (x < size.width) {
       if (same(x)) {
@@ -137,7 +137,7 @@ std::string Renderer::Render(const Block& frame, Size size) {
   }
   w.Finish();
   row_ = w.Row();
-  last_ = std::move(next);
+  std::swap(last_, next_);
   valid_ = true;
   return out;
 }

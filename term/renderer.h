@@ -36,6 +36,7 @@ class Renderer {
  private:
   const bool below_cursor_;
   CellBuffer last_;
+  CellBuffer next_;  // kept between frames for its memory
   bool valid_ = false;
   // Below the cursor: the frame's lines have been made, and the line of the
   // frame that the cursor is on.

@@ -1,5 +1,7 @@
 #include "term/screen.h"
 
+#include <algorithm>
+
 #include "api/utf8_rune.h"
 #include "term/text.h"
 
@@ -13,10 +15,18 @@ constexpr std::size_t kMaxCellBytes = 32;
 
 }  // namespace
 
-CellBuffer::CellBuffer(Size size) : size_(size) {
-  if (size_.width < 0) size_.width = 0;
-  if (size_.height < 0) size_.height = 0;
-  cells_.resize(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height));
+CellBuffer::CellBuffer(Size size) { Reset(size); }
+
+void CellBuffer::Reset(Size size) {
+  size_ = Size{std::max(size.width, 0), std::max(size.height, 0)};
+  const std::size_t n = static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height);
+  for (std::size_t i = 0; i < std::min(n, cells_.size()); ++i) {
+    Cell& c = cells_[i];
+    c.text.assign(1, ' ');
+    c.style = Style{};
+    c.width = 1;
+  }
+  cells_.resize(n);
 }
 
 void CellBuffer::Draw(const Block& frame) {
@@ -29,6 +39,17 @@ void CellBuffer::DrawLine(const Line& line, int y) {
   for (const Span& span : line.spans) {
     const std::string_view text = span.text;
     for (std::size_t i = 0; i < text.size();) {
+      const unsigned char byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII, most of every frame
+        if (x >= size_.width) return;
+        Cell& c = cells_[Index(x, y)];
+        c.text.assign(1, static_cast<char>(byte));
+        c.style = span.style;
+        c.width = 1;
+        ++x;
+        ++i;
+        continue;
+      }
       Rune rune = DecodeRune(text.substr(i));
       i += static_cast<std::size_t>(rune.size);
       char32_t r = rune.value;

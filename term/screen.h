@@ -21,12 +21,18 @@ struct Cell {
   // Columns taken: 1, 2 for a wide character, 0 for the cell that the wide
   // character to its left covers (its text is empty).
   int width = 1;
-  bool operator==(const Cell&) const = default;
+  // The cheap members first: most cells of two frames differ, if at all,
+  // in their style, and text is compared last.
+  bool operator==(const Cell& o) const { return width == o.width && style == o.style && text == o.text; }
 };
 
 class CellBuffer {
  public:
   explicit CellBuffer(Size size = {});
+
+  // Blank cells of `size`, reusing the memory held: a frame each keystroke
+  // need not allocate a grid.
+  void Reset(Size size);
 
   Size GetSize() const { return size_; }
   const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }

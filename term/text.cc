@@ -2,6 +2,10 @@
 
 #include <utf8proc.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 #include "api/utf8_rune.h"
 
 namespace tavro::term {
@@ -10,14 +14,46 @@ bool IsControl(char32_t r) {
   return r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0x2028 || r == 0x2029;
 }
 
+namespace {
+
+// A frame of a large window measures thousands of characters, most of them
+// ASCII or the same few others (box lines, letters of the user's language),
+// so what the Unicode tables say of a character of the Basic Multilingual
+// Plane is kept after the first look: bit 3 set once known, bit 2 for a
+// format character, bits 0-1 the width. Threads that look at once at worst
+// compute the same byte twice.
+std::array<std::atomic<std::uint8_t>, 0x10000> known_runes;
+
+constexpr std::uint8_t kKnown = 8;
+constexpr std::uint8_t kFormat = 4;
+
+std::uint8_t Lookup(char32_t r) {
+  const bool format = utf8proc_category(static_cast<utf8proc_int32_t>(r)) == UTF8PROC_CATEGORY_CF;
+  const int width = format ? 0 : utf8proc_charwidth(static_cast<utf8proc_int32_t>(r));
+  return static_cast<std::uint8_t>((format ? kFormat : 0) | (width & 3));
+}
+
+std::uint8_t Properties(char32_t r) {
+  if (r >= known_runes.size()) return Lookup(r);
+  std::uint8_t p = known_runes[r].load(std::memory_order_relaxed);
+  if (!(p & kKnown)) {
+    p = Lookup(r) | kKnown;
+    known_runes[r].store(p, std::memory_order_relaxed);
+  }
+  return p;
+}
+
+}  // namespace
+
 bool IsFormat(char32_t r) {
-  return r <= 0x10FFFF && utf8proc_category(static_cast<utf8proc_int32_t>(r)) == UTF8PROC_CATEGORY_CF;
+  if (r < 0xAD) return false;  // the first format character is the soft hyphen
+  return r <= 0x10FFFF && (Properties(r) & kFormat);
 }
 
 int RuneWidth(char32_t r) {
-  if (IsControl(r)) return 1;
-  if (r > 0x10FFFF || IsFormat(r)) return 0;
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(r));
+  if (r < 0x80 || IsControl(r)) return 1;  // a control character is drawn as the placeholder
+  if (r > 0x10FFFF) return 0;
+  return Properties(r) & 3;
 }
 
 int DisplayWidth(std::u32string_view runes) {
@@ -28,7 +64,16 @@ int DisplayWidth(std::u32string_view runes) {
 
 int DisplayWidth(std::string_view s) {
   int w = 0;
-  ForEachRune(s, [&w](Rune r, std::size_t) { w += RuneWidth(r.value); });
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++w;
+      ++i;
+      continue;
+    }
+    const Rune r = DecodeRune(s.substr(i));
+    w += RuneWidth(r.value);
+    i += static_cast<std::size_t>(r.size);
+  }
   return w;
 }
 

@@ -13,51 +13,22 @@
 #include "app/model.h"
 #include "app/tables.h"
 #include "i18n/i18n.h"
+#include "tests/support/app_records.h"
 #include "tests/support/fake_app_service.h"
 
 namespace tavro::app {
 namespace {
 
 using testing::FakeAppService;
+using testing::Key;
+using testing::Proj;
+using testing::Row;
+using testing::St;
 using S = Screen;
 using Calls = std::vector<std::string>;
 
 const std::string kMine = "Query(owner:@me -category:done,canceled||200)";
 const std::string kOpenABC = "Query(-category:done,canceled|ABC|200)";
-
-term::KeyMsg Key(std::string name) {
-  std::string text = name.size() == 1 ? name : "";
-  return term::KeyMsg{std::move(name), std::move(text)};
-}
-
-api::ItemRow Row(std::string code, std::int64_t state) {
-  api::ItemRow r;
-  r.Code = std::move(code);
-  r.StateId = state;
-  r.Title = "row " + r.Code;
-  r.Priority = "high";
-  return r;
-}
-
-api::Project Proj(std::int64_t id, std::string code, std::string name) {
-  api::Project p;
-  p.Id = id;
-  p.Code = std::move(code);
-  p.Name = std::move(name);
-  p.Status = "active";
-  return p;
-}
-
-api::State St(std::int64_t id, std::string name, std::int64_t order,
-              std::string category = "todo") {
-  api::State s;
-  s.Id = id;
-  s.Name = name;
-  s.Label = name;
-  s.Order = order;
-  s.Category = std::move(category);
-  return s;
-}
 
 class AppUpdate : public ::testing::Test {
  public:
@@ -576,6 +547,27 @@ TEST_F(AppUpdate, TheNewItemFormGetsEveryKeyAndEndsWithItsMessages) {
   EXPECT_EQ(CallsOf(model->Update(done[0])), Calls{"Create(ABC|New)"});
   EXPECT_EQ(model->screen, S::kItems);
   EXPECT_EQ(model->form, nullptr);
+}
+
+TEST_F(AppUpdate, AFailedCreationOffersItsAnswersInTheNextForm) {
+  OnProject();
+  fake->failures["Create"] = "422 invalid: no such label";
+  Deliver(Key("n"));
+  for (const char* k : {"N", "e", "w"}) Deliver(Key(k));
+  Deliver(Key("enter"));
+  EXPECT_EQ(Err(), "422 invalid: no such label");
+  fake->failures.clear();
+  Deliver(Key("esc"));  // to the tables, where a new form would start empty
+  EXPECT_EQ(CallsOf(model->Update(Key("n"))), (Calls{"Projects", "Members"}));
+  EXPECT_EQ(CallsOf(model->Update(results.at(0))), Calls{"NewForm(ABC)"})
+      << "the project answered, not the screen's";
+  ASSERT_NE(model->newItem, nullptr);
+  EXPECT_EQ(model->newItem->Title, "New");
+  Deliver(Key("!"));
+  const term::Cmd submit = model->Update(Key("enter"));
+  EXPECT_EQ(CallsOf(model->Update(Answers(submit).at(0))), Calls{"Create(ABC|New!)"});
+  Deliver(Key("n"));
+  EXPECT_EQ(model->newItem->Title, "") << "offered once: after it, forms start empty again";
 }
 
 TEST_F(AppUpdate, AnUnconfirmedFormIsCancelled) {

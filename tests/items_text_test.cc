@@ -14,6 +14,7 @@
 #include "cmd/tavro/items.h"
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
+#include "work/local_time.h"
 
 namespace tavro::cmd {
 namespace {
@@ -116,8 +117,8 @@ TEST_F(ItemsTextTest, NotesIndentDescriptionAndLiveComments) {
 TEST_F(ItemsTextTest, LocalMinuteHonoursTheOffsetOfTheTime) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
-  EXPECT_EQ(LocalMinute(DateTime{2024, 1, 1, 1, 30, 59, 0, 2 * 3600}), "2023-12-31 23:30");
-  EXPECT_EQ(LocalMinute(DateTime{2024, 2, 29, 12, 0, 0, 0, 0}), "2024-02-29 12:00");
+  EXPECT_EQ(work::LocalMinute(DateTime{2024, 1, 1, 1, 30, 59, 0, 2 * 3600}), "2023-12-31 23:30");
+  EXPECT_EQ(work::LocalMinute(DateTime{2024, 2, 29, 12, 0, 0, 0, 0}), "2024-02-29 12:00");
   ::unsetenv("TZ");
   ::tzset();
 }

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <ctime>
-
 #include "api/json_record.h"
 #include "api/json_writer.h"
 #include "cmd/tavro/columns.h"
@@ -11,6 +9,7 @@
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "work/fold.h"
+#include "work/local_time.h"
 
 namespace tavro::cmd {
 
@@ -24,16 +23,6 @@ Status WriteColumns(io::Writer& out, std::string_view lines) {
 
 std::string PriorityText(std::string_view priority) {
   return SafeLine(i18n::T("priority." + std::string(priority)));
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 void AddRow(std::string& out, std::string_view label_key, std::string_view value) {
@@ -185,7 +174,7 @@ std::string ItemNotes(const api::Item& item, const std::vector<api::Comment>& co
     out += "\n\u2014 ";
     out += SafeLine(c.AuthorName);
     out += ", ";
-    if (c.CreatedAt) out += LocalMinute(*c.CreatedAt);
+    if (c.CreatedAt) out += work::LocalMinute(*c.CreatedAt);
     out += '\n';
     out += Indent(SafeText(c.Body));
     out += '\n';
@@ -200,16 +189,6 @@ std::string Indent(std::string_view text) {
     if (c == '\n') out += "  ";
   }
   return out;
-}
-
-std::string LocalMinute(const DateTime& t) {
-  const std::int64_t seconds = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
-                               t.minute * 60 + t.second - t.offset_seconds;
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (!::localtime_r(&when, &local)) return FormatDate(t.DatePart());
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min);
 }
 
 cli::Command Env::LsCmd() const {

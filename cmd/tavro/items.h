@@ -37,7 +37,4 @@ std::string ItemNotes(const api::Item& item, const std::vector<api::Comment>& co
 // `text` trimmed, with two blanks before every line.
 std::string Indent(std::string_view text);
 
-// "YYYY-MM-DD HH:MM" in the local time zone.
-std::string LocalMinute(const DateTime& t);
-
 }  // namespace tavro::cmd
