@@ -68,6 +68,9 @@ term::Cmd Model::TablesKey(const term::KeyMsg& key, const term::Msg& msg) {
       itemsP = p.Code;
       loading = true;
       board.reset();
+      // The rows behind the table go with it: no key acts on the last
+      // project's items while this one's are on their way or failed.
+      rowsItems.clear();
       items.SetRows({});
       return StartItems();
     }

@@ -219,6 +219,26 @@ TEST_F(AppUpdate, OpeningAProjectSetsItsTitleQueryAndEmptiesTheList) {
   EXPECT_EQ(model->board, nullptr);
 }
 
+// The items table is emptied when another project opens, and so are the
+// rows behind it: until the new project's rows come, or when they fail,
+// enter and the board have no row of the project before to act on.
+TEST_F(AppUpdate, AnotherProjectsItemsStartWithNoRowOfTheLast) {
+  OnProject();
+  Deliver(Key("esc"));
+  Deliver(Key("down"));
+  ASSERT_EQ(CallsOf(model->Update(Key("enter"))), Calls{"Query(-category:done,canceled|DEF|200)"});
+  EXPECT_TRUE(model->rowsItems.empty());
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "while DEF's rows are on their way";
+  model->Update(ErrMsg{.err = Error("500 boom"), .job = Job::kItems,
+                       .query = std::string(kOpenQuery), .project = "DEF"});
+  EXPECT_FALSE(model->loading);
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "after they failed";
+  EXPECT_EQ(model->screen, S::kItems);
+  Deliver(Key("b"));
+  ASSERT_NE(model->board, nullptr);
+  for (const auto& column : model->board->cols) EXPECT_TRUE(column.empty());
+}
+
 TEST_F(AppUpdate, TheNewItemFormOpensWhenWhatItOffersIsAtHand) {
   struct Case {
     const char* name;
