@@ -35,6 +35,17 @@ void Model::Pop() {
   if (back.empty()) return;
   screen = back.back();
   back.pop_back();
+  DropUnreachableForms();
+}
+
+// A comment's answer pops, and a creation's replaces, whatever screen is on
+// top, which may be a picker or a form opened meanwhile. With its screen
+// gone no key reaches it any more, and kept it would pass for one still
+// open, which no other picker or form may open over.
+void Model::DropUnreachableForms() {
+  auto reachable = [this](Screen s) { return screen == s || std::ranges::find(back, s) != back.end(); };
+  if (pick && !reachable(Screen::kPick)) pick.reset();
+  if (form && !reachable(Screen::kForm)) form.reset();
 }
 
 bool Model::ItemReady() const { return !item.Code.empty() && work::EqualFold(item.Code, itemWant); }
@@ -212,6 +223,7 @@ term::Cmd Model::OnCreated(const CreatedMsg& m) {
   status = i18n::T("new.done", m.item.Code, m.item.Title);
   back = {Screen::kTables};
   screen = Screen::kItem;
+  DropUnreachableForms();
   return term::Batch({StartItem(m.item.Code), StartMine(), std::move(next)});
 }
 

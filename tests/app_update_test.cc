@@ -661,6 +661,70 @@ TEST_F(AppUpdate, ASecondPickerWaitsForNoneAndIsDroppedWhileOneIsOpen) {
   EXPECT_EQ(model->pick, nullptr);
 }
 
+// A comment's or a creation's answer takes the screen where a picker or a
+// form had opened meanwhile: that picker or form goes with its screen, and
+// the next one opens as usual rather than being taken for one still open.
+TEST_F(AppUpdate, APickerOrFormWhoseScreenWasTakenAwayIsNotLeftOpen) {
+  struct Case {
+    const char* name;
+    std::function<term::Msg(AppUpdate&)> setup;  // the answer that arrives
+    const char* open;                            // the key that opens it anew
+    S reopened;
+  };
+  auto created = [] {
+    api::Item i;
+    i.Code = "ABC-1";
+    return CreatedMsg{i};
+  };
+  const Case cases[] = {
+      {"a comment's answer pops the picker",
+       [](AppUpdate& t) {
+         t.Deliver(Key("c"));
+         t.Deliver(Key("x"));
+         std::vector<term::Msg> sent = t.Answers(t.model->Update(Key("ctrl+s")));
+         t.Deliver(Key("esc"));
+         t.Deliver(Key("p"));
+         return sent.at(0);
+       },
+       "p", S::kPick},
+      {"a comment's answer pops the form",
+       [](AppUpdate& t) {
+         t.Deliver(Key("c"));
+         t.Deliver(Key("x"));
+         std::vector<term::Msg> sent = t.Answers(t.model->Update(Key("ctrl+s")));
+         t.Deliver(Key("esc"));
+         t.Deliver(Key("n"));
+         return sent.at(0);
+       },
+       "n", S::kForm},
+      {"a creation's answer replaces the picker",
+       [created](AppUpdate& t) -> term::Msg {
+         t.Deliver(Key("s"));
+         return created();
+       },
+       "s", S::kPick},
+      {"a creation's answer replaces the form",
+       [created](AppUpdate& t) -> term::Msg {
+         t.Deliver(Key("n"));
+         return created();
+       },
+       "n", S::kForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    OnItem();
+    const term::Msg answer = c.setup(*this);
+    ASSERT_TRUE(model->screen == S::kPick || model->screen == S::kForm);
+    Deliver(answer);
+    EXPECT_EQ(model->screen, S::kItem);
+    EXPECT_EQ(model->pick, nullptr);
+    EXPECT_EQ(model->form, nullptr);
+    Deliver(Key(c.open));
+    EXPECT_EQ(model->screen, c.reopened);
+  }
+}
+
 // --- Messages ---------------------------------------------------------------
 
 TEST_F(AppUpdate, WindowSizes) {
