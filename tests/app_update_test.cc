@@ -323,6 +323,34 @@ TEST_F(AppUpdate, ItemsScreenKeys) {
   for (const Case& c : cases) EXPECT_STEP(c);
 }
 
+// While "Loading…" stands in for the list (a search submitted, a cycle
+// found), the rows and cards under the cursor are the ones of the list
+// before, which the user no longer sees: enter and the moves wait.
+TEST_F(AppUpdate, RowsHiddenWhileLoadingAreNotActedOn) {
+  OnSearch("bug");
+  fake->queries["bug"].Items = {Row("ABC-7", 10)};
+  Deliver(Key("r"));
+  ASSERT_EQ(model->rowsItems.size(), 1u);
+  Deliver(Key("/"));
+  Deliver(Key("x"));
+  model->Update(Key("enter"));
+  ASSERT_TRUE(model->loading);
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "ABC-7 is not shown";
+  EXPECT_EQ(model->screen, S::kItems);
+
+  SetUp();
+  OnBoard();
+  api::Cycle c;
+  c.Number = 7;
+  model->Update(CycleMsg{c, "ABC"});
+  ASSERT_TRUE(model->loading);
+  ASSERT_NE(model->board->Card(), nullptr);
+  for (const char* key : {"enter", "L", "H"}) EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
+  model->Update(ItemsMsg{{Row("ABC-7", 11)}, "cycle:\"cycle 7\"", "ABC"});
+  EXPECT_FALSE(model->loading);
+  EXPECT_EQ(CallsOf(model->Update(Key("enter"))), (Calls{"Item(ABC-7)", "Comments(ABC-7)"}));
+}
+
 TEST_F(AppUpdate, TheBoardKeyTogglesBetweenListAndBoard) {
   OnProject();
   Deliver(Key("b"));
