@@ -193,7 +193,9 @@ term::Cmd Model::OnCycle(const CycleMsg& m) {
 
 term::Cmd Model::OnCommented(const CommentedMsg& m) {
   term::Cmd next = jobs.Done(Job::kComment);
-  status = i18n::T("comment.done", item.Code.empty() ? m.code : item.Code);
+  // The item commented on, which another item may have replaced on the
+  // detail screen while the comment was on its way.
+  status = i18n::T("comment.done", m.code);
   // What was typed while the comment was on its way stays in the composer.
   const std::string now = comment.Value();
   if (commentSent && now.starts_with(*commentSent))

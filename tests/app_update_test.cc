@@ -536,6 +536,23 @@ TEST_F(AppUpdate, ACommentAnsweredAfterLeavingTheComposerPopsOnceMore) {
   EXPECT_EQ(model->screen, S::kTables);
 }
 
+TEST_F(AppUpdate, ACommentAnsweredWhileAnotherItemIsShownNamesTheItemCommentedOn) {
+  OnItem();
+  Deliver(Key("c"));
+  Deliver(Key("x"));
+  const term::Cmd send = model->Update(Key("ctrl+s"));
+  Deliver(Key("esc"));
+  Deliver(Key("esc"));
+  Deliver(Key("down"));
+  Deliver(Key("enter"));
+  ASSERT_EQ(model->item.Code, "ABC-2");
+  std::vector<term::Msg> answer = Answers(send);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(answer[0])), (Calls{"Item(ABC-2)", "Comments(ABC-2)"}))
+      << "the item shown is reloaded, not taken away";
+  EXPECT_EQ(model->status, "Commented on ABC-1");
+}
+
 // --- Search -----------------------------------------------------------------
 
 TEST_F(AppUpdate, SearchKeys) {
