@@ -711,62 +711,31 @@ TEST_F(AppUpdate, ASecondPickerWaitsForNoneAndIsDroppedWhileOneIsOpen) {
 // the next one opens as usual rather than being taken for one still open.
 TEST_F(AppUpdate, APickerOrFormWhoseScreenWasTakenAwayIsNotLeftOpen) {
   struct Case {
-    const char* name;
-    std::function<term::Msg(AppUpdate&)> setup;  // the answer that arrives
-    const char* open;                            // the key that opens it anew
-    S reopened;
-  };
-  auto created = [] {
-    api::Item i;
-    i.Code = "ABC-1";
-    return CreatedMsg{i};
+    bool commented;   // the answer: a comment's, else a creation's
+    const char* key;  // opens the picker or the form, before the answer and again after it
+    S opened;
   };
   const Case cases[] = {
-      {"a comment's answer pops the picker",
-       [](AppUpdate& t) {
-         t.Deliver(Key("c"));
-         t.Deliver(Key("x"));
-         std::vector<term::Msg> sent = t.Answers(t.model->Update(Key("ctrl+s")));
-         t.Deliver(Key("esc"));
-         t.Deliver(Key("p"));
-         return sent.at(0);
-       },
-       "p", S::kPick},
-      {"a comment's answer pops the form",
-       [](AppUpdate& t) {
-         t.Deliver(Key("c"));
-         t.Deliver(Key("x"));
-         std::vector<term::Msg> sent = t.Answers(t.model->Update(Key("ctrl+s")));
-         t.Deliver(Key("esc"));
-         t.Deliver(Key("n"));
-         return sent.at(0);
-       },
-       "n", S::kForm},
-      {"a creation's answer replaces the picker",
-       [created](AppUpdate& t) -> term::Msg {
-         t.Deliver(Key("s"));
-         return created();
-       },
-       "s", S::kPick},
-      {"a creation's answer replaces the form",
-       [created](AppUpdate& t) -> term::Msg {
-         t.Deliver(Key("n"));
-         return created();
-       },
-       "n", S::kForm},
-  };
+      {true, "p", S::kPick}, {true, "n", S::kForm}, {false, "s", S::kPick}, {false, "n", S::kForm}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.commented ? "comment " : "creation ") + c.key);
     SetUp();
     OnItem();
-    const term::Msg answer = c.setup(*this);
-    ASSERT_TRUE(model->screen == S::kPick || model->screen == S::kForm);
+    term::Msg answer = CreatedMsg{model->item};
+    if (c.commented) {
+      Deliver(Key("c"));
+      Deliver(Key("x"));
+      answer = Answers(model->Update(Key("ctrl+s"))).at(0);
+      Deliver(Key("esc"));
+    }
+    Deliver(Key(c.key));
+    ASSERT_EQ(model->screen, c.opened);
     Deliver(answer);
     EXPECT_EQ(model->screen, S::kItem);
     EXPECT_EQ(model->pick, nullptr);
     EXPECT_EQ(model->form, nullptr);
-    Deliver(Key(c.open));
-    EXPECT_EQ(model->screen, c.reopened);
+    Deliver(Key(c.key));
+    EXPECT_EQ(model->screen, c.opened);
   }
 }
 
