@@ -35,6 +35,17 @@ void Model::Pop() {
   if (back.empty()) return;
   screen = back.back();
   back.pop_back();
+  DropUnreachableForms();
+}
+
+// A comment's answer pops, and a creation's replaces, whatever screen is on
+// top, which may be a picker or a form opened meanwhile. With its screen
+// gone no key reaches it any more, and kept it would pass for one still
+// open, which no other picker or form may open over.
+void Model::DropUnreachableForms() {
+  auto reachable = [this](Screen s) { return screen == s || std::ranges::find(back, s) != back.end(); };
+  if (pick && !reachable(Screen::kPick)) pick.reset();
+  if (form && !reachable(Screen::kForm)) form.reset();
 }
 
 bool Model::ItemReady() const { return !item.Code.empty() && work::EqualFold(item.Code, itemWant); }
@@ -182,7 +193,9 @@ term::Cmd Model::OnCycle(const CycleMsg& m) {
 
 term::Cmd Model::OnCommented(const CommentedMsg& m) {
   term::Cmd next = jobs.Done(Job::kComment);
-  status = i18n::T("comment.done", item.Code.empty() ? m.code : item.Code);
+  // The item commented on, which another item may have replaced on the
+  // detail screen while the comment was on its way.
+  status = i18n::T("comment.done", m.code);
   // What was typed while the comment was on its way stays in the composer.
   const std::string now = comment.Value();
   if (commentSent && now.starts_with(*commentSent))
@@ -212,6 +225,7 @@ term::Cmd Model::OnCreated(const CreatedMsg& m) {
   status = i18n::T("new.done", m.item.Code, m.item.Title);
   back = {Screen::kTables};
   screen = Screen::kItem;
+  DropUnreachableForms();
   return term::Batch({StartItem(m.item.Code), StartMine(), std::move(next)});
 }
 

@@ -101,6 +101,9 @@ class Model final : public term::Model {
  private:
   TaskEnv Env() const { return TaskEnv{s, ctx}; }
   void Push(Screen next);
+  // Drops the picker and the form whose screens are neither shown nor on
+  // the back stack.
+  void DropUnreachableForms();
   void Resize();
   void ShowDetail();
 

@@ -68,6 +68,9 @@ term::Cmd Model::TablesKey(const term::KeyMsg& key, const term::Msg& msg) {
       itemsP = p.Code;
       loading = true;
       board.reset();
+      // The rows behind the table go with it: no key acts on the last
+      // project's items while this one's are on their way or failed.
+      rowsItems.clear();
       items.SetRows({});
       return StartItems();
     }
@@ -91,6 +94,11 @@ term::Cmd Model::ItemsKey(const term::KeyMsg& key, const term::Msg& msg) {
     return jobs.Start(Job::kStates, LoadStates(Env(), itemsP));
   }
   if (project && keys.Cycle.Matches(key)) return jobs.Start(Job::kCycle, LoadCycle(Env(), itemsP));
+  // While "Loading…" stands in for the list, the rows and cards under the
+  // cursor are the ones of the list before, which are not shown.
+  if (loading && (keys.Open.Matches(key) || keys.MoveLeft.Matches(key) ||
+                  keys.MoveRight.Matches(key)))
+    return {};
   if (board) {
     for (const term::Binding* b : {&keys.Open, &keys.MoveLeft, &keys.MoveRight, &keys.Left,
                                    &keys.Right, &keys.Up, &keys.Down})

@@ -219,6 +219,26 @@ TEST_F(AppUpdate, OpeningAProjectSetsItsTitleQueryAndEmptiesTheList) {
   EXPECT_EQ(model->board, nullptr);
 }
 
+// The items table is emptied when another project opens, and so are the
+// rows behind it: until the new project's rows come, or when they fail,
+// enter and the board have no row of the project before to act on.
+TEST_F(AppUpdate, AnotherProjectsItemsStartWithNoRowOfTheLast) {
+  OnProject();
+  Deliver(Key("esc"));
+  Deliver(Key("down"));
+  ASSERT_EQ(CallsOf(model->Update(Key("enter"))), Calls{"Query(-category:done,canceled|DEF|200)"});
+  EXPECT_TRUE(model->rowsItems.empty());
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "while DEF's rows are on their way";
+  model->Update(ErrMsg{.err = Error("500 boom"), .job = Job::kItems,
+                       .query = std::string(kOpenQuery), .project = "DEF"});
+  EXPECT_FALSE(model->loading);
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "after they failed";
+  EXPECT_EQ(model->screen, S::kItems);
+  Deliver(Key("b"));
+  ASSERT_NE(model->board, nullptr);
+  for (const auto& column : model->board->cols) EXPECT_TRUE(column.empty());
+}
+
 TEST_F(AppUpdate, TheNewItemFormOpensWhenWhatItOffersIsAtHand) {
   struct Case {
     const char* name;
@@ -301,6 +321,34 @@ TEST_F(AppUpdate, ItemsScreenKeys) {
        {S::kSearch, {S::kTables, S::kItems}, "", "", false, {}}},
   };
   for (const Case& c : cases) EXPECT_STEP(c);
+}
+
+// While "Loading…" stands in for the list (a search submitted, a cycle
+// found), the rows and cards under the cursor are the ones of the list
+// before, which the user no longer sees: enter and the moves wait.
+TEST_F(AppUpdate, RowsHiddenWhileLoadingAreNotActedOn) {
+  OnSearch("bug");
+  fake->queries["bug"].Items = {Row("ABC-7", 10)};
+  Deliver(Key("r"));
+  ASSERT_EQ(model->rowsItems.size(), 1u);
+  Deliver(Key("/"));
+  Deliver(Key("x"));
+  model->Update(Key("enter"));
+  ASSERT_TRUE(model->loading);
+  EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "ABC-7 is not shown";
+  EXPECT_EQ(model->screen, S::kItems);
+
+  SetUp();
+  OnBoard();
+  api::Cycle c;
+  c.Number = 7;
+  model->Update(CycleMsg{c, "ABC"});
+  ASSERT_TRUE(model->loading);
+  ASSERT_NE(model->board->Card(), nullptr);
+  for (const char* key : {"enter", "L", "H"}) EXPECT_TRUE(model->Update(Key(key)).Empty()) << key;
+  model->Update(ItemsMsg{{Row("ABC-7", 11)}, "cycle:\"cycle 7\"", "ABC"});
+  EXPECT_FALSE(model->loading);
+  EXPECT_EQ(CallsOf(model->Update(Key("enter"))), (Calls{"Item(ABC-7)", "Comments(ABC-7)"}));
 }
 
 TEST_F(AppUpdate, TheBoardKeyTogglesBetweenListAndBoard) {
@@ -488,6 +536,23 @@ TEST_F(AppUpdate, ACommentAnsweredAfterLeavingTheComposerPopsOnceMore) {
   EXPECT_EQ(model->screen, S::kTables);
 }
 
+TEST_F(AppUpdate, ACommentAnsweredWhileAnotherItemIsShownNamesTheItemCommentedOn) {
+  OnItem();
+  Deliver(Key("c"));
+  Deliver(Key("x"));
+  const term::Cmd send = model->Update(Key("ctrl+s"));
+  Deliver(Key("esc"));
+  Deliver(Key("esc"));
+  Deliver(Key("down"));
+  Deliver(Key("enter"));
+  ASSERT_EQ(model->item.Code, "ABC-2");
+  std::vector<term::Msg> answer = Answers(send);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(CallsOf(model->Update(answer[0])), (Calls{"Item(ABC-2)", "Comments(ABC-2)"}))
+      << "the item shown is reloaded, not taken away";
+  EXPECT_EQ(model->status, "Commented on ABC-1");
+}
+
 // --- Search -----------------------------------------------------------------
 
 TEST_F(AppUpdate, SearchKeys) {
@@ -639,6 +704,39 @@ TEST_F(AppUpdate, ASecondPickerWaitsForNoneAndIsDroppedWhileOneIsOpen) {
   Deliver(Key("esc"));
   EXPECT_EQ(model->screen, S::kItem);
   EXPECT_EQ(model->pick, nullptr);
+}
+
+// A comment's or a creation's answer takes the screen where a picker or a
+// form had opened meanwhile: that picker or form goes with its screen, and
+// the next one opens as usual rather than being taken for one still open.
+TEST_F(AppUpdate, APickerOrFormWhoseScreenWasTakenAwayIsNotLeftOpen) {
+  struct Case {
+    bool commented;   // the answer: a comment's, else a creation's
+    const char* key;  // opens the picker or the form, before the answer and again after it
+    S opened;
+  };
+  const Case cases[] = {
+      {true, "p", S::kPick}, {true, "n", S::kForm}, {false, "s", S::kPick}, {false, "n", S::kForm}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.commented ? "comment " : "creation ") + c.key);
+    SetUp();
+    OnItem();
+    term::Msg answer = CreatedMsg{model->item};
+    if (c.commented) {
+      Deliver(Key("c"));
+      Deliver(Key("x"));
+      answer = Answers(model->Update(Key("ctrl+s"))).at(0);
+      Deliver(Key("esc"));
+    }
+    Deliver(Key(c.key));
+    ASSERT_EQ(model->screen, c.opened);
+    Deliver(answer);
+    EXPECT_EQ(model->screen, S::kItem);
+    EXPECT_EQ(model->pick, nullptr);
+    EXPECT_EQ(model->form, nullptr);
+    Deliver(Key(c.key));
+    EXPECT_EQ(model->screen, c.opened);
+  }
 }
 
 // --- Messages ---------------------------------------------------------------

@@ -115,5 +115,33 @@ TEST_F(TuiCli, AnEmptyPasteEndsTheSignIn) {
   EXPECT_EQ(service.RequestCount(), 1u) << "no token is asked for";
 }
 
+// The sign-in proposes the workspace that -ws or TAVRO_WS names, and none
+// when the saved current workspace merely lacks its token.
+TEST_F(TuiCli, TheSignInProposesTheWorkspaceAskedFor) {
+  FakeService service;
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  testing::WriteFile(ConfigFile(), "server = \"" + service.URL() +
+                                       "/v1\"\nworkspace = \"acme\"\n[workspaces.acme]\n"
+                                       "name = \"Acme\"\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool proposed;  // ws=gamma in the address
+  };
+  const Case cases[] = {
+      {{"-no-browser", "-ws", "gamma"}, {}, true},
+      {{"-no-browser"}, {{"TAVRO_WS", "gamma"}}, true},
+      {{"-no-browser"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() == 3 ? "flag" : c.env.empty() ? "saved, no token" : "variable");
+    Outcome o = Run(c.args, c.env, "");
+    EXPECT_EQ(o.status, 1) << "an empty paste: " << o.err;
+    EXPECT_NE(o.out.find("/cli/authorize?"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("ws=gamma") != std::string::npos, c.proposed) << o.out;
+    EXPECT_EQ(o.out.find("ws=acme"), std::string::npos) << o.out;
+  }
+}
+
 }  // namespace
 }  // namespace tavro
