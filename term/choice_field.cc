@@ -25,8 +25,11 @@ void OptionsSource::Set(OptionsFn compute, const std::string* watched) {
 }
 
 Cmd OptionsSource::Sync(std::uint64_t field) {
-  if (!compute_ || !watched_ || computed_for_ == *watched_) return {};
+  // One computation at a time: answers that change while one runs (a held
+  // arrow key) are computed once it is back, for the newest answer only.
+  if (!compute_ || !watched_ || in_flight_ || computed_for_ == *watched_) return {};
   computed_for_ = *watched_;
+  in_flight_ = true;
   loading_ = true;
   return Cmd([compute = compute_, answer = *watched_, field, generation = ++generation_] {
     OptionsLoadedMsg msg{.field = field, .generation = generation};
@@ -42,6 +45,9 @@ Cmd OptionsSource::Sync(std::uint64_t field) {
 
 std::optional<std::vector<Option>> OptionsSource::Accept(const OptionsLoadedMsg& msg) {
   if (msg.generation != generation_) return std::nullopt;
+  in_flight_ = false;
+  // Overtaken: the field stays loading until the newest answer's options come.
+  if (!watched_ || computed_for_ != *watched_) return std::nullopt;
   loading_ = false;
   return msg.options;
 }

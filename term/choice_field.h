@@ -35,6 +35,7 @@ class OptionsSource {
   std::optional<std::string> computed_for_;
   std::uint64_t generation_ = 0;
   bool loading_ = false;
+  bool in_flight_ = false;
 };
 
 // What both choice fields are made of: a list of options, fixed or

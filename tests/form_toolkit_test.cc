@@ -113,13 +113,16 @@ TEST(FormToolkit, OptionsAreComputedInTheBackgroundAndStaleAnswersDropped) {
   EXPECT_TRUE(Shows(form, "loading…"));
 
   form.Update(Key("shift+tab"));
-  const Cmd second = form.Update(Key("down"));  // kind is now "b"
-  ASSERT_EQ(second.Tasks().size(), 1u);
-  EXPECT_TRUE(form.Update(Key("down")).Empty()) << "nothing new to compute";
+  // Answers that change while a computation runs start no other one, so a
+  // held key cannot start threads without bound.
+  EXPECT_TRUE(form.Update(Key("down")).Empty()) << "kind is now \"b\", computed once \"a\" is back";
+  EXPECT_TRUE(form.Update(Key("up")).Empty());
+  EXPECT_TRUE(form.Update(Key("down")).Empty());
   const std::vector<Msg> stale = RunTasks(first);
-  const std::vector<Msg> fresh = RunTasks(second);
-  form.Update(stale[0]);
+  const Cmd second = form.Update(stale[0]);
   EXPECT_TRUE(items.Loading()) << "an overtaken answer is dropped";
+  ASSERT_EQ(second.Tasks().size(), 1u) << "the newest answer only";
+  const std::vector<Msg> fresh = RunTasks(second);
   form.Update(fresh[0]);
   EXPECT_FALSE(items.Loading());
   EXPECT_EQ(items.OptionList(), (std::vector<Option>{{"b1", "b1"}, {"b2", "b2"}}));
