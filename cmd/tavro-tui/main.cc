@@ -44,6 +44,11 @@ void TuneAllocatorForTheScreen() {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
+// The allocator gives back only the free memory at the top of its heap; what
+// a load or a closed board freed in the middle stays resident. Once the
+// screen has settled after such a burst, the free pages are given back.
+void GiveBackFreedMemory() { malloc_trim(0); }
+
 // Everything after the command line; the session is kept to the end of the
 // process, since tasks of the loop may still be using it when the loop ends.
 tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavro::io::Writer& err,
@@ -79,7 +84,7 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
   out.flush();
 
   tavro::app::Model model(ctx, tavro::app::SessionService(*session), OpenAddress);
-  return tavro::term::Run(model);
+  return tavro::term::Run(model, tavro::term::RunOptions{.on_settled = GiveBackFreedMemory});
 }
 
 }  // namespace
