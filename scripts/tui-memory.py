@@ -7,7 +7,10 @@ in a tmux window of 80x24 and of 200x60, opens the project, shows it as a
 board and back as a list, and its VmRSS and VmHWM are read from /proc. Each
 size is measured in several fresh processes and the median run is reported
 with the spread of all of them: how much memory the background tasks have
-given back by the time of the reading varies a little from run to run.
+given back by the time of the reading varies a little from run to run, and
+so does how much of a file the kernel maps on a fault, which depends on how
+the file came into the page cache (a freshly linked program, one read back
+from disk).
 
 The breakdown comes from /proc/PID/smaps: the program's own memory (heap,
 thread stacks, other anonymous memory, and the pages of libraries that the
@@ -17,10 +20,12 @@ under 15 MB at both sizes.
 
 Usage: scripts/tui-memory.py [--runs N] [--limit MB] path/to/tavro-tui
   --limit MB  exit with status 1 when a size's median is not under MB
+  It ends with how many functions of cmd/tavro-tui/hot_text.ld are still
+  in the program.
 Usage: scripts/tui-memory.py --hot-text FILE path/to/tavro-tui
   runs the same steps under valgrind's callgrind and writes FILE, the linker
   script that puts the functions they ran at the front of the program's code
-  (cmd/tavro-tui/CMakeLists.txt says why)
+  (cmd/tavro-tui/CMakeLists.txt says why): run it when that count falls
 """
 import argparse
 import json
@@ -110,8 +115,10 @@ class Pane:
 def load_200_items(pane, seconds=10):
     """My work, then the project as a board and back as a list."""
     pane.wait_for("MOB-1000", seconds)
-    pane.tmux("send-keys", "Tab", "Enter")
+    pane.tmux("send-keys", "Tab")
     pane.wait_for("Mobile", seconds)
+    pane.tmux("send-keys", "Enter")
+    pane.wait_for("MOB · Mobile", seconds)
     pane.tmux("send-keys", "b")
     pane.wait_for("State 1 (40)", seconds)
     pane.tmux("send-keys", "j", "j", "l", "b")
@@ -171,6 +178,21 @@ def report(width, height, runs):
     return m["rss"]
 
 
+def report_hot_text(program):
+    """How many functions of the linker script the program still has: names
+    change with the code, and a function no longer named there is placed
+    with the rest."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmd", "tavro-tui", "hot_text.ld")
+    if not os.path.exists(path):
+        return
+    listed = re.findall(r"\*\(\.text\.([^)]+)\)", open(path).read())
+    symbols = set(subprocess.run(["nm", "--defined-only", program], capture_output=True,
+                                 text=True).stdout.split())
+    present = sum(1 for n in listed if n in symbols)
+    print(f"cmd/tavro-tui/hot_text.ld: {present} of its {len(listed)} functions are in {program} "
+          "(scripts/tui-memory.py --hot-text writes it anew)")
+
+
 def write_hot_text(program, port, path):
     """The functions of tavro-tui that the steps run, as a linker script."""
     out = tempfile.mkdtemp(prefix="tui-memory-callgrind.")
@@ -181,10 +203,10 @@ def write_hot_text(program, port, path):
         try:
             load_200_items(pane, seconds=120)
             pane.tmux("send-keys", "q")
-            end = time.time() + 60
-            while time.time() < end and not os.path.exists(f"{out}/callgrind.out"):
+            # callgrind writes its profile as the program ends.
+            end = time.time() + 120
+            while time.time() < end and os.path.exists(f"/proc/{pane.pid}"):
                 time.sleep(0.2)
-            time.sleep(1)
         finally:
             pane.close()
         names = functions_run(f"{out}/callgrind.out", os.path.basename(program))
@@ -215,12 +237,13 @@ def functions_run(callgrind_out, binary_name):
             if not m.group(1):
                 current = objects.get(m.group(2), "")
             continue
-        m = re.match(r"^fn=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        # Names are defined where first used, by a function or a call.
+        m = re.match(r"^(c?)fn=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
         if m:
-            if m.group(2):
-                names[m.group(1)] = m.group(2)
-            if current and os.path.basename(current) == binary_name:
-                found.add(names[m.group(1)])
+            if m.group(3):
+                names[m.group(2)] = m.group(3)
+            if not m.group(1) and current and os.path.basename(current) == binary_name:
+                found.add(names[m.group(2)])
     # Section names carry the symbol; callgrind's names of functions without
     # one (addresses, "0x...") have no section to place.
     return sorted(n for n in found if re.match(r"^[A-Za-z_][\w.$]*$", n))
@@ -247,6 +270,7 @@ def main():
             rss = report(width, height, runs)
             if args.limit is not None and rss * KB >= args.limit * 1e6:
                 over.append(f"{width}x{height}")
+        report_hot_text(program)
         if over:
             print(f"not under {args.limit:g} MB at {', '.join(over)}")
             return 1
