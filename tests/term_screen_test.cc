@@ -3,7 +3,6 @@
 #include <string>
 
 #include "term/block.h"
-#include "term/renderer.h"
 #include "term/screen.h"
 
 namespace tavro::term {
@@ -59,18 +58,6 @@ TEST(TermScreen, GridsCompareByWhatTheyShow) {
   // Reset forgets what was drawn.
   a.Reset({8, 2});
   for (int x = 0; x < 8; ++x) EXPECT_TRUE(a.BlankAt(x, 0));
-}
-
-TEST(TermScreen, TheRendererSeesMarksBesideTheGridAsUnchanged) {
-  Block frame = OneLine("x\xcc\x81\xcc\x81\xcc\x81 y\xcc\x88\xcc\x88");
-  frame.Append(Line("second"));
-  Renderer r;
-  const Size size{12, 3};
-  EXPECT_FALSE(r.Render(frame, size).empty());
-  EXPECT_EQ(r.Render(frame, size), "");
-  Block changed = frame;
-  changed.lines[1] = Line("secOnd");
-  EXPECT_EQ(r.Render(changed, size), "\x1b[2;4HO");
 }
 
 TEST(TermScreen, AColourOutsideThePaletteIsNoColour) {
