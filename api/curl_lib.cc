@@ -62,3 +62,14 @@ Result<const Lib*> Load() {
 }
 
 }  // namespace tavro::curl
+
+// The libcurl of Debian and most systems speaks TLS through OpenSSL, but it
+// links librtmp and libldap, and they link GnuTLS, which initialises itself
+// as it is loaded: 0.6 MB of memory and its start-up work for a library that
+// nothing here calls, since only HTTP and HTTPS are enabled. Defining this
+// function is GnuTLS's own way for a program to skip that implicit
+// initialisation (GNUTLS_SKIP_GLOBAL_INIT in its header); whatever does use
+// GnuTLS calls gnutls_global_init() first, as librtmp, libldap and a libcurl
+// built on GnuTLS do. The programs export it (api/CMakeLists.txt) so that
+// the library, opened later, finds it.
+extern "C" int _gnutls_global_init_skip() { return 1; }

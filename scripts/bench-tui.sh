@@ -2,8 +2,8 @@
 # tavro-tui's frames and keystrokes: the items table at 200 rows and the
 # board at 200 cards, drawn whole and moved by one cursor-down keystroke, at
 # 200x60 and 80x24 (bench/view_bench.cc); then the resident memory of
-# tavro-tui with 200 items loaded (scripts/tui-memory.py). Extra arguments
-# go to Google Benchmark.
+# tavro-tui with 200 items loaded (scripts/tui-memory.py), which must stay
+# under 15 MB at both sizes. Extra arguments go to Google Benchmark.
 # Usage: scripts/bench-tui.sh [--benchmark_repetitions=N ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,4 +12,4 @@ cd "$(dirname "$0")/.."
 cmake --build build --target view_bench tavro-tui >/dev/null
 
 build/bench/view_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true "$@"
-python3 scripts/tui-memory.py build/tavro-tui
+python3 scripts/tui-memory.py --limit 15 build/tavro-tui

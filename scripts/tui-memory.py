@@ -4,13 +4,35 @@
 A stand-in for the service on 127.0.0.1 answers with one project, its five
 states and 200 items (for My work and for the project alike); tavro-tui runs
 in a tmux window of 80x24 and of 200x60, opens the project, shows it as a
-board and back as a list, and its VmRSS and VmHWM are read from /proc, with
-how much of it is the program's own (anonymous) memory and how much the
-pages of the shared libraries. The goal is under 15 MB.
-Usage: scripts/tui-memory.py path/to/tavro-tui
+board and back as a list, and its VmRSS and VmHWM are read from /proc. Each
+size is measured in several fresh processes and the median run is reported
+with the spread of all of them: how much memory the background tasks have
+given back by the time of the reading varies a little from run to run, and
+so does how much of a file the kernel maps on a fault, which depends on how
+the file came into the page cache (a freshly linked program, one read back
+from disk).
+
+The breakdown comes from /proc/PID/smaps: the program's own memory (heap,
+thread stacks, other anonymous memory, and the pages of libraries that the
+loader or the program wrote to), the pages of tavro-tui's file, and the pages
+of the shared libraries, the largest named. MB are 10^6 bytes; the goal is
+under 15 MB at both sizes.
+
+Usage: scripts/tui-memory.py [--runs N] [--limit MB] path/to/tavro-tui
+  --limit MB  exit with status 1 when a size's median is not under MB
+  It ends with how many functions of cmd/tavro-tui/hot_text.ld are still
+  in the program.
+Usage: scripts/tui-memory.py --hot-text FILE path/to/tavro-tui
+  runs the same steps under valgrind's callgrind and writes FILE, the linker
+  script that puts the functions they ran at the front of the program's code
+  (cmd/tavro-tui/CMakeLists.txt says why): run it when that count falls
 """
+import argparse
 import json
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -31,6 +53,8 @@ ANSWERS = {
         for i in range(1, 6)]},
     ("POST", "/v1/ws/acme/items/query"): {"items": ITEMS, "total": len(ITEMS)},
 }
+SIZES = ((80, 24), (200, 60))
+KB = 1024  # /proc counts in KiB
 
 
 class Service(BaseHTTPRequestHandler):
@@ -52,63 +76,208 @@ class Service(BaseHTTPRequestHandler):
         pass
 
 
-def tmux(socket, *args):
-    return subprocess.run(["tmux", "-L", socket, *args], check=True, capture_output=True,
-                          text=True).stdout
+class Pane:
+    """tavro-tui in a tmux window of its own, with a home of its own."""
+
+    count = 0
+
+    def __init__(self, command, port, width, height):
+        Pane.count += 1
+        self.socket = f"tui-memory-{os.getpid()}-{Pane.count}"
+        self.home = tempfile.mkdtemp(prefix="tui-memory.")
+        os.makedirs(f"{self.home}/tavro")
+        with open(f"{self.home}/tavro/config.toml", "w") as f:
+            f.write(f'server = "http://127.0.0.1:{port}/v1"\nworkspace = "acme"\n'
+                    'lang = "en"\n[workspaces.acme]\nname = "Acme"\nuser_id = 42\n'
+                    'user_name = "Ada"\nuser_code = "ADA"\n')
+        line = (f"exec env XDG_CONFIG_HOME={self.home} HOME={self.home} TAVRO_TOKEN=tok "
+                f"TAVRO_SERVER= TAVRO_WS= {command}")
+        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), line)
+        self.pid = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, capture_output=True,
+                              text=True).stdout
+
+    def wait_for(self, text, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if text in self.tmux("capture-pane", "-p"):
+                return
+            time.sleep(0.05)
+        sys.exit(f"tavro-tui never showed {text!r}:\n" + self.tmux("capture-pane", "-p"))
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
-def wait_for(socket, text, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        if text in tmux(socket, "capture-pane", "-p"):
-            return
-        time.sleep(0.05)
-    sys.exit(f"tavro-tui never showed {text!r}:\n" + tmux(socket, "capture-pane", "-p"))
+def load_200_items(pane, seconds=10):
+    """My work, then the project as a board and back as a list."""
+    pane.wait_for("MOB-1000", seconds)
+    pane.tmux("send-keys", "Tab")
+    pane.wait_for("Mobile", seconds)
+    pane.tmux("send-keys", "Enter")
+    pane.wait_for("MOB · Mobile", seconds)
+    pane.tmux("send-keys", "b")
+    pane.wait_for("State 1 (40)", seconds)
+    pane.tmux("send-keys", "j", "j", "l", "b")
+    pane.wait_for("Owner", seconds)
+
+
+def read_memory(pid):
+    """VmRSS, VmHWM and the breakdown of the resident pages, in KiB."""
+    status = {}
+    for line in open(f"/proc/{pid}/status"):
+        key, _, value = line.partition(":")
+        status[key] = value.strip()
+    own = binary = 0
+    libraries = {}
+    name = ""
+    for line in open(f"/proc/{pid}/smaps"):
+        fields = line.split()
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+$", fields[0]):
+            name = fields[5] if len(fields) > 5 else ""
+            rss = 0
+        elif fields[0] == "Rss:":
+            rss = int(fields[1])
+        elif fields[0] == "Anonymous:":
+            anonymous = int(fields[1])
+            own += anonymous
+            if name.endswith("/tavro-tui"):
+                binary += rss - anonymous
+            elif name.startswith("/"):
+                libraries[os.path.basename(name)] = libraries.get(os.path.basename(name), 0) + rss - anonymous
+    return {"rss": int(status["VmRSS"].split()[0]), "peak": int(status["VmHWM"].split()[0]),
+            "own": own, "binary": binary, "libraries": libraries}
 
 
 def measure(program, port, width, height):
-    home = tempfile.mkdtemp(prefix="tui-memory.")
-    os.makedirs(f"{home}/tavro")
-    with open(f"{home}/tavro/config.toml", "w") as f:
-        f.write(f'server = "http://127.0.0.1:{port}/v1"\nworkspace = "acme"\n'
-                'lang = "en"\n[workspaces.acme]\nname = "Acme"\nuser_id = 42\n'
-                'user_name = "Ada"\nuser_code = "ADA"\n')
-    socket = f"tui-memory-{os.getpid()}"
-    command = (f"exec env XDG_CONFIG_HOME={home} HOME={home} TAVRO_TOKEN=tok TAVRO_SERVER= "
-               f"TAVRO_WS= {program}")
-    tmux(socket, "new-session", "-d", "-x", str(width), "-y", str(height), command)
+    pane = Pane(program, port, width, height)
     try:
-        pid = tmux(socket, "display-message", "-p", "#{pane_pid}").strip()
-        wait_for(socket, "MOB-1000")
-        tmux(socket, "send-keys", "Tab", "Enter")
-        wait_for(socket, "Mobile")
-        tmux(socket, "send-keys", "b")
-        wait_for(socket, "State 1 (40)")
-        tmux(socket, "send-keys", "j", "j", "l", "b")
-        wait_for(socket, "Owner")
+        load_200_items(pane)
         time.sleep(0.3)
-        fields = {}
-        for name in (f"/proc/{pid}/status", f"/proc/{pid}/smaps_rollup"):
-            for line in open(name).read().splitlines():
-                key, _, value = line.partition(":")
-                fields.setdefault(key, value.strip())
-        print(f"tavro-tui at {width}x{height} with 200 items loaded: VmRSS {fields['VmRSS']} "
-              f"(peak {fields['VmHWM']}): anonymous {fields['Anonymous']}, "
-              f"library and program pages shared with others {fields['Shared_Clean']}")
+        return read_memory(pane.pid)
     finally:
-        subprocess.run(["tmux", "-L", socket, "kill-server"], capture_output=True)
+        pane.close()
+
+
+def mb(kib):
+    return f"{kib * KB / 1e6:.1f} MB"
+
+
+def report(width, height, runs):
+    runs = sorted(runs, key=lambda r: r["rss"])
+    m = runs[len(runs) // 2]
+    libs = sum(m["libraries"].values())
+    largest = sorted(m["libraries"].items(), key=lambda kv: -kv[1])[:6]
+    print(f"{width}x{height}: VmRSS {mb(m['rss'])} ({m['rss']} kB; median of {len(runs)}, "
+          f"{mb(runs[0]['rss'])} to {mb(runs[-1]['rss'])}), peak {mb(statistics.median(r['peak'] for r in runs))}")
+    print(f"  own memory {mb(m['own'])}, tavro-tui's code and data {mb(m['binary'])}, "
+          f"shared libraries {mb(libs)}: " + ", ".join(f"{n.split('.so')[0]} {k * KB / 1e6:.2f}" for n, k in largest))
+    return m["rss"]
+
+
+def report_hot_text(program):
+    """How many functions of the linker script the program still has: names
+    change with the code, and a function no longer named there is placed
+    with the rest."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmd", "tavro-tui", "hot_text.ld")
+    if not os.path.exists(path):
+        return
+    listed = re.findall(r"\*\(\.text\.([^)]+)\)", open(path).read())
+    symbols = set(subprocess.run(["nm", "--defined-only", program], capture_output=True,
+                                 text=True).stdout.split())
+    present = sum(1 for n in listed if n in symbols)
+    print(f"cmd/tavro-tui/hot_text.ld: {present} of its {len(listed)} functions are in {program} "
+          "(scripts/tui-memory.py --hot-text writes it anew)")
+
+
+def write_hot_text(program, port, path):
+    """The functions of tavro-tui that the steps run, as a linker script."""
+    out = tempfile.mkdtemp(prefix="tui-memory-callgrind.")
+    try:
+        command = (f"valgrind --tool=callgrind --demangle=no --callgrind-out-file={out}/callgrind.out "
+                   f"{program}")
+        pane = Pane(command, port, *SIZES[1])
+        try:
+            load_200_items(pane, seconds=120)
+            pane.tmux("send-keys", "q")
+            # callgrind writes its profile as the program ends.
+            end = time.time() + 120
+            while time.time() < end and os.path.exists(f"/proc/{pane.pid}"):
+                time.sleep(0.2)
+        finally:
+            pane.close()
+        names = functions_run(f"{out}/callgrind.out", os.path.basename(program))
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+    if not names:
+        sys.exit("callgrind recorded no function of the program")
+    with open(path, "w") as f:
+        f.write("/* Written by scripts/tui-memory.py --hot-text: the functions that tavro-tui runs\n"
+                "   to show 200 items as a list and a board, placed before the rest of its code\n"
+                "   (cmd/tavro-tui/CMakeLists.txt says why). */\n"
+                "SECTIONS\n{\n  .text.hot_first :\n  {\n")
+        for n in names:
+            f.write(f"    *(.text.{n})\n")
+        f.write("  }\n}\nINSERT BEFORE .text;\n")
+    print(f"{path}: {len(names)} functions")
+
+
+def functions_run(callgrind_out, binary_name):
+    """Names of the functions of `binary_name` in a callgrind profile."""
+    objects, names, found = {}, {}, set()
+    current = None
+    for line in open(callgrind_out, errors="replace"):
+        m = re.match(r"^(c?)ob=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        if m:
+            if m.group(3):
+                objects[m.group(2)] = m.group(3)
+            if not m.group(1):
+                current = objects.get(m.group(2), "")
+            continue
+        # Names are defined where first used, by a function or a call.
+        m = re.match(r"^(c?)fn=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        if m:
+            if m.group(3):
+                names[m.group(2)] = m.group(3)
+            if not m.group(1) and current and os.path.basename(current) == binary_name:
+                found.add(names[m.group(2)])
+    # Section names carry the symbol; callgrind's names of functions without
+    # one (addresses, "0x...") have no section to place.
+    return sorted(n for n in found if re.match(r"^[A-Za-z_][\w.$]*$", n))
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--limit", type=float)
+    parser.add_argument("--hot-text")
+    parser.add_argument("program")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
     server = ThreadingHTTPServer(("127.0.0.1", 0), Service)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        for width, height in ((80, 24), (200, 60)):
-            measure(program, server.server_port, width, height)
+        if args.hot_text:
+            write_hot_text(program, server.server_port, args.hot_text)
+            return 0
+        print(f"tavro-tui with 200 items loaded:")
+        over = []
+        for width, height in SIZES:
+            runs = [measure(program, server.server_port, width, height) for _ in range(args.runs)]
+            rss = report(width, height, runs)
+            if args.limit is not None and rss * KB >= args.limit * 1e6:
+                over.append(f"{width}x{height}")
+        report_hot_text(program)
+        if over:
+            print(f"not under {args.limit:g} MB at {', '.join(over)}")
+            return 1
+        return 0
     finally:
         server.shutdown()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

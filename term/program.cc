@@ -69,6 +69,8 @@ Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
   // Set while the decoder holds the start of an escape sequence.
   bool awaiting_rest = false;
   Clock::time_point escape_deadline;
+  // Set once the model has changed since on_settled was last called.
+  bool unsettled = false;
 
   while (true) {
     while (!pending.empty()) {
@@ -77,6 +79,7 @@ Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
       const Cmd cmd = model.Update(msg);
       Start(*queue, cmd);
       if (cmd.Quits()) return finish();
+      unsettled = static_cast<bool>(options.on_settled);
     }
     const std::string frame = renderer.Render(model.View(), size);
     if (!frame.empty())
@@ -86,8 +89,15 @@ Status Run(Terminal& terminal, Model& model, const RunOptions& options) {
     if (awaiting_rest)
       timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(escape_deadline - Clock::now()),
                          std::chrono::milliseconds(0));
+    else if (unsettled)
+      timeout = options.settle_after;
     auto events = terminal.Wait((*queue)->WakeFd(), timeout);
     if (!events) return std::unexpected(events.error());
+    if (unsettled && !awaiting_rest && events->input.empty() && !events->woken && !events->resized &&
+        !events->repaint && !events->input_closed) {
+      unsettled = false;
+      options.on_settled();
+    }
     if (events->input_closed) return Fail("the terminal went away");
     if (!events->input.empty()) {
       for (InputEvent& e : decoder.Feed(events->input))

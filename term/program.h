@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "api/error.h"
 #include "term/block.h"
@@ -37,6 +38,12 @@ struct RunOptions {
   // How long a lone Escape byte waits for the rest of an escape sequence
   // before it counts as the Escape key.
   std::chrono::milliseconds escape_timeout{50};
+  // Called once the loop has had nothing to do for `settle_after` since the
+  // model last changed: memory freed by a burst of work (a load's answer
+  // replacing a list, a board closed) can be given back then without taxing
+  // each keystroke.
+  std::function<void()> on_settled;
+  std::chrono::milliseconds settle_after{250};
 };
 
 // Runs `model` on `terminal` until an Update returns Cmd::Quit() (ok) or the

@@ -11,8 +11,6 @@ namespace {
 // rather than skipped with a cursor move, which costs about as many bytes.
 constexpr int kShortGap = 4;
 
-bool IsBlank(const Cell& c) { return c.width == 1 && c.text == " " && c.style.IsDefault(); }
-
 // CSI with a count and a final byte, as "\x1b[3A".
 std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
@@ -99,15 +97,14 @@ std::string Renderer::Render(const Block& frame, Size size) {
     }
     w.Home();
   }
-  const Cell blank;
   std::vector<int> blank_from(static_cast<std::size_t>(size.height), size.width);
   for (int y = 0; y < size.height; ++y) {
     int from = size.width;
-    while (from > 0 && IsBlank(next.At(from - 1, y))) --from;
+    while (from > 0 && next.BlankAt(from - 1, y)) --from;
     blank_from[static_cast<std::size_t>(y)] = from;
   }
   for (int y = 0; y < size.height; ++y) {
-    auto same = [&](int x) { return next.At(x, y) == (whole ? blank : last_.At(x, y)); };
+    auto same = [&](int x) { return whole ? next.BlankAt(x, y) : next.SameAt(x, y, last_); };
     int x = 0;
     while (x < size.width) {
       if (same(x)) {
@@ -122,7 +119,7 @@ std::string Renderer::Render(const Block& frame, Size size) {
       }
       // Write from here while cells differ or the next difference is near.
       while (x < size.width) {
-        const Cell& c = next.At(x, y);
+        const Cell c = next.At(x, y);
         if (c.width == 0) {
           ++x;
           continue;

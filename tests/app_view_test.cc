@@ -50,7 +50,7 @@ struct Frame {
       std::string row;
       std::vector<int> column_at;  // byte of the row to its cell
       for (int x = 0; x < cells.GetSize().width; ++x) {
-        const std::string& t = cells.At(x, y).text;
+        const std::string_view t = cells.At(x, y).text;
         column_at.insert(column_at.end(), t.size(), x);
         row += t;
       }

@@ -208,6 +208,18 @@ TEST(TermLoop, LoneEscapeArrivesAfterTheTimeout) {
   EXPECT_EQ(model.keys, std::vector<std::string>{"esc"});
 }
 
+TEST(TermLoop, SettlesOnceAfterEachChangeWhenNothingFollows) {
+  FakeTerminal term;
+  Recorder model;
+  int settled = 0;
+  // Each quiet spell after a change settles the loop once, and the next key
+  // comes only then: "a" after the first frame, "q" after "a".
+  RunOptions options{.on_settled = [&] { term.Type(++settled == 1 ? "a" : "q"); }, .settle_after = 10ms};
+  ASSERT_TRUE(term::Run(term, model, options));
+  EXPECT_EQ(settled, 2);
+  EXPECT_EQ(model.keys, (std::vector<std::string>{"a", "q"}));
+}
+
 TEST(TermLoop, WindowChangesBecomeMessagesAndRepaintWhole) {
   FakeTerminal term;
   // Quits by a task after the second size, so that the frame at that size

@@ -258,6 +258,7 @@ TEST(TermRenderOutput, TextCannotSmuggleControlSequences) {
 TEST(TermRenderOutput, WritesOnlyWhatChanged) {
   Block a;
   for (int i = 0; i < 10; ++i) a.Append(Line("line number " + std::to_string(i) + " of the frame"));
+  a.Append(Line("marks x\xcc\x81\xcc\x81\xcc\x81 y\xcc\x88\xcc\x88"));  // more than a cell holds itself
   Renderer r;
   const Size size{40, 12};
   EXPECT_FALSE(r.Render(a, size).empty());

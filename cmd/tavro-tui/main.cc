@@ -2,6 +2,7 @@
 // session, signs the user in on the plain terminal when needed, then runs
 // the screen model until the user quits. Any failure becomes one line on
 // the error stream and exit status 1.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,10 +31,29 @@ std::string EnvOr(const char* name) {
 
 tavro::Status OpenAddress(const std::string& address) { return tavro::login::OpenBrowser(address); }
 
+// The screen runs for hours with a few short threads beside it, one per
+// background task, and the allocator's defaults suit the opposite. Each task
+// that allocates while another runs would get an arena of its own, whose
+// freed memory the arena keeps after the thread has ended; the tasks are few
+// and wait on the network, so they share one. And blocks of 128 KiB or more
+// (a parser's buffers, a list of 200 items) are mapped apart and given back
+// when freed, as at start; by default the allocator raises that bound to the
+// largest such block freed so far, after which these blocks stay in the heap.
+void TuneAllocatorForTheScreen() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+// The allocator gives back only the free memory at the top of its heap; what
+// a load or a closed board freed in the middle stays resident. Once the
+// screen has settled after such a burst, the free pages are given back.
+void GiveBackFreedMemory() { malloc_trim(0); }
+
 // Everything after the command line; the session is kept to the end of the
 // process, since tasks of the loop may still be using it when the loop ends.
 tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavro::io::Writer& err,
                     tavro::io::Reader& in) {
+  TuneAllocatorForTheScreen();
   const tavro::Context ctx = tavro::Context::Background();
   auto loaded = tavro::work::Session::Load(flags.server, flags.ws);
   if (!loaded) return tavro::Fail(loaded.error());
@@ -64,7 +84,7 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
   out.flush();
 
   tavro::app::Model model(ctx, tavro::app::SessionService(*session), OpenAddress);
-  return tavro::term::Run(model);
+  return tavro::term::Run(model, tavro::term::RunOptions{.on_settled = GiveBackFreedMemory});
 }
 
 }  // namespace
