@@ -6,7 +6,7 @@ namespace tavro::app {
 
 namespace {
 
-int LastCard(const std::vector<api::ItemRow>& col) {
+int LastCard(const std::vector<ListedItem>& col) {
   return std::max(static_cast<int>(col.size()) - 1, 0);
 }
 
@@ -18,7 +18,7 @@ void Board::MoveCursor(int dc, int dr) {
   row = std::clamp(row + dr, 0, LastCard(cols[col]));
 }
 
-const api::ItemRow* Board::Card() const {
+const ListedItem* Board::Card() const {
   if (col < 0 || col >= static_cast<int>(cols.size())) return nullptr;
   const auto& cards = cols[col];
   if (row < 0 || row >= static_cast<int>(cards.size())) return nullptr;
@@ -26,13 +26,13 @@ const api::ItemRow* Board::Card() const {
 }
 
 std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
-                                const std::vector<api::ItemRow>& rows, const Board* previous) {
+                                const std::vector<ListedItem>& rows, const Board* previous) {
   std::vector<api::State> sorted = states;
   std::ranges::stable_sort(sorted, {}, &api::State::Order);
   auto board = std::make_shared<Board>();
   for (api::State& s : sorted) {
-    std::vector<api::ItemRow> cards;
-    for (const api::ItemRow& r : rows)
+    std::vector<ListedItem> cards;
+    for (const ListedItem& r : rows)
       if (r.StateId == s.Id) cards.push_back(r);
     if (cards.empty() && (s.Category == "done" || s.Category == "canceled")) continue;
     board->states.push_back(std::move(s));
@@ -46,7 +46,7 @@ std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
 }
 
 std::optional<CardMove> MoveCard(const Board& board, int direction) {
-  const api::ItemRow* card = board.Card();
+  const ListedItem* card = board.Card();
   if (!card) return std::nullopt;
   const int target = board.col + direction;
   if (target < 0 || target >= static_cast<int>(board.states.size())) return std::nullopt;

@@ -10,20 +10,21 @@
 #include <vector>
 
 #include "api/gen/records.h"
+#include "app/listed_item.h"
 #include "term/block.h"
 
 namespace tavro::app {
 
 struct Board {
   std::vector<api::State> states;               // the states with a column, in column order
-  std::vector<std::vector<api::ItemRow>> cols;  // the cards of each column
+  std::vector<std::vector<ListedItem>> cols;    // the cards of each column
   int col = 0;                                  // the cursor's column
   int row = 0;  // the cursor's card; may point past an empty column's cards
 
   // Moves the cursor by `dc` columns, then by `dr` cards, within the board.
   void MoveCursor(int dc, int dr);
   // The card under the cursor, or nullptr.
-  const api::ItemRow* Card() const;
+  const ListedItem* Card() const;
   // The columns that fit in `width` cells side by side, the cursor's in the
   // middle where it can be, each its head and the cards that fit in
   // `height` lines; the cursor's column starts late enough that the card
@@ -49,7 +50,7 @@ inline constexpr int kTitleLimit = 44;
 // in it; an empty done or canceled state gets no column. With `previous`
 // the cursor stays where it was as far as the new board allows.
 std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
-                                const std::vector<api::ItemRow>& rows, const Board* previous);
+                                const std::vector<ListedItem>& rows, const Board* previous);
 
 // What moving the card under the cursor by `direction` columns sends: the
 // card's code and the target column's state; nothing without a card or a

@@ -28,7 +28,7 @@ std::string CardTitle(const std::string& title) {
 // The code, " · " and the owner when there is one, then the title. Text
 // from the service is sanitised before it is wrapped, so that a line break
 // in a title cannot add lines to the card.
-term::Block CardView(const api::ItemRow& card, bool selected) {
+term::Block CardView(const ListedItem& card, bool selected) {
   std::string head = card.Code;
   if (card.OwnerName) head += " · " + *card.OwnerName;
   term::Block text = term::Wrapped(term::Sanitize(head), kCardText);
@@ -60,7 +60,7 @@ term::Block SideBySide(const std::vector<term::Block>& columns) {
 const term::Block& Board::Drawn(int c, int k) const {
   if (drawn.size() != cols.size()) drawn.assign(cols.size(), {});
   std::vector<term::Block>& column = drawn[static_cast<std::size_t>(c)];
-  const std::vector<api::ItemRow>& cards = cols[static_cast<std::size_t>(c)];
+  const std::vector<ListedItem>& cards = cols[static_cast<std::size_t>(c)];
   if (column.size() != cards.size()) column.assign(cards.size(), {});
   term::Block& card = column[static_cast<std::size_t>(k)];
   if (card.lines.empty()) card = CardView(cards[static_cast<std::size_t>(k)], false);
@@ -76,7 +76,7 @@ term::Block Board::View(int width, int height) const {
   std::vector<term::Block> columns;
   columns.reserve(static_cast<std::size_t>(shown));
   for (int c = first; c < first + shown; ++c) {
-    const std::vector<api::ItemRow>& cards = cols[static_cast<std::size_t>(c)];
+    const std::vector<ListedItem>& cards = cols[static_cast<std::size_t>(c)];
     const int count = static_cast<int>(cards.size());
     const bool cursor_here = c == col && row < count;
     // In the cursor's column the shown cards end with the cursor's: as many

@@ -10,6 +10,7 @@
 
 #include "api/error.h"
 #include "api/gen/records.h"
+#include "app/listed_item.h"
 #include "term/choice.h"
 #include "work/new_item.h"
 
@@ -35,7 +36,7 @@ enum class Job {
 inline constexpr int kJobCount = 12;
 
 struct MineMsg {
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
 };
 
 struct ProjectsMsg {
@@ -43,7 +44,7 @@ struct ProjectsMsg {
 };
 
 struct ItemsMsg {
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   std::string query;  // what was asked for
   std::string project;
 };

@@ -26,6 +26,7 @@
 #include "app/board.h"
 #include "app/jobs.h"
 #include "app/keys.h"
+#include "app/listed_item.h"
 #include "app/messages.h"
 #include "app/pick.h"
 #include "app/service.h"
@@ -75,8 +76,8 @@ class Model final : public term::Model {
   std::string itemsDates;  // shown faint after a cycle's title: "  start – end"
   std::string itemsQ;      // its query
   std::string itemsP;      // its project; empty for a search
-  std::vector<api::ItemRow> rowsMine;
-  std::vector<api::ItemRow> rowsItems;
+  std::vector<ListedItem> rowsMine;
+  std::vector<ListedItem> rowsItems;
   std::vector<api::Project> projList;
   api::Item item;
   std::string itemWant;      // the code the detail screen last asked for

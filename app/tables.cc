@@ -21,10 +21,10 @@ std::vector<term::Column> ProjectColumns(int width) {
           {i18n::T("tui.status"), 14}};
 }
 
-std::vector<term::Row> ItemRows(const std::vector<api::ItemRow>& rows) {
+std::vector<term::Row> ItemRows(const std::vector<ListedItem>& rows) {
   std::vector<term::Row> out;
   out.reserve(rows.size());
-  for (const api::ItemRow& r : rows)
+  for (const ListedItem& r : rows)
     out.push_back({r.Code, r.StateName, i18n::T("priority." + r.Priority), r.OwnerName.value_or(""),
                    r.Title});
   return out;

@@ -55,7 +55,7 @@ term::Cmd LoadMine(const TaskEnv& env) {
     auto answer = env.service->Query(env.ctx, kMineQuery, "", kListLimit);
     if (!answer) return Failed(tag, Job::kMine, answer.error());
     // My work shows what the service found, whatever it says of the query.
-    return MineMsg{answer->Items.items()};
+    return MineMsg{Listed(std::move(answer->Items))};
   });
 }
 
@@ -73,7 +73,7 @@ term::Cmd LoadItems(const TaskEnv& env, std::string query, std::string project) 
     auto answer = env.service->Query(env.ctx, tag.query, tag.project, kListLimit);
     if (!answer) return Failed(tag, Job::kItems, answer.error());
     if (auto err = QueryError(*answer)) return Failed(tag, Job::kItems, Error(*err));
-    return ItemsMsg{answer->Items.items(), tag.query, tag.project};
+    return ItemsMsg{Listed(std::move(answer->Items)), tag.query, tag.project};
   });
 }
 

@@ -115,7 +115,7 @@ term::Cmd Model::ItemsKey(const term::KeyMsg& key, const term::Msg& msg) {
 
 term::Cmd Model::BoardKey(const term::KeyMsg& key) {
   if (keys.Open.Matches(key)) {
-    const api::ItemRow* card = board->Card();
+    const ListedItem* card = board->Card();
     if (!card) return {};
     Push(Screen::kItem);
     loading = true;

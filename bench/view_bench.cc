@@ -28,12 +28,12 @@ constexpr int kItems = 200;
 
 // Rows as a busy project has them: five states, owners with letters beyond
 // ASCII, titles of every length up to two card lines.
-std::vector<api::ItemRow> Rows() {
+std::vector<app::ListedItem> Rows() {
   static const char* const kOwners[] = {"Ayşe Demir", "Mehmet Kaya", "Ada Lovelace", "山田太郎"};
   static const char* const kPriorities[] = {"none", "low", "medium", "high", "urgent"};
-  std::vector<api::ItemRow> rows;
+  std::vector<app::ListedItem> rows;
   for (int i = 0; i < kItems; ++i) {
-    api::ItemRow r;
+    app::ListedItem r;
     r.Code = "MOB-" + std::to_string(1000 + i);
     r.StateId = 1 + i % 5;
     r.StateName = "State " + std::to_string(r.StateId);

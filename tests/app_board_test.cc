@@ -28,7 +28,7 @@ std::string Drawn(const term::Block& view) { return view.Plain(); }
 // `n` states of category todo, each with `cards` rows.
 std::shared_ptr<Board> Wide(int n, int cards) {
   std::vector<api::State> states;
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   for (int i = 0; i < n; ++i) {
     states.push_back(St(i + 1, "S" + std::to_string(i), i));
     for (int k = 0; k < cards; ++k)
@@ -96,7 +96,7 @@ TEST_F(AppBoard, TheCursorsColumnStartsSoItsCardShows) {
 // Cards with long titles take five lines: counting four would put the
 // cursor's card below the window, behind the more-line.
 TEST_F(AppBoard, TallCardsStillShowTheCursorsCard) {
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   for (int k = 0; k < 10; ++k)
     rows.push_back(Row("T-" + std::to_string(k), 1, "a title long enough for two lines"));
   auto b = NewBoard({St(1, "Todo", 1)}, rows, nullptr);
@@ -158,7 +158,7 @@ TEST_F(AppBoard, CardMoves) {
 
 TEST_F(AppBoard, RebuiltBoardsKeepTheCursorWhereTheyCan) {
   const std::vector<api::State> states{St(1, "A", 1), St(2, "B", 2), St(3, "Done", 3, "done")};
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   for (int k = 0; k < 6; ++k) rows.push_back(Row("B-" + std::to_string(k), 2));
   rows.push_back(Row("D-1", 3));
   auto before = NewBoard(states, rows, nullptr);

@@ -22,6 +22,7 @@ namespace {
 using testing::FakeAppService;
 using testing::Key;
 using testing::Proj;
+using testing::QueryRow;
 using testing::Row;
 using testing::St;
 using S = Screen;
@@ -35,9 +36,10 @@ class AppUpdate : public ::testing::Test {
   void SetUp() override {
     i18n::Use("en");
     fake->projects = {Proj(1, "ABC", "Alpha"), Proj(2, "DEF", "Delta")};
-    fake->queries["owner:@me -category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11)};
-    fake->queries["-category:done,canceled"].Items = {Row("ABC-1", 10), Row("ABC-2", 11),
-                                                      Row("ABC-3", 10)};
+    fake->queries["owner:@me -category:done,canceled"].Items = {QueryRow("ABC-1", 10),
+                                                                QueryRow("ABC-2", 11)};
+    fake->queries["-category:done,canceled"].Items = {QueryRow("ABC-1", 10), QueryRow("ABC-2", 11),
+                                                      QueryRow("ABC-3", 10)};
     fake->states = {St(10, "todo", 2), St(11, "doing", 1), St(12, "done", 3, "done"),
                     St(13, "review", 4)};
     model = std::make_unique<Model>(Context::Background(), fake, [this](const std::string& url) {
@@ -328,7 +330,7 @@ TEST_F(AppUpdate, ItemsScreenKeys) {
 // before, which the user no longer sees: enter and the moves wait.
 TEST_F(AppUpdate, RowsHiddenWhileLoadingAreNotActedOn) {
   OnSearch("bug");
-  fake->queries["bug"].Items = {Row("ABC-7", 10)};
+  fake->queries["bug"].Items = {QueryRow("ABC-7", 10)};
   Deliver(Key("r"));
   ASSERT_EQ(model->rowsItems.size(), 1u);
   Deliver(Key("/"));
@@ -895,7 +897,7 @@ api::Diag DiagOf(std::string severity, std::int64_t start, std::int64_t end, std
 TEST_F(AppUpdate, QueryDiagnostics) {
   TaskEnv env{fake, Context::Background()};
   api::ItemQueryOut& answer = fake->queries["x"];
-  answer.Items = {Row("ABC-1", 10)};
+  answer.Items = {QueryRow("ABC-1", 10)};
   answer.Diags = {DiagOf("warning", 0, 1, "W1")};
   std::vector<term::Msg> got = Answers(LoadItems(env, "x", ""));
   ASSERT_TRUE(got[0].Is<ItemsMsg>());
@@ -908,6 +910,37 @@ TEST_F(AppUpdate, QueryDiagnostics) {
   got = Answers(LoadMine(env));
   ASSERT_TRUE(got[0].Is<MineMsg>()) << "My work shows its items whatever the query says";
   EXPECT_EQ(got[0].As<MineMsg>()->rows.size(), 2u);
+}
+
+// The lists keep only some of a row's fields: each one that a table cell,
+// a card or a key reads must come through, and an owner that the service
+// sent empty stays told apart from none, since a card names the first.
+TEST_F(AppUpdate, ListedRowsKeepWhatTheScreensRead) {
+  TaskEnv env{fake, Context::Background()};
+  api::ItemRow owned = QueryRow("ABC-1", 10, "Fix the login");
+  owned.StateName = "To do";
+  owned.Priority = "urgent";
+  owned.OwnerName = "Bo";
+  owned.ProjectName = "Alpha";
+  api::ItemRow empty_owner = QueryRow("ABC-2", 11);
+  empty_owner.OwnerName = "";
+  fake->queries["x"].Items = {owned, empty_owner, QueryRow("ABC-3", 12)};
+  const std::vector<term::Msg> got = Answers(LoadItems(env, "x", ""));
+  ASSERT_TRUE(got[0].Is<ItemsMsg>());
+  const std::vector<ListedItem>& rows = got[0].As<ItemsMsg>()->rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Code, "ABC-1");
+  EXPECT_EQ(rows[0].Title, "Fix the login");
+  EXPECT_EQ(rows[0].StateId, 10);
+  EXPECT_EQ(rows[0].StateName, "To do");
+  EXPECT_EQ(rows[0].Priority, "urgent");
+  EXPECT_EQ(rows[0].OwnerName, "Bo");
+  EXPECT_EQ(rows[1].OwnerName, "");
+  EXPECT_EQ(rows[2].OwnerName, std::nullopt);
+  fake->queries["owner:@me -category:done,canceled"].Items = {owned};
+  const std::vector<term::Msg> mine = Answers(LoadMine(env));
+  ASSERT_TRUE(mine[0].Is<MineMsg>());
+  EXPECT_EQ(mine[0].As<MineMsg>()->rows.at(0).OwnerName, "Bo");
 }
 
 TEST_F(AppUpdate, TasksStopAtTheFirstFailure) {

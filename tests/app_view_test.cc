@@ -93,17 +93,17 @@ class AppView : public ::testing::Test {
   }
 
   void Size(int w, int h) { model->Update(term::ResizeMsg{w, h}); }
-  void Tables(std::vector<api::ItemRow> mine) {
+  void Tables(std::vector<ListedItem> mine) {
     model->Update(MineMsg{std::move(mine)});
     model->Update(ProjectsMsg{fake->projects});
   }
-  void Items(std::vector<api::ItemRow> rows) {
+  void Items(std::vector<ListedItem> rows) {
     Tables({});
     model->Update(Key("tab"));
     model->Update(Key("enter"));
     model->Update(ItemsMsg{std::move(rows), std::string(kOpenQuery), "ABC"});
   }
-  void Board(std::vector<api::State> states, std::vector<api::ItemRow> rows) {
+  void Board(std::vector<api::State> states, std::vector<ListedItem> rows) {
     Items(std::move(rows));
     model->Update(Key("b"));
     model->Update(StatesMsg{std::move(states), "ABC"});
@@ -323,7 +323,7 @@ TEST_F(AppView, TheMessageLine) {
 
 TEST_F(AppView, TheBoardAt80x24) {
   Size(80, 24);
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   for (int i = 0; i < 9; ++i)
     rows.push_back(Row("ABC-" + std::to_string(i), i % 3 == 0 ? 10 : 11, "Short"));
   rows[2].OwnerName = "Ada";
@@ -428,7 +428,7 @@ TEST_F(AppView, TurkishAndWideTextStaysInItsColumns) {
       {"e\u0301milie", "İyi"},
       {"山田太郎山田太郎山田", "x"},
   };
-  std::vector<api::ItemRow> rows;
+  std::vector<ListedItem> rows;
   for (const auto& [owner, title] : owners_titles) {
     rows.push_back(Row("ABC-" + std::to_string(rows.size()), 10, title));
     rows.back().OwnerName = owner;
@@ -457,7 +457,7 @@ TEST_F(AppView, EscapeSequencesFromTheServiceAreDrawnHarmlessly) {
   Size(80, 24);
   term::Renderer renderer;
   renderer.Render(model->View(), {80, 24});
-  std::vector<api::ItemRow> rows{Row("ABC-1", 10, evil)};
+  std::vector<ListedItem> rows{Row("ABC-1", 10, evil)};
   rows[0].OwnerName = evil;
   Items(rows);
   model->Update(Key("b"));
