@@ -20,12 +20,6 @@ under 15 MB at both sizes.
 
 Usage: scripts/tui-memory.py [--runs N] [--limit MB] path/to/tavro-tui
   --limit MB  exit with status 1 when a size's median is not under MB
-  It ends with how many functions of cmd/tavro-tui/hot_text.ld are still
-  in the program.
-Usage: scripts/tui-memory.py --hot-text FILE path/to/tavro-tui
-  runs the same steps under valgrind's callgrind and writes FILE, the linker
-  script that puts the functions they ran at the front of the program's code
-  (cmd/tavro-tui/CMakeLists.txt says why): run it when that count falls
 """
 import argparse
 import json
@@ -178,91 +172,16 @@ def report(width, height, runs):
     return m["rss"]
 
 
-def report_hot_text(program):
-    """How many functions of the linker script the program still has: names
-    change with the code, and a function no longer named there is placed
-    with the rest."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmd", "tavro-tui", "hot_text.ld")
-    if not os.path.exists(path):
-        return
-    listed = re.findall(r"\*\(\.text\.([^)]+)\)", open(path).read())
-    symbols = set(subprocess.run(["nm", "--defined-only", program], capture_output=True,
-                                 text=True).stdout.split())
-    present = sum(1 for n in listed if n in symbols)
-    print(f"cmd/tavro-tui/hot_text.ld: {present} of its {len(listed)} functions are in {program} "
-          "(scripts/tui-memory.py --hot-text writes it anew)")
-
-
-def write_hot_text(program, port, path):
-    """The functions of tavro-tui that the steps run, as a linker script."""
-    out = tempfile.mkdtemp(prefix="tui-memory-callgrind.")
-    try:
-        command = (f"valgrind --tool=callgrind --demangle=no --callgrind-out-file={out}/callgrind.out "
-                   f"{program}")
-        pane = Pane(command, port, *SIZES[1])
-        try:
-            load_200_items(pane, seconds=120)
-            pane.tmux("send-keys", "q")
-            # callgrind writes its profile as the program ends.
-            end = time.time() + 120
-            while time.time() < end and os.path.exists(f"/proc/{pane.pid}"):
-                time.sleep(0.2)
-        finally:
-            pane.close()
-        names = functions_run(f"{out}/callgrind.out", os.path.basename(program))
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
-    if not names:
-        sys.exit("callgrind recorded no function of the program")
-    with open(path, "w") as f:
-        f.write("/* Written by scripts/tui-memory.py --hot-text: the functions that tavro-tui runs\n"
-                "   to show 200 items as a list and a board, placed before the rest of its code\n"
-                "   (cmd/tavro-tui/CMakeLists.txt says why). */\n"
-                "SECTIONS\n{\n  .text.hot_first :\n  {\n")
-        for n in names:
-            f.write(f"    *(.text.{n})\n")
-        f.write("  }\n}\nINSERT BEFORE .text;\n")
-    print(f"{path}: {len(names)} functions")
-
-
-def functions_run(callgrind_out, binary_name):
-    """Names of the functions of `binary_name` in a callgrind profile."""
-    objects, names, found = {}, {}, set()
-    current = None
-    for line in open(callgrind_out, errors="replace"):
-        m = re.match(r"^(c?)ob=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
-        if m:
-            if m.group(3):
-                objects[m.group(2)] = m.group(3)
-            if not m.group(1):
-                current = objects.get(m.group(2), "")
-            continue
-        # Names are defined where first used, by a function or a call.
-        m = re.match(r"^(c?)fn=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
-        if m:
-            if m.group(3):
-                names[m.group(2)] = m.group(3)
-            if not m.group(1) and current and os.path.basename(current) == binary_name:
-                found.add(names[m.group(2)])
-    # Section names carry the symbol; callgrind's names of functions without
-    # one (addresses, "0x...") have no section to place.
-    return sorted(n for n in found if re.match(r"^[A-Za-z_][\w.$]*$", n))
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--limit", type=float)
-    parser.add_argument("--hot-text")
     parser.add_argument("program")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     server = ThreadingHTTPServer(("127.0.0.1", 0), Service)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        if args.hot_text:
-            write_hot_text(program, server.server_port, args.hot_text)
-            return 0
         print(f"tavro-tui with 200 items loaded:")
         over = []
         for width, height in SIZES:
@@ -270,7 +189,6 @@ def main():
             rss = report(width, height, runs)
             if args.limit is not None and rss * KB >= args.limit * 1e6:
                 over.append(f"{width}x{height}")
-        report_hot_text(program)
         if over:
             print(f"not under {args.limit:g} MB at {', '.join(over)}")
             return 1
