@@ -94,7 +94,15 @@ Result<std::size_t> GunzipReader::Read(char* buf, std::size_t n) {
   const uInt room = stream_.avail_out;
   while (stream_.avail_out == room) {
     if (stream_.avail_in == 0) {
-      if (raw_ended_) return Fail(Failed("unexpected end of data"));
+      if (raw_ended_) {
+        // No body at all (a 204 labelled gzip) is an empty answer, as it
+        // was when libcurl decoded; a stream that has begun is cut short.
+        if (stream_.total_in == 0) {
+          ended_ = true;
+          break;
+        }
+        return Fail(Failed("unexpected end of data"));
+      }
       auto got = raw_->Read(in_, sizeof in_);
       if (!got) return Fail(got.error());
       if (*got == 0) {

@@ -10,8 +10,9 @@
 
 namespace tavro::http {
 
-// Reads `raw`, a gzip stream, and gives its content. A stream that is not
-// gzip, is cut short or does not check out fails the read that meets it.
+// Reads `raw`, a gzip stream, and gives its content; a `raw` without a
+// single byte gives nothing. A stream that is not gzip, is cut short or does
+// not check out fails the read that meets it.
 // zlib is opened the first time a body is read.
 std::unique_ptr<BodyReader> GunzipBody(std::unique_ptr<BodyReader> raw);
 

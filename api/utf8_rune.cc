@@ -8,7 +8,7 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
-Rune DecodeRune(std::string_view s) {
+Rune DecodeMultibyteRune(std::string_view s) {
   if (s.empty()) return {kReplacementChar, 0};
   const auto b0 = static_cast<unsigned char>(s[0]);
   if (b0 < 0x80) return {b0, 1};

@@ -16,8 +16,16 @@ struct Rune {
   int size;        // bytes consumed: 1 for a bad byte, 0 only for empty input
 };
 
-// Decodes the sequence at the start of `s`.
-Rune DecodeRune(std::string_view s);
+// DecodeRune's work past an ASCII byte: a longer sequence, a bad byte or
+// empty input.
+Rune DecodeMultibyteRune(std::string_view s);
+
+// Decodes the sequence at the start of `s`. ASCII, which is most of what is
+// walked rune by rune (measured, drawn, escaped), is decoded without a call.
+inline Rune DecodeRune(std::string_view s) {
+  if (!s.empty() && static_cast<unsigned char>(s[0]) < 0x80) return {static_cast<char32_t>(s[0]), 1};
+  return DecodeMultibyteRune(s);
+}
 
 void AppendRune(std::string& out, char32_t r);
 

@@ -71,10 +71,7 @@ Result<Config> Load(const std::string& path) {
 Status Save(const std::string& path, const Config& cfg) {
   auto text = Encode(cfg);
   if (!text) return std::unexpected(text.error());
-  auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto s = MakePrivateDirs(path.substr(0, slash)); !s) return s;
-  }
+  if (auto s = MakePrivateDirs(FolderOf(path)); !s) return s;
   return ReplacePrivateFile(path, *text);
 }
 

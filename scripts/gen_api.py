@@ -562,7 +562,7 @@ def emit_client(entries, types):
     fwd += [f"struct {e.name};" for e in entries if e.kind in ("record", "params", "enum")]
     fwd += [f"struct {o.name}Response;" for o in ops if o.typed]
     fwd.append("\n}  // namespace tavro::api")
-    names = [m for m, _ in members]
+    names = member_names(ops)
     check_member_order(names, ops)
     ci = [HEADER.format(src="*.api"), "#pragma once\n", "namespace tavro::api {\n",
           "// What every raw client offers: each operation's sender and, for an",

@@ -64,16 +64,7 @@ int DisplayWidth(std::u32string_view runes) {
 
 int DisplayWidth(std::string_view s) {
   int w = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++w;
-      ++i;
-      continue;
-    }
-    const Rune r = DecodeRune(s.substr(i));
-    w += RuneWidth(r.value);
-    i += static_cast<std::size_t>(r.size);
-  }
+  ForEachRune(s, [&w](Rune r, std::size_t) { w += RuneWidth(r.value); });
   return w;
 }
 

@@ -511,6 +511,28 @@ TEST(CurlDoer, ABrokenGzipAnswerFailsItsRead) {
   }
 }
 
+// An answer labelled gzip that has no body at all (a 204, an empty 200) is
+// empty, as it is when the encoding is left to the HTTP library; only a
+// stream that starts and stops short is broken.
+TEST(CurlDoer, AnEmptyGzipAnswerReadsAsEmpty) {
+  FakeService svc;
+  auto doer = api::NewHTTPClient(5s);
+  for (int status : {200, 204}) {
+    Reply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
+    svc.On("GET", "/empty", reply);
+    auto req = Req("GET", svc.URL() + "/empty");
+    auto resp = doer->Do(req);
+    ASSERT_TRUE(resp) << resp.error().Text();
+    EXPECT_EQ(resp->status, status);
+    EXPECT_FALSE(resp->headers.Has("Content-Encoding"));
+    auto read = http::ReadAll(*resp->body);
+    ASSERT_TRUE(read) << status << ": " << read.error().Text();
+    EXPECT_EQ(*read, "") << status;
+  }
+}
+
 TEST(CurlDoer, CredentialsStayWithTheirOrigin) {
   FakeService first, other;
   other.On("GET", "/land", Reply::Json(200, "{}"));

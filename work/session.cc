@@ -1,10 +1,10 @@
 #include "work/session.h"
 
 #include <chrono>
-#include <filesystem>
 #include <utility>
 
 #include "client/typed_client.h"
+#include "creds/store.h"
 #include "i18n/i18n.h"
 #include "work/answer.h"
 
@@ -52,8 +52,7 @@ Result<std::unique_ptr<Session>> Session::Load(std::string_view server, std::str
   s->Cfg = std::move(*cfg);
   s->server_override_ = server;
   s->ws_override_ = ws;
-  s->Store =
-      NewTokenStore((std::filesystem::path(s->Path).parent_path() / "credentials.json").string());
+  s->Store = NewTokenStore(creds::CredentialsFileBeside(s->Path));
   return s;
 }
 
