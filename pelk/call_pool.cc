@@ -43,7 +43,10 @@ void CallPool::Start(std::string id, std::string params) {
   if (stopping_) return;
   open_.insert_or_assign(IdKey(call->id), call);
   waiting_.push_back(std::move(call));
-  if (idle_ == 0 && workers_.size() < max_running_) {
+  // An idle worker that has been woken counts as idle until it runs, so a
+  // call is only sure of a worker while the idle ones outnumber the calls
+  // that wait.
+  if (waiting_.size() > idle_ && workers_.size() < max_running_) {
     workers_.emplace_back([this] { Work(); });
   } else {
     wake_.notify_one();

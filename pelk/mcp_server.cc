@@ -107,7 +107,10 @@ std::string Server::CallAnswer(const Context& ctx, std::string_view id,
 }
 
 std::optional<std::string> Server::Answer(const Context& ctx, std::string_view text) {
-  Message m = ReadMessage(text);
+  return Answer(ctx, ReadMessage(text));
+}
+
+std::optional<std::string> Server::Answer(const Context& ctx, const Message& m) {
   switch (m.kind) {
     case Message::Kind::kInvalid:
       return ErrorText(m.id, m.error);
@@ -144,15 +147,15 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
       break;
     }
     if (json::TrimJSON(line).empty()) continue;
-    // Calls and cancellations are told apart here; the rest is answered as
-    // Answer would.
+    // Calls and cancellations are told apart here; the rest is answered by
+    // Answer.
     Message m = ReadMessage(line);
     if (m.kind == Message::Kind::kRequest && m.method == "tools/call") {
       calls.Start(std::move(m.id), std::move(m.params));
     } else if (m.kind == Message::Kind::kNotification && m.method == "notifications/cancelled") {
       if (auto params = json::ObjectMembers(m.params))
         calls.Cancel(json::MemberValue(*params, "requestId"));
-    } else if (auto answer = Answer(ctx, line)) {
+    } else if (auto answer = Answer(ctx, m)) {
       calls.Send(*answer);
     }
   }

@@ -18,6 +18,8 @@
 
 namespace tavro::mcp {
 
+struct Message;
+
 // Who a side says it is in the handshake.
 struct Implementation {
   std::string name;
@@ -61,6 +63,8 @@ class Server {
     ToolHandler handler;
   };
 
+  // The answer to a message already read.
+  std::optional<std::string> Answer(const Context& ctx, const Message& m);
   std::string Initialize(std::string_view params) const;
   std::string ListTools() const;
   Result<std::string> CallTool(const Context& ctx, std::string_view params) const;

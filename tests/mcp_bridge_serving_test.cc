@@ -73,6 +73,20 @@ TEST(McpServing, PingAndListAreAnsweredWhileCallsRun) {
   EXPECT_EQ(answers["2"], Echo("2"));
 }
 
+// A worker left idle by an earlier call takes one of two calls that come
+// together; the other gets a worker of its own rather than waiting behind it.
+TEST(McpServing, CallsThatComeTogetherRunTogetherAfterAnEarlierCall) {
+  RemoteMcp remote({{McpTool("stall"), McpTool("echo")}});
+  BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"});
+  Handshake(bridge);
+  ASSERT_TRUE(bridge.Send(CallLine("1", "echo")));
+  EXPECT_EQ(bridge.Next(), Echo("1"));
+  ASSERT_TRUE(bridge.Send(CallLine("2", "stall") + "\n" + CallLine("3", "stall")));
+  EXPECT_TRUE(Eventually([&] { return remote.Posts("tools/call").size() == 3; }));
+  bridge.CloseInput();
+  ASSERT_TRUE(bridge.Ended()) << "the bridge did not end";
+}
+
 TEST(McpServing, ACancelledCallIsCancelledAtTheRemoteAndNotAnswered) {
   RemoteMcp remote({{McpTool("slow"), McpTool("echo")}});
   BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"});

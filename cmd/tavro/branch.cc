@@ -1,25 +1,17 @@
 #include "cmd/tavro/branch.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utf8proc.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "api/text_io.h"
 #include "api/utf8_rune.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
-#include "proc/process.h"
+#include "proc/child.h"
 #include "work/fold.h"
-
-extern char** environ;
 
 namespace tavro::cmd {
 
@@ -102,31 +94,6 @@ std::string Slug(std::string_view title) {
   return std::string(trimmed);
 }
 
-// Reads both pipes to their end together, so that a child filling one while
-// we wait on the other cannot stall.
-void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open = 2;
-  char buf[4096];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
-
 Status SwitchBranch(const GitAction& git, const std::string& name) {
   if (git && git({"switch", name})) return {};
   if (!git) return Fail("git switch -c " + name + ": git is not available");
@@ -174,35 +141,15 @@ std::string BranchName(std::string_view code, std::string_view title) {
 }
 
 Result<std::string> RunGit(const std::vector<std::string>& args) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return Fail(std::string("pipe: ") + std::strerror(errno));
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    return Fail(std::string("pipe: ") + std::strerror(errno));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-
   std::vector<std::string> words{"git"};
   words.insert(words.end(), args.begin(), args.end());
-  const std::vector<char*> argv = proc::ArgVector(words);
-
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  std::string out, err;
-  if (spawned == 0) Drain(out_pipe[0], err_pipe[0], out, err);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  if (spawned != 0) return Fail(proc::SpawnError("git", spawned));
-  if (auto st = proc::WaitForChild(pid); !st) return std::unexpected(st.error());
-  return std::string(work::TrimSpace(out));
+  auto git = proc::Child::Start({.argv = std::move(words)});
+  if (!git) return Fail(git.error());
+  io::FdReader output((*git)->Output());
+  auto out = output.ReadAll();
+  if (auto st = (*git)->Wait(); !st) return std::unexpected(st.error());
+  if (!out) return Fail(out.error());
+  return std::string(work::TrimSpace(*out));
 }
 
 ItemEnv ItemEnvOf(const Env& env) {

@@ -77,9 +77,9 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
     std::int64_t state = proposed->InitialStateId;
     auto own = initial_states.find(draft.TypeId);
     if (own != initial_states.end() && own->second != 0) state = own->second;
+    // The item once it exists, whether or not its labels could follow.
     std::optional<api::Item> made;
     auto item = session.CreateDraft(ctx, project, state, draft, &made);
-    if (item) made = *item;
     if (made && !json) {
       out << SafeLine(i18n::T("new.done", made->Code, made->Title)) << '\n';
       if (auto written = Written(out); !written) return written;
