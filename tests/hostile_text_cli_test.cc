@@ -210,8 +210,9 @@ TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
     EXPECT_EQ(Unsafe(o.out), "") << line << o.out;
     EXPECT_EQ(Unsafe(o.err), "") << line << o.err;
     // The hostile text was shown, neutralised.
-    if (c.shows_text)
+    if (c.shows_text) {
       EXPECT_NE((o.out + o.err).find("\uFFFD"), std::string::npos) << line << o.out << o.err;
+    }
   }
 }
 
