@@ -88,4 +88,26 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+bool IsCutRune(std::string_view s) {
+  if (s.empty()) return false;
+  const auto lead = static_cast<unsigned char>(s.front());
+  const std::size_t need = lead >= 0xF0 && lead <= 0xF4   ? 4
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                          : 0;
+  if (s.size() >= need) return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (i == 1) {
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    }
+    if (c < lo || c > hi) return false;
+  }
+  return true;
+}
+
 }  // namespace tavro

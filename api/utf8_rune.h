@@ -40,6 +40,10 @@ void ForEachRune(std::string_view s, F f) {
   }
 }
 
+// True when `s` is the start of a sequence that more bytes would complete:
+// a reader of pieces waits for them rather than take the start for bad bytes.
+bool IsCutRune(std::string_view s);
+
 // True when `s` holds no bad byte.
 bool IsValidUtf8(std::string_view s);
 

@@ -216,26 +216,13 @@ Parsed ParseEscape(std::string_view s) {
   return Key(inner.length + 1, std::move(name));
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 Parsed ParseOne(std::string_view s) {
   const auto c = static_cast<unsigned char>(s[0]);
   if (c == kEsc) return ParseEscape(s);
   if (c < 0x20 || c == 0x7F) return Key(1, ControlName(c));
   if (c == ' ') return Key(1, "space", " ");
   if (c < 0x80) return Key(1, std::string(1, static_cast<char>(c)), std::string(1, static_cast<char>(c)));
-  const std::size_t need = Utf8Length(c);
-  if (need == 0) return Nothing(1);
-  if (s.size() < need) {
-    for (std::size_t i = 1; i < s.size(); ++i)
-      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Nothing(1);
-    return Incomplete();
-  }
+  if (IsCutRune(s)) return Incomplete();
   Rune r = DecodeRune(s);
   if (r.value == kReplacementChar && r.size == 1) return Nothing(1);
   const auto n = static_cast<std::size_t>(r.size);

@@ -8,29 +8,6 @@ namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// True when `s` is the start of a UTF-8 sequence that more bytes would
-// complete.
-bool StartsRune(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s.front());
-  const std::size_t need = lead >= 0xF0 && lead <= 0xF4   ? 4
-                           : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                          : 0;
-  if (s.size() >= need) return false;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (i == 1) {
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    }
-    if (c < lo || c > hi) return false;
-  }
-  return true;
-}
-
 // Appends `text` made safe to `out`. With `more`, text is still to come: a
 // cut rune or carriage return at the end is left for it, and the number of
 // bytes so left is returned.
@@ -43,7 +20,7 @@ std::size_t Neutralise(std::string_view text, bool multi_line, bool more, std::s
       text.remove_prefix(1);
       continue;
     }
-    if (more && (b == '\r' ? text.size() == 1 : StartsRune(text))) return text.size();
+    if (more && (b == '\r' ? text.size() == 1 : IsCutRune(text))) return text.size();
     const Rune r = DecodeRune(text);
     text.remove_prefix(r.size);
     const char32_t c = r.value;
