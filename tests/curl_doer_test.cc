@@ -448,7 +448,9 @@ TEST(CurlDoer, RedirectsThatKeepTheMethodAreFollowed) {
       continue;
     }
     EXPECT_EQ(resp->status, 200);
-    if (c.method != "HEAD") EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), R"({"ok":true})");
+    if (c.method != "HEAD") {
+      EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), R"({"ok":true})");
+    }
     ASSERT_EQ(reqs.size(), 2u);
     const auto& second = reqs[1];
     EXPECT_EQ(second.method, c.method);
