@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "agent/tokens.h"
-#include "api/json_record.h"
-#include "api/raw_json.h"
+#include "json/json_record.h"
+#include "json/raw_json.h"
 #include "work/fold.h"
 
 namespace tavro::agent {

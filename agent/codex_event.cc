@@ -3,7 +3,7 @@
 #include <string>
 
 #include "agent/tokens.h"
-#include "api/json_record.h"
+#include "json/json_record.h"
 #include "work/fold.h"
 
 namespace tavro::agent {

@@ -11,9 +11,9 @@
 
 #include "agent/outcome.h"
 #include "agent/run_options.h"
-#include "api/context.h"
 #include "api/gen/client.h"
 #include "api/gen/records.h"
+#include "base/context.h"
 
 namespace tavro::agent {
 

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <thread>
 
-#include "api/context.h"
+#include "base/context.h"
 
 namespace tavro::agent {
 

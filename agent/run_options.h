@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/context.h"
-#include "api/text_io.h"
+#include "base/context.h"
+#include "base/text_io.h"
 
 namespace tavro::agent {
 

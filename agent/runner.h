@@ -4,8 +4,8 @@
 #pragma once
 
 #include "agent/run_options.h"
-#include "api/context.h"
-#include "api/error.h"
+#include "base/context.h"
+#include "base/error.h"
 
 namespace tavro::agent {
 

@@ -1,6 +1,6 @@
 #include "agent/shorten.h"
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 
 namespace tavro::agent {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
 #include "api/gen/client.h"
 #include "api/gen/records.h"
-#include "api/text_io.h"
+#include "base/context.h"
+#include "base/text_io.h"
 
 namespace tavro::agent {
 

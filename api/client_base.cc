@@ -1,7 +1,7 @@
 #include "api/client_base.h"
 
-#include "api/default_doer.h"
-#include "api/url.h"
+#include "http/default_doer.h"
+#include "http/url.h"
 
 namespace tavro::api {
 

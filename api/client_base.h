@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
-#include "api/http.h"
 #include "api/wire.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "http/http.h"
 
 namespace tavro::api {
 

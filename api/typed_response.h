@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
-#include "api/http.h"
-#include "api/json_record.h"
+#include "base/error.h"
+#include "http/http.h"
+#include "json/json_record.h"
 
 namespace tavro::api {
 

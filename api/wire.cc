@@ -1,6 +1,6 @@
 #include "api/wire.h"
 
-#include "api/url.h"
+#include "http/url.h"
 
 namespace tavro::api {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "i18n/i18n.h"
 #include "app/styles.h"
+#include "i18n/i18n.h"
 #include "work/fold.h"
 #include "work/local_time.h"
 

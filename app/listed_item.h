@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/gen/records.h"
-#include "api/json_types.h"
+#include "json/json_types.h"
 
 namespace tavro::app {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
 #include "api/gen/records.h"
 #include "app/listed_item.h"
+#include "base/error.h"
 #include "term/choice.h"
 #include "work/new_item.h"
 

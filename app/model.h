@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
 #include "api/gen/records.h"
 #include "app/board.h"
 #include "app/jobs.h"
@@ -31,6 +29,8 @@
 #include "app/pick.h"
 #include "app/service.h"
 #include "app/tasks.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "form/item_form.h"
 #include "login/login.h"
 #include "term/help.h"

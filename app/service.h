@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
 #include "api/gen/records.h"
-#include "api/json_types.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "form/item_form.h"
+#include "json/json_types.h"
 #include "work/new_item.h"
 #include "work/session.h"
 

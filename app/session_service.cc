@@ -10,8 +10,8 @@ class OnSession final : public Service {
  public:
   explicit OnSession(work::Session& s) : s_(s) {}
 
-  std::string WorkspaceName() const override { return s_.WS.name; }
-  std::string UserName() const override { return s_.WS.user_name; }
+  std::string WorkspaceName() const override { return s_.ws.name; }
+  std::string UserName() const override { return s_.ws.user_name; }
 
   Result<api::ItemQueryOut> Query(const Context& ctx, std::string_view tql,
                                   std::string_view project, std::int64_t limit) override {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "api/context.h"
 #include "api/gen/records.h"
 #include "app/messages.h"
 #include "app/service.h"
+#include "base/context.h"
 #include "login/login.h"
 #include "term/cmd.h"
 #include "work/new_item.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "api/text_io.h"
+#include "base/text_io.h"
 #include "bench/openapi_document.h"
-#include "cmd/tavro/api_document.h"
-#include "cmd/tavro/api_ops.h"
+#include "cmd/tavro/api/document.h"
+#include "cmd/tavro/api/ops.h"
 #include "tests/support/raw_server.h"
 
 extern char** environ;

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "api/simdjson_lib.h"
 #include "api/gen/records.h"
+#include "json/simdjson_lib.h"
 
 namespace {
 

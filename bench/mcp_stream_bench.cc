@@ -10,10 +10,10 @@
 #include <mutex>
 #include <string>
 
-#include "api/text_io.h"
+#include "base/text_io.h"
+#include "json/raw_json.h"
 #include "pelk/bridge.h"
 #include "pelk/jsonrpc.h"
-#include "api/raw_json.h"
 #include "tests/support/fake_service.h"
 
 namespace {

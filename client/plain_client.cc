@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "api/url.h"
 #include "client/service_error.h"
+#include "http/url.h"
 
 namespace tavro::client {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "api/context.h"
-#include "api/curl_doer.h"
-#include "api/error.h"
-#include "api/http.h"
-#include "api/json_record.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "client/transport.h"
+#include "http/curl_doer.h"
+#include "http/http.h"
+#include "json/json_record.h"
 
 namespace tavro::client {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
-#include "api/http_syntax.h"
-#include "api/json_reader.h"
-#include "api/json_record.h"
 #include "client/value_text.h"
+#include "http/http_syntax.h"
+#include "json/json_reader.h"
+#include "json/json_record.h"
 
 namespace tavro::client {
 

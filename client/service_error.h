@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
-#include "api/json_types.h"
 #include "api/typed_response.h"
+#include "base/error.h"
+#include "json/json_types.h"
 
 namespace tavro::client {
 

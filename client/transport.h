@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "api/http.h"
+#include "http/http.h"
 
 namespace tavro::client {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "api/client_base.h"
-#include "api/curl_doer.h"
-#include "api/error.h"
 #include "api/gen/client.h"
+#include "base/error.h"
 #include "client/transport.h"
+#include "http/curl_doer.h"
 
 namespace tavro::client {
 

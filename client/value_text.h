@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "api/json_types.h"
+#include "json/json_types.h"
 
 namespace tavro::client {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/civil_time.h"
-#include "api/error.h"
+#include "base/civil_time.h"
+#include "base/error.h"
 
 namespace tavro::config {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "config/config.h"
 
 namespace tavro::config {

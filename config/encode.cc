@@ -1,6 +1,6 @@
 #include "config/encode.h"
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 
 #include <cstdint>
 #include <optional>

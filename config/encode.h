@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "config/config.h"
 
 namespace tavro::config {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::config {
 

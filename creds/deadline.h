@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::creds {
 

@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "api/shared_library.h"
+#include "base/shared_library.h"
 #include "creds/deadline.h"
 
 namespace tavro::creds {
@@ -45,16 +44,13 @@ Result<const SecretLib*> Open() {
   symbols.Bind("g_cancellable_new", lib.cancellable_new);
   symbols.Bind("g_cancellable_cancel", lib.cancellable_cancel);
   symbols.Bind("g_object_unref", lib.object_unref);
-  if (!symbols.Missing().empty())
-    return Fail(std::string("cannot load ") + kLibraryName + ": no symbol " + symbols.Missing());
+  if (auto complete = symbols.Complete(kLibraryName); !complete) return Fail(complete.error());
   return &lib;
 }
 
 Result<const SecretLib*> Load() {
-  static std::once_flag once;
-  static std::optional<Result<const SecretLib*>> loaded;
-  std::call_once(once, [] { loaded = Open(); });
-  return *loaded;
+  static OnceValue<Result<const SecretLib*>> loaded;
+  return loaded.Get(Open);
 }
 
 // Items are matched by their two attributes alone, not by the schema name

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "creds/keyring.h"
 
 namespace tavro::creds {

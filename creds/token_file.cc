@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "api/json_record.h"
-#include "api/json_writer.h"
 #include "config/private_file.h"
+#include "json/json_record.h"
+#include "json/json_writer.h"
 
 namespace tavro::creds {
 

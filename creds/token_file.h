@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "api/error.h"
-#include "api/json_types.h"
+#include "base/error.h"
+#include "json/json_types.h"
 
 namespace tavro::creds {
 

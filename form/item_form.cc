@@ -152,7 +152,7 @@ Result<std::unique_ptr<Item>> New(const Context& ctx, work::Session& session, wo
   auto members = session.Members(ctx);
   if (!members) return std::unexpected(members.error());
 
-  if (item.Project.empty()) item.Project = session.WS.project;
+  if (item.Project.empty()) item.Project = session.ws.project;
   if (item.Project.empty()) item.Project = (*projects)->front().Code;
   if (item.Priority.empty()) item.Priority = "none";
 
@@ -176,7 +176,7 @@ Result<std::unique_ptr<Item>> New(const Context& ctx, work::Session& session, wo
   term::Group& details = form.AddGroup();
   details.Add<term::SelectField>(&item.Owner)
       .Title(i18n::T("form.owner"))
-      .Options(OwnerOptions(**members, session.WS.user_id));
+      .Options(OwnerOptions(**members, session.ws.user_id));
   details.Add<term::SelectField>(&item.Priority).Title(i18n::T("form.priority")).Options(PriorityOptions());
   details.Add<term::InputField>(&item.Due)
       .Title(i18n::T("form.due"))

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "api/context.h"
-#include "api/error.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "term/form.h"
 #include "work/new_item.h"
 #include "work/session.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::i18n {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "api/url.h"
+#include "http/url.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 #include "login/callback.h"
 
-#include "api/url.h"
+#include "http/url.h"
 #include "i18n/i18n.h"
 #include "login/login.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/context.h"
-#include "api/error.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "login/loopback_server.h"
 
 namespace tavro::login {

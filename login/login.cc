@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "api/gen/core.h"
-#include "api/url.h"
 #include "client/service_error.h"
 #include "client/typed_client.h"
+#include "http/url.h"
 #include "i18n/i18n.h"
 #include "login/callback.h"
 #include "login/loopback_server.h"

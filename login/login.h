@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "api/context.h"
-#include "api/error.h"
 #include "api/gen/records.h"
-#include "api/text_io.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "base/text_io.h"
 
 namespace tavro::login {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "api/http_syntax.h"
+#include "http/http_syntax.h"
 
 namespace tavro::login {
 

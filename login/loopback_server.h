@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::login {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "api/base64.h"
+#include "base/base64.h"
 #include "login/sha256.h"
 
 namespace tavro::login {

@@ -1,9 +1,8 @@
 #include "login/sha256.h"
 
-#include <mutex>
 #include <optional>
 
-#include "api/shared_library.h"
+#include "base/shared_library.h"
 
 namespace tavro::login {
 
@@ -39,10 +38,8 @@ Result<Crypto> Open() {
 }
 
 Result<Crypto> Load() {
-  static std::once_flag once;
-  static std::optional<Result<Crypto>> loaded;
-  std::call_once(once, [] { loaded = Open(); });
-  return *loaded;
+  static OnceValue<Result<Crypto>> loaded;
+  return loaded.Get(Open);
 }
 
 }  // namespace

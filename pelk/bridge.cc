@@ -1,7 +1,7 @@
 #include "pelk/bridge.h"
 
-#include "api/default_doer.h"
-#include "api/url.h"
+#include "http/default_doer.h"
+#include "http/url.h"
 #include "pelk/mcp_client.h"
 #include "pelk/mcp_server.h"
 

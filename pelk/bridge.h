@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "api/context.h"
-#include "api/error.h"
-#include "api/http.h"
-#include "api/text_io.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "base/text_io.h"
+#include "http/http.h"
 #include "pelk/header_transport.h"
 
 namespace tavro::mcp {

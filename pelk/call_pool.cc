@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "api/json_reader.h"
+#include "json/json_reader.h"
 
 namespace tavro::mcp {
 

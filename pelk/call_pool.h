@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
-#include "api/text_io.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "base/text_io.h"
 
 namespace tavro::mcp {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/http.h"
+#include "http/http.h"
 
 namespace tavro::mcp {
 

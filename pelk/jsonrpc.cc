@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "api/json_reader.h"
-#include "api/raw_json.h"
+#include "json/json_reader.h"
+#include "json/raw_json.h"
 
 namespace tavro::mcp {
 

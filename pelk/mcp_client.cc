@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "api/json_reader.h"
-#include "api/raw_json.h"
+#include "json/json_reader.h"
+#include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/sse.h"
 

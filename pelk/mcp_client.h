@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
-#include "api/http.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "http/http.h"
 #include "pelk/mcp_server.h"
 
 namespace tavro::mcp {

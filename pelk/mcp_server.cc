@@ -1,7 +1,7 @@
 #include "pelk/mcp_server.h"
 
-#include "api/json_reader.h"
-#include "api/raw_json.h"
+#include "json/json_reader.h"
+#include "json/raw_json.h"
 #include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
 

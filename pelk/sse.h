@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "api/error.h"
-#include "api/http.h"
+#include "base/error.h"
+#include "http/http.h"
 
 namespace tavro::mcp {
 

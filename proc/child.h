@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::proc {
 

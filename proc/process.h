@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::proc {
 

@@ -382,7 +382,7 @@ def emit_group(group, entries, types):
     h = [HEADER.format(src=group + ".api"), "#pragma once\n",
          "#include <array>", "#include <cstdint>", "#include <optional>", "#include <string>",
          "#include <string_view>", "#include <vector>\n",
-         '#include "api/civil_time.h"', '#include "api/json_record.h"',
+         '#include "base/civil_time.h"', '#include "json/json_record.h"',
          '#include "api/gen/enums.h"']
     h += [f'#include "api/gen/{g}.h"' for g in groups]
     if ops or params:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 #include "term/text.h"
 
 namespace tavro::term {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "term/keys.h"
 
 namespace tavro::term {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "term/block.h"
 #include "term/cmd.h"
 #include "term/msg.h"

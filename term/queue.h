@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "term/msg.h"
 
 namespace tavro::term {

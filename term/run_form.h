@@ -2,8 +2,8 @@
 // prompt of a command-line program.
 #pragma once
 
-#include "api/context.h"
-#include "api/error.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "term/form.h"
 #include "term/terminal.h"
 

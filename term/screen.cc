@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 #include "term/text.h"
 
 namespace tavro::term {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "term/screen.h"
 
 namespace tavro::term {

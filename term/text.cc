@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 
 namespace tavro::term {
 

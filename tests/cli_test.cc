@@ -1,11 +1,11 @@
-#include "cmd/tavro/cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 
-#include "api/text_io.h"
+#include "base/text_io.h"
 
 namespace tavro::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "cmd/tavro/cli_value.h"
+#include "cli/cli_value.h"
 
 namespace tavro::cli {
 namespace {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/support/child_processes.h"
-#include "tests/support/files.h"
 #include "config/config.h"
 #include "config/encode.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/files.h"
 
 namespace tavro::config {
 namespace {

@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_processes.h"
-#include "tests/support/files.h"
 #include "config/file_lock.h"
 #include "creds/deadline.h"
 #include "creds/secret_service.h"
 #include "creds/store.h"
 #include "creds/token_file.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/files.h"
 
 namespace tavro::creds {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api/http_syntax.h"
+#include "http/http_syntax.h"
 
 namespace tavro::http::syntax {
 namespace {

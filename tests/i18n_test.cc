@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "i18n/format.h"
 #include "i18n/i18n.h"
 #include "i18n/messages.h"

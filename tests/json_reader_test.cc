@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api/json_record.h"
+#include "json/json_record.h"
 
 namespace tavro::json {
 namespace {

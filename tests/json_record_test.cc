@@ -4,8 +4,8 @@
 
 #include <simdjson.h>
 
-#include "api/simdjson_lib.h"
-#include "api/json_record.h"
+#include "json/json_record.h"
+#include "json/simdjson_lib.h"
 
 namespace record_test {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "api/json_writer.h"
+#include "json/json_writer.h"
 
 namespace tavro::json {
 namespace {

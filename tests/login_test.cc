@@ -16,10 +16,10 @@
 #include <optional>
 #include <thread>
 
-#include "api/curl_doer.h"
-#include "api/text_io.h"
-#include "api/url.h"
+#include "base/text_io.h"
 #include "client/service_error.h"
+#include "http/curl_doer.h"
+#include "http/url.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
 #include "login/callback.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/json_record.h"
+#include "json/json_record.h"
 #include "pelk/api/messages.h"
 #include "pelk/apidef/tables.h"
 #include "pelk/dbo/tables.h"

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "api/http.h"
+#include "http/http.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
-#include "tests/support/fake_service.h"
 
 namespace tavro {
 namespace {

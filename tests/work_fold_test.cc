@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 #include "work/fold.h"
 
 namespace tavro::work {

@@ -51,15 +51,15 @@ TEST_F(SessionTest, ConnectCases) {
     auto st = s->Connect();
     if (c.error.empty()) {
       ASSERT_TRUE(st) << st.error().Text();
-      EXPECT_EQ(s->Slug, "acme");
-      EXPECT_EQ(s->WS, cfg.workspaces["acme"]);
-      EXPECT_NE(s->C, nullptr);
+      EXPECT_EQ(s->slug, "acme");
+      EXPECT_EQ(s->ws, cfg.workspaces["acme"]);
+      EXPECT_NE(s->client, nullptr);
     } else {
       ASSERT_FALSE(st);
       EXPECT_EQ(st.error().Text(), c.error);
       EXPECT_TRUE(st.error().Is(ErrNotSignedIn()));
-      EXPECT_TRUE(s->Slug.empty());
-      EXPECT_EQ(s->C, nullptr);
+      EXPECT_TRUE(s->slug.empty());
+      EXPECT_EQ(s->client, nullptr);
     }
   }
   EXPECT_EQ(service.RequestCount(), 0u) << "connecting sends nothing";
@@ -100,8 +100,8 @@ TEST_F(SessionTest, TokenFromTheEnvironmentServesEveryWorkspace) {
 
 TEST_F(SessionTest, LoadOverridesInMemoryUntilSaved) {
   auto s = LoadFrom(SignedIn(), "https://other.example/v1", "beta");
-  EXPECT_EQ(s->Cfg.server, "https://other.example/v1");
-  EXPECT_EQ(s->Cfg.workspace, "beta");
+  EXPECT_EQ(s->cfg.server, "https://other.example/v1");
+  EXPECT_EQ(s->cfg.workspace, "beta");
   EXPECT_EQ(config::Load(ConfigPath())->server, Server());
   ASSERT_TRUE(s->Save());
   EXPECT_EQ(config::Load(ConfigPath())->server, "https://other.example/v1");
@@ -111,9 +111,9 @@ TEST_F(SessionTest, LoadOverridesInMemoryUntilSaved) {
 TEST_F(SessionTest, LoadWithoutAFileUsesTheDefaultsAndPutsTheStoreBesideIt) {
   auto s = Session::Load("", "");
   ASSERT_TRUE(s) << s.error().Text();
-  EXPECT_EQ((*s)->Path, ConfigPath());
-  EXPECT_EQ((*s)->Cfg.server, config::kDefaultServer);
-  EXPECT_EQ((*s)->Store->File(),
+  EXPECT_EQ((*s)->path, ConfigPath());
+  EXPECT_EQ((*s)->cfg.server, config::kDefaultServer);
+  EXPECT_EQ((*s)->store->File(),
             (std::filesystem::path(ConfigPath()).parent_path() / "credentials.json").string());
 }
 
@@ -139,7 +139,7 @@ TEST_F(SessionTest, ConnectingAgainEmptiesTheWorkspaceCachesButKeepsTheAppAddres
   ASSERT_TRUE(s->Members(Bg()));
   ASSERT_TRUE(s->AppURL(Bg()));
   ASSERT_TRUE(s->ConnectTo("beta"));
-  EXPECT_EQ(s->WS.name, "Beta");
+  EXPECT_EQ(s->ws.name, "Beta");
   ASSERT_TRUE(s->Projects(Bg()));
   ASSERT_TRUE(s->Members(Bg()));
   ASSERT_TRUE(s->AppURL(Bg()));
@@ -164,15 +164,15 @@ api::CLIToken IssuedToken(std::int64_t key_id) {
 TEST_F(SessionTest, SignInAgainRevokesTheOldTokenAndKeepsTheProject) {
   auto s = LoadFrom(SignedIn(), "", "");
   std::optional<LoginOptions> seen;
-  s->Exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
+  s->exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
     seen = o;
     return IssuedToken(9);
   };
   service.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
   auto done = s->SignIn(Bg(), LoginOptions{.Server = "ignored", .Workspace = "acme"});
   ASSERT_TRUE(done) << done.error().Text();
-  EXPECT_FALSE(done->InFile);
-  EXPECT_EQ(done->Token.Token, "new-token");
+  EXPECT_FALSE(done->in_file);
+  EXPECT_EQ(done->token.Token, "new-token");
 
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->Server, Server());
@@ -194,21 +194,21 @@ TEST_F(SessionTest, SignInAgainRevokesTheOldTokenAndKeepsTheProject) {
                                .user_name = "Ada",
                                .user_code = "ADA"};
   EXPECT_EQ(file->workspaces["acme"], want);
-  EXPECT_EQ(s->Slug, "acme");
-  EXPECT_EQ(s->WS, want);
+  EXPECT_EQ(s->slug, "acme");
+  EXPECT_EQ(s->ws, want);
 }
 
 TEST_F(SessionTest, SignInWithTheSameKeyRevokesNothingAndKeepsAGivenTimeout) {
   auto s = LoadFrom(SignedIn());
   std::chrono::milliseconds timeout{};
-  s->Exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
+  s->exchange = [&](const Context&, const LoginOptions& o) -> Result<api::CLIToken> {
     timeout = o.Timeout;
     return IssuedToken(7);
   };
   store->in_file = true;
   auto done = s->SignIn(Bg(), LoginOptions{.Timeout = std::chrono::seconds(3)});
   ASSERT_TRUE(done);
-  EXPECT_TRUE(done->InFile);
+  EXPECT_TRUE(done->in_file);
   EXPECT_EQ(timeout, std::chrono::seconds(3));
   EXPECT_EQ(service.RequestCount(), 0u);
 }
@@ -219,7 +219,7 @@ TEST_F(SessionTest, SignInToANewWorkspaceMakesItCurrentAndKeepsTheServerArgument
   cfg.workspace.clear();
   cfg.server = "https://saved.example/v1";
   auto s = LoadFrom(cfg, Server());
-  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
     return IssuedToken(9);
   };
   ASSERT_TRUE(s->SignIn(Bg(), {}));
@@ -235,8 +235,8 @@ TEST_F(SessionTest, AFailedSaveRevokesNothing) {
   // A regular file where the configuration's directory should be.
   const auto blocker = std::filesystem::path(ConfigPath()).parent_path() / "blocker";
   std::ofstream(blocker) << "";
-  s->Path = (blocker / "config.toml").string();
-  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+  s->path = (blocker / "config.toml").string();
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
     return IssuedToken(9);
   };
   auto done = s->SignIn(Bg(), {});
@@ -251,7 +251,7 @@ TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {
   config::Config cfg = SignedIn();
   cfg.workspaces["beta"] = config::Workspace{.name = "Beta", .project = "OLD", .user_id = 5};
   auto s = LoadFrom(cfg, "", "beta");
-  s->Exchange = [&](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+  s->exchange = [&](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
     auto other = config::Update(ConfigPath(), [](config::Config& c) {
       c.workspaces["acme"].project = "XYZ";
       c.workspaces["beta"].project = "NEW";
@@ -270,21 +270,21 @@ TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {
   EXPECT_EQ(file->workspaces["acme"].token_id, 9);
   EXPECT_EQ(file->workspaces["beta"].project, "NEW");
   EXPECT_TRUE(file->workspaces.contains("gamma"));
-  EXPECT_EQ(s->Cfg, *file);
+  EXPECT_EQ(s->cfg, *file);
   // The token revoked is the one that the file named when it was replaced.
   EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/7").size(), 1u);
 }
 
 TEST_F(SessionTest, AFailedExchangeChangesNothing) {
   auto s = LoadFrom(SignedIn());
-  s->Exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
     return Fail("denied");
   };
   auto done = s->SignIn(Bg(), {});
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Text(), "denied");
   EXPECT_TRUE(store->tokens.empty());
-  EXPECT_EQ(s->Cfg, *config::Load(ConfigPath()));
+  EXPECT_EQ(s->cfg, *config::Load(ConfigPath()));
 }
 
 // --- plain client, addresses, revocation ------------------------------------

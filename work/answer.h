@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "api/error.h"
 #include "api/gen/client.h"
 #include "api/gen/core.h"
 #include "api/typed_response.h"
+#include "base/error.h"
 #include "client/service_error.h"
 #include "work/session.h"
 
@@ -41,12 +41,12 @@ Result<T> SuccessRecord(Result<R> answer, std::optional<T> R::*record) {
 
 template <class R, class T, class Call>
 Result<T> Session::Fetch(std::optional<T> R::*record, Call&& call) const {
-  return SuccessRecord(CallService(C.get(), std::forward<Call>(call)), record);
+  return SuccessRecord(CallService(client.get(), std::forward<Call>(call)), record);
 }
 
 template <class Call>
 Status Session::CheckedCall(Call&& call) const {
-  return client::Check(CallService(C.get(), std::forward<Call>(call)));
+  return client::Check(CallService(client.get(), std::forward<Call>(call)));
 }
 
 }  // namespace tavro::work

@@ -17,7 +17,7 @@ Result<api::Capture> Session::Capture(const Context& ctx, std::string_view title
       .Title = std::string(title),
   };
   return Fetch(&api::PmCaptureCreateResponse::JSON201,
-               [&](const auto& c) { return c.PmCaptureCreateWithResponse(ctx, Slug, body); });
+               [&](const auto& c) { return c.PmCaptureCreateWithResponse(ctx, slug, body); });
 }
 
 Result<api::LinkCapture> Session::CaptureLink(const Context& ctx, std::string_view url,
@@ -36,7 +36,7 @@ Result<api::LinkCapture> Session::CaptureLink(const Context& ctx, std::string_vi
     body.ProjectId = p->Id;
   }
   return Fetch(&api::PmLinkCaptureResponse::JSON200,
-               [&](const auto& c) { return c.PmLinkCaptureWithResponse(ctx, Slug, body); });
+               [&](const auto& c) { return c.PmLinkCaptureWithResponse(ctx, slug, body); });
 }
 
 Result<ProposedItems> Session::FromText(const Context& ctx, std::string_view project,
@@ -50,7 +50,7 @@ Result<ProposedItems> Session::FromText(const Context& ctx, std::string_view pro
 
   const api::ItemsFromTextIn body{.ProjectId = p->Id, .Text = std::string(text)};
   auto drafts = Fetch(&api::PmItemsFromTextResponse::JSON200, [&](const auto& c) {
-    return c.PmItemsFromTextWithResponse(ctx, Slug, body);
+    return c.PmItemsFromTextWithResponse(ctx, slug, body);
   });
   if (!drafts) return Fail(drafts.error());
   return ProposedItems{
@@ -76,13 +76,13 @@ Result<api::Item> Session::CreateDraft(const Context& ctx, const api::Project& p
   };
   body.Attr.fill();
   auto item = Fetch(&api::PmItemCreateResponse::JSON201, [&](const auto& c) {
-    return c.PmItemCreateWithResponse(ctx, Slug, project.Id, nullptr, body);
+    return c.PmItemCreateWithResponse(ctx, slug, project.Id, nullptr, body);
   });
   if (!item) return Fail(item.error());
   if (created) *created = *item;
   for (std::int64_t label : draft.LabelIds) {
     auto added = CheckedCall(
-        [&](const auto& c) { return c.PmItemLabelAddWithResponse(ctx, Slug, item->Code, label); });
+        [&](const auto& c) { return c.PmItemLabelAddWithResponse(ctx, slug, item->Code, label); });
     if (!added) return Fail(added.error());
   }
   return item;

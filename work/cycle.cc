@@ -9,7 +9,7 @@ namespace tavro::work {
 Result<std::optional<api::Cycle>> Session::CurrentCycle(const Context& ctx,
                                                         std::int64_t project_id) const {
   auto cycle = Fetch(&api::PmCycleCurrentResponse::JSON200, [&](const auto& c) {
-    return c.PmCycleCurrentWithResponse(ctx, Slug, project_id);
+    return c.PmCycleCurrentWithResponse(ctx, slug, project_id);
   });
   if (cycle) return std::optional<api::Cycle>(std::move(*cycle));
   const auto* service = cycle.error().As<client::ServiceError>();

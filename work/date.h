@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "api/civil_time.h"
-#include "api/error.h"
+#include "base/civil_time.h"
+#include "base/error.h"
 
 namespace tavro::work {
 

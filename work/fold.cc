@@ -2,7 +2,7 @@
 
 #include <utf8proc.h>
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 
 namespace tavro::work {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "api/json_record.h"
 #include "i18n/i18n.h"
+#include "json/json_record.h"
 #include "work/answer.h"
 #include "work/date.h"
 #include "work/fold.h"
@@ -43,7 +43,7 @@ Result<std::vector<std::int64_t>> LabelIds(const std::vector<api::Label>& labels
 
 Result<api::Item> Session::Item(const Context& ctx, std::string_view code) const {
   return Fetch(&api::PmItemResponse::JSON200,
-               [&](const auto& c) { return c.PmItemWithResponse(ctx, Slug, ToUpper(code)); });
+               [&](const auto& c) { return c.PmItemWithResponse(ctx, slug, ToUpper(code)); });
 }
 
 Result<api::Item> Session::Create(const Context& ctx, const NewItem& item) {
@@ -93,7 +93,7 @@ Result<api::Item> Session::Create(const Context& ctx, const NewItem& item) {
     params.LabelIds = std::move(*ids);
   }
   return Fetch(&api::PmItemCreateResponse::JSON201, [&](const auto& c) {
-    return c.PmItemCreateWithResponse(ctx, Slug, project->Id, &params, body);
+    return c.PmItemCreateWithResponse(ctx, slug, project->Id, &params, body);
   });
 }
 
@@ -102,7 +102,7 @@ Result<std::vector<api::ItemTemplate>> Session::Templates(const Context& ctx,
   auto p = Project(ctx, project);
   if (!p) return Fail(p.error());
   auto list = Fetch(&api::PmProjectItemTemplatesResponse::JSON200, [&](const auto& c) {
-    return c.PmProjectItemTemplatesWithResponse(ctx, Slug, p->Id);
+    return c.PmProjectItemTemplatesWithResponse(ctx, slug, p->Id);
   });
   if (!list) return Fail(list.error());
   std::vector<api::ItemTemplate> active;
@@ -141,14 +141,14 @@ Result<api::Item> Session::FromTemplate(const Context& ctx, std::string_view pro
     body.ParentId = item->Id;
   }
   return Fetch(&api::PmItemFromTemplateResponse::JSON201, [&](const auto& c) {
-    return c.PmItemFromTemplateWithResponse(ctx, Slug, p->Id, body);
+    return c.PmItemFromTemplateWithResponse(ctx, slug, p->Id, body);
   });
 }
 
 Result<api::Item> Session::Patch(const Context& ctx, std::string_view code,
                                  const api::ItemPatch& patch) const {
   return Fetch(&api::PmItemPatchResponse::JSON200, [&](const auto& c) {
-    return c.PmItemPatchWithResponse(ctx, Slug, ToUpper(code), patch);
+    return c.PmItemPatchWithResponse(ctx, slug, ToUpper(code), patch);
   });
 }
 
@@ -157,7 +157,7 @@ Result<api::Item> Session::PatchRaw(const Context& ctx, std::string_view code,
   auto body = json::Encode(fields);
   if (!body) return Fail(body.error());
   return Fetch(&api::PmItemPatchResponse::JSON200, [&](const auto& c) {
-    return c.PmItemPatchWithBodyWithResponse(ctx, Slug, ToUpper(code), "application/json",
+    return c.PmItemPatchWithBodyWithResponse(ctx, slug, ToUpper(code), "application/json",
                                              std::move(*body));
   });
 }
@@ -165,7 +165,7 @@ Result<api::Item> Session::PatchRaw(const Context& ctx, std::string_view code,
 Result<json::List<api::Comment>> Session::Comments(const Context& ctx,
                                                    std::string_view code) const {
   auto list = Fetch(&api::PmItemCommentsResponse::JSON200, [&](const auto& c) {
-    return c.PmItemCommentsWithResponse(ctx, Slug, ToUpper(code));
+    return c.PmItemCommentsWithResponse(ctx, slug, ToUpper(code));
   });
   if (!list) return Fail(list.error());
   return std::move(list->Comments);
@@ -174,7 +174,7 @@ Result<json::List<api::Comment>> Session::Comments(const Context& ctx,
 Status Session::Comment(const Context& ctx, std::string_view code, std::string_view text) const {
   const api::CommentIn body{.Body = std::string(text)};
   return CheckedCall(
-      [&](const auto& c) { return c.PmItemCommentWithResponse(ctx, Slug, ToUpper(code), body); });
+      [&](const auto& c) { return c.PmItemCommentWithResponse(ctx, slug, ToUpper(code), body); });
 }
 
 Result<api::ItemQueryOut> Session::Query(const Context& ctx, std::string_view tql,
@@ -194,7 +194,7 @@ Result<api::ItemQueryOut> Session::Query(const Context& ctx, std::string_view tq
     body.ProjectId = p->Id;
   }
   return Fetch(&api::PmItemsQueryResponse::JSON200,
-               [&](const auto& c) { return c.PmItemsQueryWithResponse(ctx, Slug, body); });
+               [&](const auto& c) { return c.PmItemsQueryWithResponse(ctx, slug, body); });
 }
 
 }  // namespace tavro::work

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/civil_time.h"
+#include "base/civil_time.h"
 
 namespace tavro::work {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::work {
 

@@ -33,14 +33,14 @@ Result<SharedList<api::Project>> Session::Projects(const Context& ctx) {
   return projects_.Get([&]() -> Result<SharedList<api::Project>> {
     const api::PmProjectsParams all;  // no "archived": the service's default listing
     auto list = Fetch(&api::PmProjectsResponse::JSON200,
-                      [&](const auto& c) { return c.PmProjectsWithResponse(ctx, Slug, &all); });
+                      [&](const auto& c) { return c.PmProjectsWithResponse(ctx, slug, &all); });
     if (!list) return Fail(list.error());
     return std::make_shared<const std::vector<api::Project>>(Take(list->Projects));
   });
 }
 
 Result<api::Project> Session::Project(const Context& ctx, std::string_view code) {
-  const std::string wanted(code.empty() ? std::string_view(WS.project) : code);
+  const std::string wanted(code.empty() ? std::string_view(ws.project) : code);
   if (wanted.empty()) return Fail(i18n::T("err.noProject"));
   auto projects = Projects(ctx);
   if (!projects) return Fail(projects.error());
@@ -53,7 +53,7 @@ Result<api::Project> Session::Project(const Context& ctx, std::string_view code)
 Result<std::vector<api::ProjectType>> Session::Types(const Context& ctx,
                                                      std::int64_t project_id) const {
   auto list = Fetch(&api::PmProjectTypesResponse::JSON200, [&](const auto& c) {
-    return c.PmProjectTypesWithResponse(ctx, Slug, project_id);
+    return c.PmProjectTypesWithResponse(ctx, slug, project_id);
   });
   if (!list) return Fail(list.error());
   return Kept(list->Types, [](const api::ProjectType& t) { return t.IsActive; });
@@ -61,7 +61,7 @@ Result<std::vector<api::ProjectType>> Session::Types(const Context& ctx,
 
 Result<std::vector<api::State>> Session::States(const Context& ctx, std::int64_t project_id) const {
   auto list = Fetch(&api::PmStatesResponse::JSON200,
-                    [&](const auto& c) { return c.PmStatesWithResponse(ctx, Slug, project_id); });
+                    [&](const auto& c) { return c.PmStatesWithResponse(ctx, slug, project_id); });
   if (!list) return Fail(list.error());
   return Take(list->States);
 }
@@ -82,10 +82,10 @@ Result<api::State> Session::State(const Context& ctx, std::int64_t project_id,
 
 Result<std::vector<api::Label>> Session::Labels(const Context& ctx, std::int64_t project_id) const {
   auto workspace = Fetch(&api::PmLabelsResponse::JSON200,
-                         [&](const auto& c) { return c.PmLabelsWithResponse(ctx, Slug); });
+                         [&](const auto& c) { return c.PmLabelsWithResponse(ctx, slug); });
   if (!workspace) return Fail(workspace.error());
   auto project = Fetch(&api::PmProjectLabelsResponse::JSON200, [&](const auto& c) {
-    return c.PmProjectLabelsWithResponse(ctx, Slug, project_id);
+    return c.PmProjectLabelsWithResponse(ctx, slug, project_id);
   });
   if (!project) return Fail(project.error());
 
@@ -98,7 +98,7 @@ Result<std::vector<api::Label>> Session::Labels(const Context& ctx, std::int64_t
 Result<SharedList<api::Member>> Session::Members(const Context& ctx) {
   return members_.Get([&]() -> Result<SharedList<api::Member>> {
     auto list = Fetch(&api::WsMembersResponse::JSON200,
-                      [&](const auto& c) { return c.WsMembersWithResponse(ctx, Slug); });
+                      [&](const auto& c) { return c.WsMembersWithResponse(ctx, slug); });
     if (!list) return Fail(list.error());
     // Invited and suspended members cannot be given work.
     return std::make_shared<const std::vector<api::Member>>(
@@ -107,7 +107,7 @@ Result<SharedList<api::Member>> Session::Members(const Context& ctx) {
 }
 
 Result<std::int64_t> Session::User(const Context& ctx, std::string_view text) {
-  if (EqualFold(text, "me")) return WS.user_id;
+  if (EqualFold(text, "me")) return ws.user_id;
   auto members = Members(ctx);
   if (!members) return Fail(members.error());
   // An e-mail address or a user code names one person outright, wherever it

@@ -48,53 +48,53 @@ Result<std::unique_ptr<Session>> Session::Load(std::string_view server, std::str
   i18n::Use(cfg->lang);
 
   std::unique_ptr<Session> s(new Session);
-  s->Path = std::move(*path);
-  s->Cfg = std::move(*cfg);
+  s->path = std::move(*path);
+  s->cfg = std::move(*cfg);
   s->server_override_ = server;
   s->ws_override_ = ws;
-  s->Store = NewTokenStore(creds::CredentialsFileBeside(s->Path));
+  s->store = NewTokenStore(creds::CredentialsFileBeside(s->path));
   return s;
 }
 
 Status Session::Connect() {
-  if (!Cfg.workspace.empty() && !Cfg.workspaces.empty()) return ConnectTo(Cfg.workspace);
+  if (!cfg.workspace.empty() && !cfg.workspaces.empty()) return ConnectTo(cfg.workspace);
   return Fail(NotSignedIn(i18n::T("err.notSignedIn")));
 }
 
-Status Session::ConnectTo(std::string_view slug) {
-  auto entry = Cfg.workspaces.find(std::string(slug));
-  if (entry == Cfg.workspaces.end()) return Fail(NotSignedInTo(slug));
-  auto token = Store->Get(Cfg.server, slug);
-  if (!token) return Fail(token.error().Is(NoTokenError()) ? NotSignedInTo(slug) : token.error());
+Status Session::ConnectTo(std::string_view wanted) {
+  auto entry = cfg.workspaces.find(std::string(wanted));
+  if (entry == cfg.workspaces.end()) return Fail(NotSignedInTo(wanted));
+  auto token = store->Get(cfg.server, wanted);
+  if (!token) return Fail(token.error().Is(NoTokenError()) ? NotSignedInTo(wanted) : token.error());
 
-  Slug = slug;
-  WS = entry->second;
+  slug = wanted;
+  ws = entry->second;
   projects_.Reset();
   members_.Reset();
-  C.reset();
-  auto typed = client::API(Cfg.server, *token);
+  client.reset();
+  auto typed = client::API(cfg.server, *token);
   if (!typed) return Fail(typed.error());
-  C = std::make_shared<const api::ClientWithResponses>(std::move(*typed));
+  client = std::make_shared<const api::ClientWithResponses>(std::move(*typed));
   return {};
 }
 
 Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
-  opts.Server = Cfg.server;
+  opts.Server = cfg.server;
   if (opts.Timeout == decltype(opts.Timeout){}) opts.Timeout = kSignInTimeout;
-  auto token = Exchange(ctx, opts);
+  auto token = exchange(ctx, opts);
   if (!token) return Fail(token.error());
 
-  const std::string slug = token->Workspace.Slug;
-  auto in_file = Store->Set(Cfg.server, slug, token->Token);
+  const std::string signed_slug = token->Workspace.Slug;
+  auto in_file = store->Set(cfg.server, signed_slug, token->Token);
   if (!in_file) return Fail(in_file.error());
 
   // The entry as the file holds it when this one replaces it: another
   // command may have changed it since Load.
   std::optional<config::Workspace> previous;
-  const std::string server = Cfg.server;
+  const std::string server = cfg.server;
   auto saved = Update([&](config::Config& cfg) {
-    if (auto it = cfg.workspaces.find(slug); it != cfg.workspaces.end()) previous = it->second;
-    cfg.workspaces[slug] = config::Workspace{
+    if (auto it = cfg.workspaces.find(signed_slug); it != cfg.workspaces.end()) previous = it->second;
+    cfg.workspaces[signed_slug] = config::Workspace{
         .name = token->Workspace.Name,
         .project = previous ? previous->project : std::string(),
         .token_id = token->Key.Id,
@@ -103,32 +103,32 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
         .user_name = token->User.Name,
         .user_code = token->User.Code,
     };
-    cfg.workspace = slug;
+    cfg.workspace = signed_slug;
     // The entry and its token belong to the server signed in to.
     cfg.server = server;
   });
   // Saved before the old token is revoked: a failed save must not leave the
   // file naming a token that no longer works.
   if (!saved) return Fail(saved.error());
-  if (auto connected = ConnectTo(slug); !connected) return Fail(connected.error());
+  if (auto connected = ConnectTo(signed_slug); !connected) return Fail(connected.error());
   if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
   return SignedIn{std::move(*token), *in_file};
 }
 
 Result<client::Client> Session::Raw() const {
-  auto token = Store->Get(Cfg.server, Slug);
+  auto token = store->Get(cfg.server, slug);
   if (!token) return Fail(token.error());
-  return client::New(Cfg.server, *token);
+  return client::New(cfg.server, *token);
 }
 
 Status Session::Update(const std::function<void(config::Config&)>& change) {
-  auto saved = config::Update(Path, [&](config::Config& cfg) {
+  auto saved = config::Update(path, [&](config::Config& cfg) {
     if (!server_override_.empty()) cfg.server = server_override_;
     if (!ws_override_.empty()) cfg.workspace = ws_override_;
     if (change) change(cfg);
   });
   if (!saved) return Fail(saved.error());
-  Cfg = std::move(*saved);
+  cfg = std::move(*saved);
   return {};
 }
 
@@ -136,7 +136,7 @@ void Session::Revoke(const Context& ctx, std::int64_t token_id) const {
   // A refused revocation leaves the old token valid on the service's side;
   // nothing here can do better about it.
   (void)CheckedCall(
-      [&](const auto& c) { return c.WsTokenRevokeWithResponse(ctx, Slug, token_id); });
+      [&](const auto& c) { return c.WsTokenRevokeWithResponse(ctx, slug, token_id); });
 }
 
 Result<std::string> Session::AppURL(const Context& ctx) {
@@ -155,7 +155,7 @@ Result<std::string> Session::ItemURL(const Context& ctx, std::string_view code) 
   if (!app) return Fail(app.error());
   std::string url = std::move(*app);
   url += "/w/";
-  url += Slug;
+  url += slug;
   url += "/items/";
   url += code;
   return url;

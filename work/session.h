@@ -7,7 +7,7 @@
 // projects, members and the web application's address are each filled once
 // (work/once_cache.h): concurrent first uses cause one fetch each, and no
 // lock is held while the service answers; every other operation
-// only reads Slug, WS, C and Cfg, which change only in ConnectTo and SignIn,
+// only reads slug, ws, client and cfg, which change only in ConnectTo and SignIn,
 // and those never run while background tasks do.
 #pragma once
 
@@ -20,13 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
-#include "api/error.h"
 #include "api/gen/client.h"
 #include "api/gen/records.h"
-#include "api/json_types.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "client/plain_client.h"
 #include "config/config.h"
+#include "json/json_types.h"
 #include "work/new_item.h"
 #include "work/once_cache.h"
 #include "work/sign_in_exchange.h"
@@ -42,8 +42,8 @@ template <class T>
 using SharedList = std::shared_ptr<const std::vector<T>>;
 
 struct SignedIn {
-  api::CLIToken Token;
-  bool InFile = false;  // the token went to the credentials file
+  api::CLIToken token;
+  bool in_file = false;  // the token went to the credentials file
 };
 
 class Session {
@@ -53,14 +53,14 @@ class Session {
   // language from the file and makes the credential store beside it.
   static Result<std::unique_ptr<Session>> Load(std::string_view server, std::string_view ws);
 
-  std::string Path;
-  config::Config Cfg;
-  std::shared_ptr<TokenStore> Store;
-  std::string Slug;                                   // empty until connected
-  config::Workspace WS;                               // copy of the connected workspace's entry
-  std::shared_ptr<const api::ClientWithResponses> C;  // null until connected
+  std::string path;
+  config::Config cfg;
+  std::shared_ptr<TokenStore> store;
+  std::string slug;                                   // empty until connected
+  config::Workspace ws;                               // copy of the connected workspace's entry
+  std::shared_ptr<const api::ClientWithResponses> client;  // null until connected
   // The browser sign-in that SignIn runs.
-  SignInExchange Exchange = RunSignInExchange;
+  SignInExchange exchange = RunSignInExchange;
 
   // --- connection and local state ---------------------------------------
 
@@ -76,7 +76,7 @@ class Session {
   // Saves what the command changed. Other processes may have saved their own
   // changes since Load: under a lock that every process takes, the file is
   // read again, the overrides of Load and then `change` are applied to what
-  // it holds, and the result is written and becomes Cfg (so, like SignIn,
+  // it holds, and the result is written and becomes cfg (so, like SignIn,
   // never while background tasks run).
   Status Update(const std::function<void(config::Config&)>& change);
   // Saves the overrides of Load alone.
@@ -87,7 +87,7 @@ class Session {
 
   // The web application's base address, asked once per session.
   Result<std::string> AppURL(const Context& ctx);
-  // The item's page: AppURL, "/w/", Slug, "/items/", the code unchanged.
+  // The item's page: AppURL, "/w/", slug, "/items/", the code unchanged.
   Result<std::string> ItemURL(const Context& ctx, std::string_view code);
 
   // --- names ------------------------------------------------------------
@@ -159,11 +159,11 @@ class Session {
   std::string server_override_;
   std::string ws_override_;
 
-  // The success record of the typed call that `call` makes on C
+  // The success record of the typed call that `call` makes on client
   // (work/answer.h).
   template <class R, class T, class Call>
   Result<T> Fetch(std::optional<T> R::*record, Call&& call) const;
-  // The judgement of the typed call that `call` makes on C; its record is
+  // The judgement of the typed call that `call` makes on client; its record is
   // not read.
   template <class Call>
   Status CheckedCall(Call&& call) const;

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/context.h"
-#include "api/error.h"
 #include "api/gen/records.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "login/login.h"
 
 namespace tavro::work {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/civil_time.h"
-#include "api/json_record.h"
+#include "base/civil_time.h"
+#include "json/json_record.h"
 #include "api/gen/enums.h"
 #include "api/client_base.h"
 

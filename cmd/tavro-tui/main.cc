@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "api/civil_time.h"
-#include "api/context.h"
-#include "api/text_io.h"
 #include "app/model.h"
 #include "app/service.h"
+#include "base/civil_time.h"
+#include "base/context.h"
+#include "base/text_io.h"
 #include "cmd/tavro-tui/flags.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
@@ -75,8 +75,8 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
     };
     auto signed_in = session->SignIn(ctx, std::move(opts));
     if (!signed_in) return tavro::Fail(signed_in.error());
-    const tavro::api::CLIToken& token = signed_in->Token;
-    if (signed_in->InFile) err << T("login.fileFallback", session->Store->File()) << '\n';
+    const tavro::api::CLIToken& token = signed_in->token;
+    if (signed_in->in_file) err << T("login.fileFallback", session->store->File()) << '\n';
     out << T("login.done", token.Workspace.Name, token.User.Name,
              tavro::FormatDate(token.Key.ExpiresAt.DatePart()))
         << '\n';

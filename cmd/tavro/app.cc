@@ -1,9 +1,16 @@
-// The root of the command tree and the `item` group.
+#include "cmd/tavro/app.h"
+
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
-#include "cmd/tavro/env.h"
+#include "cmd/tavro/account/commands.h"
+#include "cmd/tavro/agent.h"
+#include "cmd/tavro/api/commands.h"
 #include "cmd/tavro/flags.h"
+#include "cmd/tavro/item/commands.h"
+#include "cmd/tavro/mcp.h"
 #include "config/config.h"
 #include "i18n/i18n.h"
 
@@ -22,26 +29,30 @@ void FixLanguage() {
   i18n::Use(lang);
 }
 
-// The command under another name; the name its builder gave stays as its
-// one alias.
-cli::Command Renamed(cli::Command command, std::string name) {
-  command.aliases = {std::move(command.name)};
-  command.name = std::move(name);
-  return command;
+// The order the commands are listed in by --help; each family builds its
+// own, in any order.
+constexpr std::string_view kHelpOrder[] = {
+    "login", "logout", "whoami", "ws",   "project", "new",   "add",       "ls",
+    "show",  "open",   "edit",   "mv",   "assign",  "comment", "link",    "agent",
+    "api",   "mcp",    "branch", "check", "templates", "item", "version",
+};
+
+std::size_t HelpRank(const cli::Command& command) {
+  return std::ranges::find(kHelpOrder, command.name) - std::begin(kHelpOrder);
 }
 
-// Moved into place: a braced list would copy every description.
-template <class... C>
-std::vector<cli::Command> Commands(C&&... commands) {
+template <class... Family>
+std::vector<cli::Command> Gathered(Family&&... families) {
   std::vector<cli::Command> all;
-  all.reserve(sizeof...(commands));
-  (all.push_back(std::forward<C>(commands)), ...);
+  all.reserve((families.size() + ...));
+  (std::ranges::move(families, std::back_inserter(all)), ...);
+  std::ranges::stable_sort(all, {}, HelpRank);
   return all;
 }
 
 }  // namespace
 
-cli::Command Env::App() const {
+cli::Command App(const Env& env) {
   FixLanguage();
   cli::Flag server = TextFlag("server", {}, "flag.server");
   server.env_var = "TAVRO_SERVER";
@@ -53,33 +64,12 @@ cli::Command Env::App() const {
       .usage = i18n::T("app.usage"),
       .flags = {std::move(server), std::move(ws), std::move(json)},
       .make_commands =
-          [env = *this] {
-            return Commands(
-                env.LoginCmd(),   env.LogoutCmd(), env.WhoamiCmd(),  env.WsCmd(),
-                env.ProjectCmd(), env.NewCmd(),    env.AddCmd(),     env.LsCmd(),
-                env.ShowCmd(),    env.OpenCmd(),   env.EditCmd(),    env.MvCmd(),
-                env.AssignCmd(),  env.CommentCmd(), env.LinkCmd(),   env.AgentCmd(),
-                env.ApiCmd(),     env.McpCmd(),    env.BranchCmd(),  env.CheckCmd(),
-                env.TemplatesCmd(), env.ItemCmd(), env.VersionCmd());
+          [env] {
+            return Gathered(AccountCommands(env), ItemCommands(env), ApiCommands(env),
+                            AgentCommands(env), McpCommands(env));
           },
       .version = std::string(Revision()),
       .shell_completion = true,
-  };
-}
-
-// Each subcommand is a description of its own, built again, because a
-// description belongs to one parent.
-cli::Command Env::ItemCmd() const {
-  return cli::Command{
-      .name = "item",
-      .usage = i18n::T("item.usage"),
-      .make_commands =
-          [env = *this] {
-            return Commands(
-                Renamed(env.NewCmd(), "create"), Renamed(env.LsCmd(), "list"), env.ShowCmd(),
-                env.EditCmd(), Renamed(env.MvCmd(), "move"), env.AssignCmd(), env.CommentCmd(),
-                env.OpenCmd(), env.BranchCmd(), env.CheckCmd(), env.TemplatesCmd());
-          },
   };
 }
 

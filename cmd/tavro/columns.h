@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error.h"
-#include "api/text_io.h"
+#include "base/error.h"
+#include "base/text_io.h"
 
 namespace tavro::cmd {
 

@@ -52,7 +52,7 @@ Candidates LabelNames(const Context& ctx, work::Session& s, const cli::Invocatio
   auto labels = s.Labels(ctx, project->Id);
   if (!labels) return Fail(labels.error());
   std::vector<std::string> names;
-  for (const api::Label& l : *labels) names.push_back(Quote(l.Name));
+  for (const api::Label& l : *labels) names.push_back(ShellQuote(l.Name));
   return names;
 }
 
@@ -70,7 +70,7 @@ Candidates StateLabels(const Context& ctx, work::Session& s, const cli::Invocati
   auto states = s.States(ctx, item->ProjectId);
   if (!states) return Fail(states.error());
   std::vector<std::string> labels;
-  for (const api::State& st : *states) labels.push_back(Quote(st.Label));
+  for (const api::State& st : *states) labels.push_back(ShellQuote(st.Label));
   return labels;
 }
 
@@ -101,7 +101,7 @@ ListMaker Choose(const cli::Invocation& inv) {
 
 }  // namespace
 
-std::string Quote(std::string_view text) {
+std::string ShellQuote(std::string_view text) {
   if (text.find_first_of(" \t'\"") == std::string_view::npos) return std::string(text);
   std::string quoted = "'";
   for (char c : text) {
@@ -115,7 +115,7 @@ std::string Quote(std::string_view text) {
   return quoted;
 }
 
-void Env::Complete(const Context& ctx, cli::Invocation& inv) const {
+void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto bounded = WithTimeout(ctx, kDeadline);
   struct Release {
     std::function<void()> cancel;
@@ -131,7 +131,11 @@ void Env::Complete(const Context& ctx, cli::Invocation& inv) const {
   if (!session) return;
   auto candidates = make(bounded.ctx, **session, inv);
   if (!candidates) return;
-  for (const std::string& c : *candidates) *out << c << '\n';
+  for (const std::string& c : *candidates) *env.out << c << '\n';
+}
+
+cli::Completer NameCompleter(const Env& env) {
+  return [env](const Context& ctx, cli::Invocation& inv) { CompleteNames(env, ctx, inv); };
 }
 
 }  // namespace tavro::cmd

@@ -113,9 +113,9 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
 
 Result<Draft> EditText(std::string_view text) { return EditTextWith(EditorCommand(), text); }
 
-Result<std::string> Env::Text(const std::vector<std::string>& args) const {
+Result<std::string> ReadText(const Env& env, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "-") {
-    auto all = in->ReadAll();
+    auto all = env.in->ReadAll();
     if (!all) return Fail("read standard input: input/output error");
     return std::string(work::TrimSpace(*all));
   }

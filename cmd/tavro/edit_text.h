@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error.h"
-#include "cmd/tavro/cli.h"
+#include "base/error.h"
+#include "cli/cli.h"
 #include "cmd/tavro/draft.h"
+#include "cmd/tavro/env.h"
 
 namespace tavro::cmd {
 
@@ -26,5 +27,9 @@ Result<Draft> EditText(std::string_view text);
 
 // Runs `editor` (words) on `text` as EditText does.
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text);
+
+// The text of a command: its arguments joined with blanks, or standard
+// input when the one argument is "-"; white space trimmed at both ends.
+Result<std::string> ReadText(const Env& env, const std::vector<std::string>& args);
 
 }  // namespace tavro::cmd

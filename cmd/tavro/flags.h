@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/tavro/cli.h"
+#include "cli/cli.h"
 
 namespace tavro::cmd {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/text_io.h"
-#include "cmd/tavro/branch.h"
+#include "base/text_io.h"
+#include "cmd/tavro/app.h"
 #include "cmd/tavro/edit_text.h"
-#include "cmd/tavro/env.h"
+#include "cmd/tavro/item/branch.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   tavro::Result<int> status = 0;
   // Memory that cannot be had is a failure of the command like any other.
   try {
-    const tavro::cli::Command root = env.App();
+    const tavro::cli::Command root = tavro::cmd::App(env);
     status = tavro::cli::Run(tavro::Context::Background(), root, std::move(args), streams);
   } catch (const std::bad_alloc&) {
     status = tavro::Fail("out of memory");

@@ -3,6 +3,7 @@
 // command's own is written there, before or after the bridge.
 #include <string>
 
+#include "cmd/tavro/app.h"
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
@@ -32,8 +33,8 @@ Status RunMcp(const Context& ctx, cli::Invocation& inv) {
 
 }  // namespace
 
-cli::Command Env::McpCmd() const {
-  return cli::Command{.name = "mcp", .usage = i18n::T("mcp.usage"), .action = RunMcp};
+std::vector<cli::Command> McpCommands(const Env&) {
+  return cli::Commands(cli::Command{.name = "mcp", .usage = i18n::T("mcp.usage"), .action = RunMcp});
 }
 
 }  // namespace tavro::cmd

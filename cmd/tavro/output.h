@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "api/error.h"
-#include "api/json_record.h"
-#include "api/text_io.h"
-#include "cmd/tavro/cli.h"
+#include "base/error.h"
+#include "base/text_io.h"
+#include "cli/cli.h"
+#include "json/json_record.h"
 
 namespace tavro::cmd {
 

@@ -1,6 +1,6 @@
 #include "cmd/tavro/safe_text.h"
 
-#include "api/utf8_rune.h"
+#include "base/utf8_rune.h"
 
 namespace tavro::cmd {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/text_io.h"
+#include "base/text_io.h"
 
 namespace tavro::cmd {
 

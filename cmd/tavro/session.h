@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "api/error.h"
-#include "cmd/tavro/cli.h"
+#include "base/error.h"
+#include "cli/cli.h"
 #include "work/session.h"
 
 namespace tavro::cmd {

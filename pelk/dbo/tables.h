@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "pelk/dttm/driver_value.h"
 
 namespace tavro::pelk::dbo {

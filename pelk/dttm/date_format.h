@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/civil_time.h"
+#include "base/civil_time.h"
 
 namespace tavro::pelk::dttm {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "api/http_syntax.h"
-#include "api/json_writer.h"
+#include "http/http_syntax.h"
+#include "json/json_writer.h"
 
 namespace tavro::pelk::dttm {
 

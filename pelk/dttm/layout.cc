@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "api/http_syntax.h"
+#include "base/ascii.h"
+#include "http/http_syntax.h"
 
 namespace tavro::pelk::dttm {
 
@@ -42,7 +43,7 @@ const Token* TokenAt(std::string_view layout) {
   return nullptr;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 // Reads at least `min` and at most `max` digits from the front of `text`.
 bool TakeNumber(std::string_view& text, std::size_t min, std::size_t max, int& out) {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "api/json_reader.h"
-#include "api/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 
 namespace tavro::pelk::dttm {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "pelk/dttm/date_format.h"
 #include "pelk/dttm/driver_value.h"
 #include "pelk/dttm/parsers.h"

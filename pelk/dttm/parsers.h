@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "pelk/dttm/date_format.h"
 
 namespace tavro::pelk::dttm {

@@ -3,9 +3,9 @@
 // operations of the generated client are not linked in.
 #include <cstdio>
 
-#include "api/curl_doer.h"
 #include "api/gen/client.h"
 #include "api/gen/core.h"
+#include "http/curl_doer.h"
 
 int main(int argc, char** argv) {
   using namespace tavro;

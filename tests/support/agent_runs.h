@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "api/raw_json.h"
+#include "json/raw_json.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 

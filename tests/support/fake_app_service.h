@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/json_record.h"
 #include "app/service.h"
+#include "json/json_record.h"
 #include "term/cmd.h"
 #include "term/input_field.h"
 #include "work/fold.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
-#include "api/http.h"
+#include "base/error.h"
+#include "http/http.h"
 
 namespace tavro::testing {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "api/curl_doer.h"
+#include "http/curl_doer.h"
 #include "tests/support/fake_doer.h"
 #include "tests/support/fake_service.h"
 

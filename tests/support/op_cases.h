@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/context.h"
 #include "api/gen/client.h"
+#include "base/context.h"
 
 namespace tavro::testing {
 

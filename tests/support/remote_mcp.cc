@@ -3,8 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "api/raw_json.h"
-#include "api/text_io.h"
+#include "base/text_io.h"
+#include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
 
 namespace tavro::testing {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "pelk/bridge.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/line_pipe.h"

@@ -115,7 +115,7 @@ class WorkSessionTest : public ::testing::Test {
     auto s = work::Session::Load(server, ws);
     EXPECT_TRUE(s) << s.error().Text();
     if (!s) return nullptr;
-    (*s)->Store = store;
+    (*s)->store = store;
     return std::move(*s);
   }
 

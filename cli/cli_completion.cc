@@ -1,0 +1,175 @@
+// Shell completion: the scripts that the `completion` command writes, and
+// the candidates a command offers when it has no completer of its own.
+//
+// Every script calls the program with the words before the one being
+// completed and the marker word; the word being completed is passed too
+// when it starts with "-", so that the program can offer flag names.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_builtin.h"
+
+namespace tavro::cli {
+
+namespace {
+
+constexpr std::string_view kBash = R"(# bash completion for @PROG@: source <(@PROG@ completion bash)
+_@FUNC@_complete() {
+  local cur="${COMP_WORDS[COMP_CWORD]}"
+  local -a before=("${COMP_WORDS[@]:1:COMP_CWORD-1}")
+  if [[ "$cur" == -* ]]; then
+    before+=("$cur")
+  fi
+  local line
+  COMPREPLY=()
+  while IFS= read -r line; do
+    # A candidate in single quotes also matches the word typed without them.
+    if [[ "$line" == "$cur"* || "${line#\'}" == "$cur"* ]]; then
+      COMPREPLY+=("$line")
+    fi
+  done < <("${COMP_WORDS[0]}" "${before[@]}" @MARKER@ 2>/dev/null)
+}
+complete -o bashdefault -o default -F _@FUNC@_complete @PROG@
+)";
+
+// The program writes a candidate that holds blanks or quotes in single
+// quotes, ready for bash. The other shells quote by their own rules, so
+// their scripts take such a candidate back to its plain text first.
+constexpr std::string_view kZsh = R"script(#compdef @PROG@
+# zsh completion for @PROG@: source <(@PROG@ completion zsh)
+_@FUNC@() {
+  local -a before candidates plain
+  local c sq="'" esc="'\\''"
+  before=("${(@)words[2,CURRENT-1]}")
+  if [[ "${words[CURRENT]}" == -* ]]; then
+    before+=("${words[CURRENT]}")
+  fi
+  candidates=("${(@f)$("${words[1]}" "${(@)before}" @MARKER@ 2>/dev/null)}")
+  for c in "${(@)candidates}"; do
+    [[ -z "$c" ]] && continue
+    if [[ "$c" == \'*\' ]]; then
+      c="${c:1:-1}"
+      c="${c//$esc/$sq}"
+    fi
+    plain+=("$c")
+  done
+  if (( ${#plain} )); then
+    compadd -- "${(@)plain}"
+  else
+    _files
+  fi
+}
+compdef _@FUNC@ @PROG@
+)script";
+
+constexpr std::string_view kFish = R"script(# fish completion for @PROG@: @PROG@ completion fish | source
+function __@FUNC@_complete
+    set -l words (commandline -opc)
+    set -l current (commandline -ct)
+    if string match -q -- '-*' "$current"
+        set -a words $current
+    end
+    set -l program $words[1]
+    set -e words[1]
+    for c in ($program $words @MARKER@ 2>/dev/null)
+        if string match -q -- "'*'" "$c"
+            set c (string sub -s 2 -e -1 -- "$c" | string replace -a -- "'\\''" "'")
+        end
+        printf '%s\n' "$c"
+    end
+end
+complete -c @PROG@ -f -a '(__@FUNC@_complete)'
+)script";
+
+constexpr std::string_view kPwsh = R"script(# PowerShell completion for @PROG@: @PROG@ completion pwsh | Out-String | Invoke-Expression
+Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
+    param($wordToComplete, $commandAst, $cursorPosition)
+    $words = @($commandAst.CommandElements | ForEach-Object { $_.ToString() })
+    if ($wordToComplete -ne '' -and -not $wordToComplete.StartsWith('-')) {
+        $words = @($words | Select-Object -SkipLast 1)
+    }
+    $program = $words[0]
+    $rest = @($words | Select-Object -Skip 1)
+    & $program @rest '@MARKER@' 2>$null | ForEach-Object {
+        $text = $_
+        if ($text.Length -ge 2 -and $text.StartsWith("'") -and $text.EndsWith("'")) {
+            $text = $text.Substring(1, $text.Length - 2).Replace("'\''", "'")
+        }
+        $completion = $text
+        if ($text -match "[\s'`"]") {
+            $completion = "'" + $text.Replace("'", "''") + "'"
+        }
+        if ($text -like "$wordToComplete*" -or $completion -like "$wordToComplete*") {
+            [System.Management.Automation.CompletionResult]::new($completion, $text, 'ParameterValue', $text)
+        }
+    }
+}
+)script";
+
+// Shell function names allow fewer characters than program names.
+std::string FunctionName(std::string_view program) {
+  std::string name(program);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+void Expand(io::Writer& out, std::string_view script, std::string_view program) {
+  const std::string func = FunctionName(program);
+  const std::pair<std::string_view, std::string_view> placeholders[] = {
+      {"@PROG@", program}, {"@FUNC@", func}, {"@MARKER@", kCompletionMarker}};
+  for (std::size_t at; (at = script.find('@')) != std::string_view::npos;) {
+    out << script.substr(0, at);
+    script.remove_prefix(at);
+    std::size_t used = 1;
+    std::string_view replacement = "@";  // "@" of the shells' own syntax
+    for (const auto& [token, value] : placeholders) {
+      if (script.starts_with(token)) {
+        used = token.size();
+        replacement = value;
+      }
+    }
+    out << replacement;
+    script.remove_prefix(used);
+  }
+  out << script;
+}
+
+}  // namespace
+
+void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_view program) {
+  if (shell == "bash") Expand(out, kBash, program);
+  if (shell == "zsh") Expand(out, kZsh, program);
+  if (shell == "fish") Expand(out, kFish, program);
+  if (shell == "pwsh") Expand(out, kPwsh, program);
+}
+
+void DefaultComplete(const Context&, Invocation& inv) {
+  const std::vector<std::string>& line = inv.CommandLine();
+  std::size_t end = line.size();
+  if (end > 0 && line[end - 1] == kCompletionMarker) --end;
+  std::string_view word = end > 1 ? std::string_view(line[end - 1]) : std::string_view();
+
+  if (word.starts_with('-')) {
+    std::vector<std::string> offered;
+    for (const FlagValue& v : inv.Flags()) {
+      std::vector<std::string_view> names{v.flag->name};
+      names.insert(names.end(), v.flag->aliases.begin(), v.flag->aliases.end());
+      for (std::string_view name : names) {
+        std::string form = FlagForm(name);
+        if (!form.starts_with(word) || std::ranges::find(offered, form) != offered.end()) continue;
+        inv.Out() << form << '\n';
+        offered.push_back(std::move(form));
+      }
+    }
+    return;
+  }
+  for (const Command& c : inv.command().Subcommands())
+    if (!c.hidden) inv.Out() << c.name << '\n';
+  if (inv.command().HasSubcommands()) inv.Out() << "help\n";
+}
+
+}  // namespace tavro::cli

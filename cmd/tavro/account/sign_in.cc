@@ -1,0 +1,136 @@
+// Signing in and out, and who is signed in where.
+#include "cmd/tavro/account/commands.h"
+
+#include <string>
+
+#include "api/gen/core.h"
+#include "client/plain_client.h"
+#include "client/service_error.h"
+#include "cmd/tavro/flags.h"
+#include "cmd/tavro/output.h"
+#include "cmd/tavro/session.h"
+#include "http/url.h"
+#include "i18n/i18n.h"
+#include "json/json_types.h"
+#include "work/fold.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+using i18n::T;
+
+Status Login(const Env& env, const Context& ctx, const cli::Invocation& inv) {
+  auto session = LoadSession(inv);
+  if (!session) return Fail(session.error());
+  work::LoginOptions opts{
+      .Workspace = inv.String("ws"),
+      .NoBrowser = inv.Bool("no-browser"),
+      .Out = env.out,
+      .In = env.in,
+      .Open = env.open,
+  };
+  auto signed_in = (*session)->SignIn(ctx, std::move(opts));
+  if (!signed_in) return Fail(signed_in.error());
+  const api::CLIToken& token = signed_in->token;
+  if (signed_in->in_file) *env.err_out << T("login.fileFallback", (*session)->store->File()) << '\n';
+  *env.out << T("login.done", token.Workspace.Name, token.User.Name,
+                FormatDate(token.Key.ExpiresAt.DatePart()))
+           << '\n';
+  return {};
+}
+
+// The configuration is saved only at the end: a failing deletion leaves
+// the file as it was, with the entries of the slugs already handled.
+Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
+  auto loaded = LoadSession(inv);
+  if (!loaded) return Fail(loaded.error());
+  work::Session& s = **loaded;
+  std::vector<std::string> slugs{s.cfg.workspace};
+  if (inv.Bool("all")) {
+    slugs.clear();
+    for (const auto& [slug, entry] : s.cfg.workspaces) slugs.push_back(slug);
+  }
+  std::vector<std::string> gone;
+  for (const std::string& slug : slugs) {
+    auto found = s.cfg.workspaces.find(slug);
+    if (found == s.cfg.workspaces.end()) continue;
+    const config::Workspace entry = found->second;
+    // Without a stored token there is nothing to revoke; the entry still goes.
+    if (s.ConnectTo(slug)) s.Revoke(ctx, entry.token_id);
+    if (auto st = s.store->Delete(s.cfg.server, slug); !st) return st;
+    gone.push_back(slug);
+    *env.out << T("logout.done", entry.name) << '\n';
+  }
+  return s.Update([&](config::Config& cfg) {
+    for (const std::string& slug : gone) cfg.workspaces.erase(slug);
+    if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
+  });
+}
+
+Status Whoami(const Env& env, const Context& ctx, const cli::Invocation& inv) {
+  auto connected = ConnectedSession(inv);
+  if (!connected) return Fail(connected.error());
+  work::Session& s = **connected;
+  // Only proves that the service still takes the token.
+  if (auto st = client::Check(s.client->WsGetWithResponse(ctx, s.slug)); !st) return st;
+
+  const config::Workspace& ws = s.ws;
+  if (WantsJSON(inv)) {
+    auto expires = FormatDateTime(ws.expires);
+    if (!expires) return Fail(expires.error());
+    json::Table<std::string> who{
+        {"expires", *expires},        {"project", ws.project},
+        {"server", url::Redact(s.cfg.server)}, {"user", ws.user_name},
+        {"userCode", ws.user_code},   {"workspace", s.slug},
+        {"workspaceName", ws.name},
+    };
+    return WriteJSON(*env.out, who);
+  }
+  *env.out << T("whoami.line", ws.user_name, ws.user_code, ws.name, s.slug, url::Redact(s.cfg.server))
+           << '\n';
+  if (!ws.project.empty()) *env.out << T("whoami.project", ws.project) << '\n';
+  *env.out << T("whoami.expires", FormatDate(ws.expires.DatePart())) << '\n';
+  return {};
+}
+
+
+cli::Command LoginCommand(const Env& env) {
+  return cli::Command{
+      .name = "login",
+      .usage = T("login.usage"),
+      .flags = {BoolFlag("no-browser", {}, "login.noBrowser")},
+      .action = [env](const Context& ctx, cli::Invocation& inv) {
+        return Login(env, ctx, inv);
+      },
+  };
+}
+
+cli::Command LogoutCommand(const Env& env) {
+  return cli::Command{
+      .name = "logout",
+      .usage = T("logout.usage"),
+      .flags = {BoolFlag("all", {}, "logout.all")},
+      .action = [env](const Context& ctx, cli::Invocation& inv) {
+        return Logout(env, ctx, inv);
+      },
+  };
+}
+
+cli::Command WhoamiCommand(const Env& env) {
+  return cli::Command{
+      .name = "whoami",
+      .usage = T("whoami.usage"),
+      .action = [env](const Context& ctx, cli::Invocation& inv) {
+        return Whoami(env, ctx, inv);
+      },
+  };
+}
+
+}  // namespace
+
+std::vector<cli::Command> SignInCommands(const Env& env) {
+  return cli::Commands(LoginCommand(env), LogoutCommand(env), WhoamiCommand(env));
+}
+
+}  // namespace tavro::cmd

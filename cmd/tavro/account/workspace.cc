@@ -1,0 +1,139 @@
+// The current workspace and project: listing them and choosing one.
+#include "cmd/tavro/account/commands.h"
+
+#include <string>
+
+#include "api/gen/core.h"
+#include "cmd/tavro/columns.h"
+#include "cmd/tavro/complete.h"
+#include "cmd/tavro/flags.h"
+#include "cmd/tavro/output.h"
+#include "cmd/tavro/session.h"
+#include "i18n/i18n.h"
+#include "json/json_types.h"
+#include "work/fold.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+using i18n::T;
+
+Status WsList(const Env& env, const cli::Invocation& inv) {
+  auto loaded = LoadSession(inv);
+  if (!loaded) return Fail(loaded.error());
+  const config::Config& cfg = (*loaded)->cfg;
+  if (cfg.workspaces.empty()) {
+    *env.out << T("err.notSignedIn") << '\n';
+    return {};
+  }
+  // The map keeps its slugs in ascending byte order.
+  Columns table(*env.out);
+  for (const auto& [slug, entry] : cfg.workspaces) {
+    table.Write(slug == cfg.workspace ? "* " : "  ");
+    table.Write(slug + "\t" + entry.name + "\t" + entry.project + "\n");
+  }
+  return table.Flush();
+}
+
+Status WsUse(const Env& env, const cli::Invocation& inv) {
+  auto loaded = LoadSession(inv);
+  if (!loaded) return Fail(loaded.error());
+  work::Session& s = **loaded;
+  const std::string slug = inv.Args().empty() ? std::string() : inv.Args().front();
+  auto found = s.cfg.workspaces.find(slug);
+  if (found == s.cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
+  *env.out << T("ws.now", found->second.name) << '\n';
+  // A report that cannot be written fails the command before anything changes.
+  if (auto written = Written(*env.out); !written) return written;
+  return s.Update([&](config::Config& cfg) { cfg.workspace = slug; });
+}
+
+void CompleteSlugs(const Env& env, const cli::Invocation& inv) {
+  auto loaded = LoadSession(inv);
+  if (!loaded) return;
+  for (const auto& [slug, entry] : (*loaded)->cfg.workspaces) *env.out << slug << '\n';
+}
+
+Status ProjectList(const Env& env, const Context& ctx, const cli::Invocation& inv) {
+  auto connected = ConnectedSession(inv);
+  if (!connected) return Fail(connected.error());
+  work::Session& s = **connected;
+  auto projects = s.Projects(ctx);
+  if (!projects) return Fail(projects.error());
+  if (WantsJSON(inv)) return WriteJSON(*env.out, json::List<api::Project>(**projects));
+
+  Columns table(*env.out);
+  for (const api::Project& p : **projects) {
+    table.Write(work::EqualFold(p.Code, s.ws.project) ? "* " : "  ");
+    table.Write(p.Code + "\t" + p.Name + "\t" + T("project.status." + p.Status) + "\n");
+  }
+  return table.Flush();
+}
+
+Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv) {
+  auto connected = ConnectedSession(inv);
+  if (!connected) return Fail(connected.error());
+  work::Session& s = **connected;
+  const std::string code = inv.Args().empty() ? std::string() : inv.Args().front();
+  auto project = s.Project(ctx, code);
+  if (!project) return Fail(project.error());
+  *env.out << T("project.now", project->Code, project->Name) << '\n';
+  if (auto written = Written(*env.out); !written) return written;
+  // A workspace signed out of meanwhile stays signed out.
+  return s.Update([&](config::Config& cfg) {
+    if (auto entry = cfg.workspaces.find(s.slug); entry != cfg.workspaces.end())
+      entry->second.project = project->Code;
+  });
+}
+
+// The server's version is asked without a token; whatever goes wrong there
+// is reported as a line, not as a failure.
+
+cli::Command WsCommand(const Env& env) {
+  cli::Command ls{
+      .name = "ls",
+      .aliases = {"list"},
+      .usage = T("ws.ls"),
+      .action = [env](const Context&, cli::Invocation& inv) { return WsList(env, inv); },
+  };
+  cli::Command use{
+      .name = "use",
+      .usage = T("ws.use"),
+      .args_usage = "SLUG",
+      .action = [env](const Context&, cli::Invocation& inv) { return WsUse(env, inv); },
+      .complete = [env](const Context&, cli::Invocation& inv) { CompleteSlugs(env, inv); },
+  };
+  return cli::Command{.name = "ws", .usage = T("ws.usage"), .commands = {ls, use}};
+}
+
+cli::Command ProjectCommand(const Env& env) {
+  cli::Command ls{
+      .name = "ls",
+      .aliases = {"list"},
+      .usage = T("project.ls"),
+      .action = [env](const Context& ctx, cli::Invocation& inv) {
+        return ProjectList(env, ctx, inv);
+      },
+  };
+  cli::Command use{
+      .name = "use",
+      .usage = T("project.use"),
+      .args_usage = "CODE",
+      .action = [env](const Context& ctx, cli::Invocation& inv) {
+        return ProjectUse(env, ctx, inv);
+      },
+      .complete = [env](const Context& ctx, cli::Invocation& inv) {
+        CompleteNames(env, ctx, inv);
+      },
+  };
+  return cli::Command{.name = "project", .usage = T("project.usage"), .commands = {ls, use}};
+}
+
+}  // namespace
+
+std::vector<cli::Command> WorkspaceCommands(const Env& env) {
+  return cli::Commands(WsCommand(env), ProjectCommand(env));
+}
+
+}  // namespace tavro::cmd

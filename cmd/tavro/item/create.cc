@@ -1,0 +1,173 @@
+#include "cmd/tavro/item/create.h"
+
+#include <utility>
+
+#include "cmd/tavro/columns.h"
+#include "cmd/tavro/edit_text.h"
+#include "cmd/tavro/flags.h"
+#include "cmd/tavro/item/print_item.h"
+#include "cmd/tavro/output.h"
+#include "cmd/tavro/safe_text.h"
+#include "cmd/tavro/session.h"
+#include "form/item_form.h"
+#include "i18n/i18n.h"
+#include "term/run_form.h"
+#include "work/new_item.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+// The item from the form the user fills in; fails when they leave it
+// without consenting.
+Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& session,
+                  work::NewItem& item) {
+  auto form = form::New(ctx, session, item);
+  if (!form) return Fail(form.error());
+  if (auto run = env.run_form(*(*form)->Form, ctx, term::Placement::kScreen); !run) {
+    if (run.error().Is(term::ErrUserAborted())) return Fail(i18n::T("new.cancelled"));
+    return run;
+  }
+  if (!(*form)->Confirmed) return Fail(i18n::T("new.cancelled"));
+  return {};
+}
+
+Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
+  auto session = env.connected(inv);
+  if (!session) return Fail(session.error());
+  auto title = env.text(inv.Args());
+  if (!title) return Fail(title.error());
+  if (inv.Bool("ai")) return NewFromText(env, ctx, inv, **session, *title);
+
+  if (const std::string code = inv.String("template"); !code.empty()) {
+    if (!title->empty()) return Fail(i18n::T("new.templateTitle"));
+    auto item = (*session)->FromTemplate(ctx, inv.String("project"), code,
+                                         inv.String("assignee"), inv.String("parent"));
+    if (!item) return Fail(item.error());
+    return PrintItem(ctx, inv, **session, "new.done", *item);
+  }
+
+  std::string description = inv.String("description");
+  if (description == "-") {
+    auto read = env.text({"-"});
+    if (!read) return Fail(read.error());
+    description = std::move(*read);
+  }
+  work::NewItem item{
+      .Project = inv.String("project"),
+      .Type = inv.String("type"),
+      .Title = std::move(*title),
+      .Description = std::move(description),
+      .Priority = inv.String("priority"),
+      .Owner = inv.String("assignee"),
+      .Labels = inv.StringList("label"),
+      .Due = inv.String("due"),
+      .Parent = inv.String("parent"),
+  };
+  if (item.Title.empty()) {
+    if (inv.Bool("no-input") || !env.tty) return Fail(i18n::T("new.needTitle"));
+    if (auto asked = AskForItem(env, ctx, **session, item); !asked) return asked;
+  }
+  auto created = (*session)->Create(ctx, item);
+  if (!created) return Fail(created.error());
+  return PrintItem(ctx, inv, **session, "new.done", *created);
+}
+
+Status RunAdd(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
+  auto session = env.connected(inv);
+  if (!session) return Fail(session.error());
+  auto title = env.text(inv.Args());
+  if (!title) return Fail(title.error());
+  if (title->empty()) return Fail(i18n::T("new.needTitle"));
+  // "-" is a description like any other here: the inbox takes quick notes,
+  // and standard input may already have given the title.
+  auto capture = (*session)->Capture(ctx, *title, inv.String("description"), "cli");
+  if (!capture) return Fail(capture.error());
+  io::Writer& out = inv.Out();
+  if (WantsJSON(inv)) return WriteJSON(out, *capture);
+  out << SafeLine(i18n::T("add.done", capture->Title)) << '\n';
+  return Written(out);
+}
+
+Status RunTemplates(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
+  auto session = env.connected(inv);
+  if (!session) return Fail(session.error());
+  const std::string project = inv.String("project");
+  auto templates = (*session)->Templates(ctx, project);
+  if (!templates) return Fail(templates.error());
+  io::Writer& out = inv.Out();
+  if (WantsJSON(inv)) return WriteJSON(out, json::List<api::ItemTemplate>(std::move(*templates)));
+  if (templates->empty()) {
+    auto p = (*session)->Project(ctx, project);
+    if (!p) return Fail(p.error());
+    out << SafeLine(i18n::T("templates.none", p->Code)) << '\n';
+    return Written(out);
+  }
+  Columns columns(out);
+  for (const auto& t : *templates)
+    columns.Write(SafeLine(t.Code) + '\t' + SafeLine(work::TemplateName(t)) + '\t' +
+                  std::to_string(t.Body.Children.size()) + '\n');
+  return columns.Flush();
+}
+
+cli::Action Bind(const CreateEnv& env,
+                 Status (*action)(const CreateEnv&, const Context&, cli::Invocation&)) {
+  return [env, action](const Context& ctx, cli::Invocation& inv) { return action(env, ctx, inv); };
+}
+
+}  // namespace
+
+CreateEnv CreateEnvOf(const Env& env) {
+  return CreateEnv{
+      .connected = ConnectedSession,
+      .text = [env](const std::vector<std::string>& args) { return ReadText(env, args); },
+      .tty = env.tty,
+      .run_form = [out = env.out](term::Form& form, const Context& ctx, term::Placement where) {
+        // What was written before the form must be on the screen when the
+        // form hands it back, or above it.
+        if (out) out->flush();
+        return term::RunForm(form, ctx, where);
+      },
+  };
+}
+
+cli::Command NewCommand(const CreateEnv& env, cli::Completer complete) {
+  return cli::Command{
+      .name = "new",
+      .usage = i18n::T("new.usage"),
+      .args_usage = i18n::T("new.args"),
+      .flags = {TextFlag("project", {"p"}, "flag.project"),
+                TextFlag("type", {"t"}, "flag.type"),
+                ListFlag("label", {"l"}, "flag.label"),
+                TextFlag("assignee", {"a"}, "flag.assignee"),
+                TextFlag("due", {}, "flag.due"),
+                TextFlag("priority", {}, "flag.priority"),
+                TextFlag("description", {"d"}, "flag.description"),
+                TextFlag("parent", {}, "flag.parent"),
+                TextFlag("template", {}, "flag.template"),
+                BoolFlag("no-input", {}, "flag.noInput"),
+                BoolFlag("ai", {}, "flag.ai"),
+                BoolFlag("yes", {"y"}, "flag.yes")},
+      .action = Bind(env, RunNew),
+      .complete = std::move(complete),
+  };
+}
+
+cli::Command AddCommand(const CreateEnv& env) {
+  return cli::Command{
+      .name = "add",
+      .usage = i18n::T("add.usage"),
+      .args_usage = i18n::T("new.args"),
+      .flags = {TextFlag("description", {"d"}, "flag.description")},
+      .action = Bind(env, RunAdd),
+  };
+}
+
+cli::Command TemplatesCommand(const CreateEnv& env) {
+  return cli::Command{.name = "templates",
+                      .usage = i18n::T("templates.usage"),
+                      .flags = {TextFlag("project", {"p"}, "flag.project")},
+                      .action = Bind(env, RunTemplates)};
+}
+
+}  // namespace tavro::cmd

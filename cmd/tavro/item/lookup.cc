@@ -1,0 +1,84 @@
+#include "cmd/tavro/item/lookup.h"
+
+#include "base/ascii.h"
+#include "cmd/tavro/session.h"
+#include "i18n/i18n.h"
+#include "work/fold.h"
+
+namespace tavro::cmd {
+
+namespace {
+
+using ascii::IsAlpha;
+using ascii::IsDigit;
+
+bool IsWordChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+
+std::string AsciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The length of the code that starts at the front of `s`, or 0. A code ends
+// where its digits end; what may follow is the caller's rule. The project
+// part cannot hold a hyphen, so no shorter split could match either.
+std::size_t CodeLength(std::string_view s) {
+  if (s.empty() || !IsAlpha(s[0])) return 0;
+  std::size_t i = 1;
+  while (i < s.size() && IsWordChar(s[i])) ++i;
+  if (i < 2 || i > 20 || i == s.size() || s[i] != '-') return 0;
+  const std::size_t digits = ++i;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i == digits || i - digits > 9) return 0;
+  return i;
+}
+
+}  // namespace
+
+bool IsItemCode(std::string_view text) {
+  return !text.empty() && CodeLength(text) == text.size();
+}
+
+std::optional<std::string> CodeInBranch(std::string_view branch) {
+  for (std::size_t start = 0; start <= branch.size(); ++start) {
+    if (start > 0 && branch[start - 1] != '/') continue;
+    const std::string_view rest = branch.substr(start);
+    const std::size_t n = CodeLength(rest);
+    if (n > 0 && (n == rest.size() || rest[n] == '-')) return AsciiUpper(rest.substr(0, n));
+  }
+  return std::nullopt;
+}
+
+std::string BranchCode(const GitAction& git) {
+  if (!git) return "";
+  auto head = git({"rev-parse", "--abbrev-ref", "HEAD"});
+  if (!head) return "";
+  return CodeInBranch(*head).value_or("");
+}
+
+Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAction& git) {
+  if (!args.empty() && IsItemCode(args[0]))
+    return ItemArgs{AsciiUpper(args[0]), {args.begin() + 1, args.end()}};
+  if (std::string code = BranchCode(git); !code.empty()) return ItemArgs{std::move(code), args};
+  if (!args.empty()) return ItemArgs{args[0], {args.begin() + 1, args.end()}};
+  return Fail(i18n::T("err.needCode"));
+}
+
+ItemEnv ItemEnvOf(const Env& env) {
+  return ItemEnv{.connected = ConnectedSession, .git = env.git, .open = env.open};
+}
+
+Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
+                                 const cli::Invocation& inv) {
+  auto session = env.connected(inv);
+  if (!session) return Fail(session.error());
+  auto found = FindItemArgs(inv.Args(), env.git);
+  if (!found) return Fail(found.error());
+  auto item = (*session)->Item(ctx, found->code);
+  if (!item) return Fail(item.error());
+  return NamedItem{std::move(*session), std::move(*item), std::move(found->rest)};
+}
+
+}  // namespace tavro::cmd

@@ -1,0 +1,13 @@
+// The doer of a client made without one: the platform's HTTP client with
+// its defaults and no overall time-out.
+#pragma once
+
+#include <memory>
+
+#include "http/http.h"
+
+namespace tavro::api {
+
+std::shared_ptr<http::Doer> DefaultDoer();
+
+}  // namespace tavro::api

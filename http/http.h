@@ -1,0 +1,109 @@
+// The HTTP exchange as the REST client sees it: a request as built, the
+// answer with its body as a pull stream, and the one-method doer that sends
+// requests. The real doer lives in curl_doer.h; tests put fakes in its place.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace tavro::http {
+
+// Header fields in the order they were set; names compare without regard
+// to ASCII case.
+class Headers {
+ public:
+  using Field = std::pair<std::string, std::string>;
+
+  // The first value of `name`, or nothing.
+  std::optional<std::string_view> Get(std::string_view name) const;
+  bool Has(std::string_view name) const { return Get(name).has_value(); }
+  // Replaces every field of `name` by one with `value`.
+  void Set(std::string_view name, std::string_view value);
+  void Add(std::string_view name, std::string_view value);
+  void Del(std::string_view name);
+
+  const std::vector<Field>& Fields() const { return fields_; }
+  bool empty() const { return fields_.empty(); }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+bool EqualFoldASCII(std::string_view a, std::string_view b);
+
+struct Request {
+  std::string method;
+  std::string url;
+  Headers headers;
+  // Nothing for a request without a body; an empty body is still a body.
+  std::optional<std::string> body;
+  // Governs the whole exchange, reading the answer's body included.
+  Context ctx = Context::Background();
+};
+
+// The answer's body, read as it arrives. Read returns 0 at the end.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  virtual Result<std::size_t> Read(char* buf, std::size_t n) = 0;
+  // Releases the connection; reading after Close returns 0.
+  virtual void Close() {}
+};
+
+// Closes a body on every way out of the scope that reads it.
+class BodyCloser {
+ public:
+  explicit BodyCloser(BodyReader* body) : body_(body) {}
+  ~BodyCloser() {
+    if (body_) body_->Close();
+  }
+  BodyCloser(const BodyCloser&) = delete;
+  BodyCloser& operator=(const BodyCloser&) = delete;
+
+ private:
+  BodyReader* body_;
+};
+
+// A body already held in memory.
+class StringBody : public BodyReader {
+ public:
+  explicit StringBody(std::string data) : data_(std::move(data)) {}
+  Result<std::size_t> Read(char* buf, std::size_t n) override;
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+struct Response {
+  int status = 0;
+  // The status line's code and reason, as "404 Not Found".
+  std::string status_text;
+  Headers headers;
+  std::unique_ptr<BodyReader> body;
+};
+
+// The most of an answer that is held in memory, counted after decoding: a
+// compressed answer can expand to far more than could be held.
+inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
+
+// Reads the rest of the body and closes it. A body longer than `limit`
+// fails with "answer too large" and is not read further.
+Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
+
+class Doer {
+ public:
+  virtual ~Doer() = default;
+  // Sends the request and returns once the answer's head has arrived.
+  virtual Result<Response> Do(Request& req) = 0;
+};
+
+}  // namespace tavro::http

@@ -1,0 +1,245 @@
+#include "json/json_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include <simdjson.h>
+
+#include "base/ascii.h"
+#include "base/utf8_rune.h"
+#include "json/simdjson_lib.h"
+
+namespace tavro::json {
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+dom::element ElementOf(const Node& n) {
+  dom::element e;
+  n.CopyTo(e);
+  return e;
+}
+
+using ascii::IsDigit;
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the "\uXXXX" escape at `i`, or -1.
+long EscapedUnit(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    int h = HexValue(s[k]);
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
+  }
+  return unit;
+}
+
+bool IsHighSurrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool FitsInteger(std::string_view token) {
+  std::int64_t i;
+  std::uint64_t u;
+  const char* end = token.data() + token.size();
+  auto r = std::from_chars(token.data(), end, i);
+  if (r.ec == std::errc() && r.ptr == end) return true;
+  r = std::from_chars(token.data(), end, u);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// Rewrites what the parser refuses but the service's runtime reads: integers
+// beyond 64 bits become fractions (read as doubles), and surrogate escapes
+// that do not form a pair become "\ufffd". False when nothing changed.
+bool Relax(std::string_view json, std::string& out) {
+  bool changed = false;
+  out.reserve(json.size() + 16);
+  std::size_t i = 0;
+  while (i < json.size()) {
+    const char c = json[i];
+    if (c == '"') {
+      out += c;
+      ++i;
+      while (i < json.size()) {
+        const char s = json[i];
+        if (s == '"') {
+          out += s;
+          ++i;
+          break;
+        }
+        if (s != '\\' || i + 1 >= json.size()) {
+          out += s;
+          ++i;
+          continue;
+        }
+        long unit = EscapedUnit(json, i);
+        if (unit < 0) {
+          out.append(json, i, 2);
+          i += 2;
+        } else if (IsHighSurrogate(unit) && IsLowSurrogate(EscapedUnit(json, i + 6))) {
+          out.append(json, i, 12);
+          i += 12;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+          out += "\\ufffd";
+          i += 6;
+          changed = true;
+        } else {
+          out.append(json, i, 6);
+          i += 6;
+        }
+      }
+      continue;
+    }
+    if (c == '-' || IsDigit(c)) {
+      std::size_t j = i + 1;
+      bool integer = true;
+      for (; j < json.size(); ++j) {
+        const char t = json[j];
+        if (IsDigit(t)) continue;
+        if (t != '.' && t != 'e' && t != 'E' && t != '+' && t != '-') break;
+        integer = false;
+      }
+      std::string_view token = json.substr(i, j - i);
+      out += token;
+      if (integer && token != "-" && !FitsInteger(token)) {
+        out += ".0";
+        changed = true;
+      }
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return changed;
+}
+
+Node::Kind KindOf(const dom::element& e) {
+  switch (e.type()) {
+    case dom::element_type::ARRAY: return Node::Kind::kArray;
+    case dom::element_type::OBJECT: return Node::Kind::kObject;
+    case dom::element_type::INT64: return Node::Kind::kInt64;
+    case dom::element_type::UINT64: return Node::Kind::kUint64;
+    case dom::element_type::DOUBLE: return Node::Kind::kDouble;
+    case dom::element_type::STRING: return Node::Kind::kString;
+    case dom::element_type::BOOL: return Node::Kind::kBool;
+    case dom::element_type::NULL_VALUE: break;
+  }
+  return Node::Kind::kNull;
+}
+
+}  // namespace
+
+Node::Node(const dom::element& e) : kind_(KindOf(e)) {
+  static_assert(sizeof(dom::element) == sizeof raw_ && std::is_trivially_copyable_v<dom::element>);
+  std::memcpy(raw_, &e, sizeof raw_);
+}
+
+void Node::CopyTo(dom::element& e) const { std::memcpy(&e, raw_, sizeof raw_); }
+
+bool Node::GetBool() const { return ElementOf(*this).get_bool().value_unsafe(); }
+std::int64_t Node::GetInt64() const { return ElementOf(*this).get_int64().value_unsafe(); }
+std::uint64_t Node::GetUint64() const { return ElementOf(*this).get_uint64().value_unsafe(); }
+double Node::GetDouble() const { return ElementOf(*this).get_double().value_unsafe(); }
+std::string_view Node::GetString() const { return ElementOf(*this).get_string().value_unsafe(); }
+
+bool Node::ForEachElement(FunctionRef<bool(Node)> fn) const {
+  dom::array array = ElementOf(*this).get_array().value_unsafe();
+  for (dom::element e : array)
+    if (!fn(Node(e))) return false;
+  return true;
+}
+
+bool Node::ForEachMember(FunctionRef<bool(std::string_view, Node)> fn) const {
+  dom::object object = ElementOf(*this).get_object().value_unsafe();
+  for (dom::key_value_pair m : object)
+    if (!fn(m.key, Node(m.value))) return false;
+  return true;
+}
+
+std::size_t Node::size() const {
+  dom::element e = ElementOf(*this);
+  if (e.is_array()) return e.get_array().value_unsafe().size();
+  if (e.is_object()) return e.get_object().value_unsafe().size();
+  return 0;
+}
+
+namespace {
+
+// A parser's buffers come to some ten times the text it was sized for, and
+// on fresh memory every page they touch costs a fault, which for answers of
+// megabytes outweighs the parse itself. So each thread keeps the parser of
+// its last document for the next parse, unless it grew beyond what is worth
+// holding on to between answers.
+constexpr std::size_t kKeptParserCapacity = std::size_t{16} << 20;
+thread_local std::unique_ptr<dom::parser> spare_parser;
+
+Result<std::unique_ptr<dom::parser>> ParserFor(std::size_t size) {
+  std::unique_ptr<dom::parser> parser = std::move(spare_parser);
+  if (!parser) parser = std::make_unique<dom::parser>();
+  if (parser->capacity() < size || parser->max_depth() != kMaxDepth) {
+    if (auto err = parser->allocate(std::max<std::size_t>(size, 64), kMaxDepth))
+      return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+  }
+  return parser;
+}
+
+void KeepParser(std::unique_ptr<dom::parser> parser) {
+  if (parser && parser->capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
+}
+
+}  // namespace
+
+struct Document::Impl {
+  std::unique_ptr<dom::parser> parser;
+  dom::element root;
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&& other) noexcept {
+  if (this == &other) return *this;
+  if (impl_) KeepParser(std::move(impl_->parser));
+  impl_ = std::move(other.impl_);
+  return *this;
+}
+Document::~Document() {
+  if (impl_) KeepParser(std::move(impl_->parser));
+}
+
+Node Document::root() const { return Node(impl_->root); }
+
+Result<Document> Parse(std::string_view json) {
+  if (auto loaded = LoadSimdjson(); !loaded) return std::unexpected(loaded.error());
+  auto parser = ParserFor(json.size());
+  if (!parser) return std::unexpected(parser.error());
+  auto impl = std::make_unique<Document::Impl>();
+  impl->parser = std::move(*parser);
+  dom::parser& p = *impl->parser;
+  Document doc(std::move(impl));  // gives the parser back on every way out
+  std::string repaired;
+  if (!simdjson::validate_utf8(json.data(), json.size())) {
+    repaired = ReplaceInvalidUtf8(json);
+    json = repaired;
+  }
+  auto parsed = p.parse(json.data(), json.size());
+  if (parsed.error() == simdjson::NUMBER_ERROR || parsed.error() == simdjson::STRING_ERROR) {
+    std::string relaxed;
+    if (Relax(json, relaxed)) {
+      auto again = p.parse(relaxed.data(), relaxed.size());
+      if (!again.error()) parsed = again;
+    }
+  }
+  if (parsed.error()) return Fail(std::string("json: ") + SimdjsonErrorMessage(parsed.error()));
+  doc.impl_->root = parsed.value_unsafe();
+  return doc;
+}
+
+}  // namespace tavro::json

@@ -1,0 +1,185 @@
+#include "json/raw_json.h"
+
+#include <cstring>
+
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+
+namespace tavro::json {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
+  bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  // Nothing but blanks is left.
+  bool Done() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
+  bool Take(char c) {
+    if (!At(c)) return false;
+    ++pos_;
+    return true;
+  }
+
+  // One complete value starting at the current position.
+  std::string_view Value() {
+    const std::size_t start = pos_;
+    if (At('"')) {
+      SkipString();
+    } else if (At('{') || At('[')) {
+      SkipNested();
+    } else {
+      while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != ',' &&
+             text_[pos_] != '}' && text_[pos_] != ']')
+        ++pos_;
+    }
+    return text_.substr(start, pos_ - start);
+  }
+
+ private:
+  // Past the closing quote of the string that starts here. Long strings are
+  // common (descriptions, results), so the quote is looked for with memchr.
+  void SkipString() {
+    ++pos_;
+    while (pos_ < text_.size()) {
+      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
+      if (!quote) break;
+      const std::size_t at = static_cast<const char*>(quote) - text_.data();
+      std::size_t backslashes = 0;
+      while (at - backslashes > pos_ && text_[at - backslashes - 1] == '\\') ++backslashes;
+      pos_ = at + 1;
+      if (backslashes % 2 == 0) return;
+    }
+    pos_ = text_.size();
+  }
+  void SkipNested() {
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        SkipString();
+        continue;
+      }
+      ++pos_;
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// A member's name: most are plain, and only those with escapes or
+// non-ASCII bytes go through the parser.
+std::optional<std::string> DecodeKey(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  bool plain = true;
+  for (unsigned char c : inner) plain = plain && c >= 0x20 && c < 0x80 && c != '\\' && c != '"';
+  if (plain) return std::string(inner);
+  auto key = Parse(quoted);
+  if (!key || key->root().kind() != Node::Kind::kString) return std::nullopt;
+  return std::string(key->root().GetString());
+}
+
+}  // namespace
+
+Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
+  Scanner s(object);
+  s.SkipBlanks();
+  if (!s.Take('{')) return Fail("not a JSON object");
+  std::vector<RawMember> members;
+  s.SkipBlanks();
+  if (s.Take('}') && s.Done()) return members;
+  do {
+    s.SkipBlanks();
+    auto key = DecodeKey(s.Value());
+    if (!key) return Fail("not a JSON object");
+    s.SkipBlanks();
+    if (!s.Take(':')) return Fail("not a JSON object");
+    s.SkipBlanks();
+    members.push_back({std::move(*key), s.Value()});
+    if (members.back().value.empty()) return Fail("not a JSON object");
+    s.SkipBlanks();
+  } while (s.Take(','));
+  if (!s.Take('}') || !s.Done()) return Fail("not a JSON object");
+  return members;
+}
+
+Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
+  Scanner s(array);
+  s.SkipBlanks();
+  if (!s.Take('[')) return Fail("not a JSON array");
+  std::vector<std::string_view> elements;
+  s.SkipBlanks();
+  if (s.Take(']') && s.Done()) return elements;
+  do {
+    s.SkipBlanks();
+    elements.push_back(s.Value());
+    if (elements.back().empty()) return Fail("not a JSON array");
+    s.SkipBlanks();
+  } while (s.Take(','));
+  if (!s.Take(']') || !s.Done()) return Fail("not a JSON array");
+  return elements;
+}
+
+std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key) {
+  for (const auto& m : members)
+    if (m.key == key) return m.value;
+  return {};
+}
+
+std::optional<Node> FindMember(Node object, std::string_view key) {
+  std::optional<Node> found;
+  object.ForEachMember([&](std::string_view k, Node v) {
+    if (k != key) return true;
+    found = v;
+    return false;
+  });
+  return found;
+}
+
+std::string_view TrimJSON(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string CompactJSON(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        out += text[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (!IsBlank(c)) {
+      out += c;
+      in_string = c == '"';
+    }
+  }
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  AppendQuoted(out, s);
+  return out;
+}
+
+}  // namespace tavro::json

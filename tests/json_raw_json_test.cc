@@ -1,0 +1,50 @@
+// JSON values sliced from their text as sent: members and elements found by
+// their punctuation, whatever the values hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/raw_json.h"
+
+namespace tavro::json {
+namespace {
+
+TEST(RawJson, SlicesMembersAndElementsAsSent) {
+  auto members = ObjectMembers(R"( { "a\u0062" : [1, {"x":"]}"}] , "c":"d\"" ,"e": -1.5e3 } )");
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 3u);
+  EXPECT_EQ((*members)[0].key, "ab");
+  EXPECT_EQ((*members)[0].value, R"([1, {"x":"]}"}])");
+  EXPECT_EQ((*members)[1].value, R"("d\"")");
+  EXPECT_EQ((*members)[2].value, "-1.5e3");
+  auto elements = ArrayElements(R"([ "a,b" , {"c":[1,2]},3 ])");
+  ASSERT_TRUE(elements);
+  EXPECT_EQ(*elements, (std::vector<std::string_view>{R"("a,b")", R"({"c":[1,2]})", "3"}));
+  EXPECT_EQ(CompactJSON("{\n  \"a b\" : [ 1,\t2 ],\n \"c\\\" d\": \"x \"\n}"),
+            R"({"a b":[1,2],"c\" d":"x "})");
+}
+
+// A quote after an even run of backslashes ends the string; after an odd
+// one it is part of it.
+TEST(RawJson, StringsEndingInBackslashes) {
+  auto members = ObjectMembers(R"({"a\\":"x\\","b":"y\\\"}","c\"d":1})");
+  ASSERT_TRUE(members) << members.error().Text();
+  ASSERT_EQ(members->size(), 3u);
+  EXPECT_EQ((*members)[0].key, "a\\");
+  EXPECT_EQ((*members)[0].value, R"("x\\")");
+  EXPECT_EQ((*members)[1].value, R"("y\\\"}")");
+  EXPECT_EQ((*members)[2].key, "c\"d");
+  EXPECT_EQ(MemberValue(*members, "c\"d"), "1");
+  EXPECT_EQ(MemberValue(*members, "none"), "");
+}
+
+TEST(RawJson, RefusesWhatIsNoObjectOrArray) {
+  for (const char* text : {"", "[1]", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":1)", R"({a:1})",
+                           R"({"a\u00":1})", R"({"a":})", R"({"a":1} {})", R"({} x)"})
+    EXPECT_FALSE(ObjectMembers(text)) << text;
+  for (const char* text : {"", "{}", "[1 2]", "[1,", "[,]", "[] 1"}) EXPECT_FALSE(ArrayElements(text)) << text;
+}
+
+}  // namespace
+}  // namespace tavro::json

@@ -1,0 +1,172 @@
+// The editor round trip with fake editors (shell scripts) and the text of a
+// command from its arguments or standard input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text_io.h"
+#include "cmd/tavro/edit_text.h"
+#include "cmd/tavro/env.h"
+#include "tests/support/files.h"
+
+namespace tavro::cmd {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadFile;
+using testing::WriteFile;
+
+TEST(EditorCommand, VisualThenEditorThenVi) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{{"VISUAL", "code --wait"}, {"EDITOR", "vim"}}, {"code", "--wait"}},
+      {{{"VISUAL", ""}, {"EDITOR", "vim"}}, {"vim"}},
+      {{{"EDITOR", "  emacs\t-nw  "}}, {"emacs", "-nw"}},
+      {{}, {"vi"}},
+      {{{"VISUAL", ""}, {"EDITOR", ""}}, {"vi"}},
+      // Blanks alone name no program: the next choice serves.
+      {{{"VISUAL", "   "}, {"EDITOR", "nano"}}, {"nano"}},
+      // No quoting rules: quotes are part of the words.
+      {{{"VISUAL", "\"my editor\" -w"}}, {"\"my", "editor\"", "-w"}},
+  };
+  for (const Case& c : cases) {
+    auto lookup = [&](const std::string& name) -> std::optional<std::string> {
+      auto it = c.env.find(name);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(EditorCommand(lookup), c.want);
+  }
+}
+
+class EditText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tavro-edit-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    tmp_ = dir_ / "tmp";
+    std::filesystem::create_directories(tmp_);
+    old_tmpdir_ = getenv("TMPDIR") ? std::optional<std::string>(getenv("TMPDIR")) : std::nullopt;
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_tmpdir_)
+      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A fake editor: a script that records its arguments and the file's mode,
+  // then runs `body` with the file's path in $f.
+  std::string Editor(const std::string& body) {
+    const std::string path = (dir_ / "editor.sh").string();
+    WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + (dir_ / "args").string() +
+                        "'\nf=\"$1\"; [ -n \"$2\" ] && f=\"$2\"\nstat -c %a \"$f\" > '" +
+                        (dir_ / "mode").string() + "'\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  bool TempDirEmpty() const { return std::filesystem::is_empty(tmp_); }
+
+  std::filesystem::path dir_, tmp_;
+  std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(EditText, GivesBackWhatTheUserSaved) {
+  {
+    auto edited = EditTextWith({Editor("printf 'new\\n' >> \"$f\"")}, "old\n");
+    ASSERT_TRUE(edited) << edited.error().Text();
+    EXPECT_EQ(edited->Text(), "old\nnew\n");
+    EXPECT_EQ(ReadFile((dir_ / "mode").string()), "600\n") << "the text is the user's alone";
+    // The file holds the text until the command is done with it.
+    EXPECT_EQ(ReadFile(edited->Path()), "old\nnew\n");
+  }
+  EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(EditText, AKeptDraftStaysAndIsNamed) {
+  std::string path;
+  {
+    auto edited = EditTextWith({Editor("printf 'mine\\n' > \"$f\"")}, "");
+    ASSERT_TRUE(edited) << edited.error().Text();
+    path = edited->Path();
+    const Error kept = edited->Keep(Error("502 Bad Gateway"));
+    EXPECT_EQ(kept.Text(), "your text is kept in " + path + ": 502 Bad Gateway");
+  }
+  EXPECT_EQ(ReadFile(path), "mine\n");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  // A text held in no file has nothing to name.
+  EXPECT_EQ(Draft("text").Keep(Error("refused")).Text(), "refused");
+}
+
+TEST_F(EditText, FurtherWordsComeBeforeThePath) {
+  auto edited = EditTextWith({Editor("true"), "--wait"}, "same\n");
+  ASSERT_TRUE(edited) << edited.error().Text();
+  EXPECT_EQ(edited->Text(), "same\n") << "an editor that returns at once gives the text back";
+  const std::string args = ReadFile((dir_ / "args").string());
+  EXPECT_TRUE(args.starts_with("--wait\n" + tmp_.string() + "/tavro-")) << args;
+  EXPECT_TRUE(args.ends_with(".md\n")) << args;
+  edited = Fail("done with it");
+  EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(EditText, FailuresChangeNothingAndLeaveNoFile) {
+  auto failed = EditTextWith({Editor("printf 'x' > \"$f\"; exit 3")}, "text");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Text(), "exit status 3");
+  EXPECT_TRUE(TempDirEmpty());
+
+  auto missing = EditTextWith({"no-such-editor-anywhere"}, "text");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Text(),
+            "exec: \"no-such-editor-anywhere\": executable file not found in $PATH");
+  EXPECT_TRUE(TempDirEmpty());
+
+  auto deleted = EditTextWith({Editor("rm \"$f\"")}, "text");
+  ASSERT_FALSE(deleted);
+  EXPECT_NE(deleted.error().Text().find("No such file"), std::string::npos) << deleted.error().Text();
+  EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(EditText, NoTemporaryFolderStartsNoEditor) {
+  setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  auto edited = EditTextWith({Editor("true")}, "text");
+  ASSERT_FALSE(edited);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "args")) << "the editor must not start";
+}
+
+TEST(CommandText, ArgumentsOrStandardInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string want;
+  } cases[] = {
+      {{"-"}, "  all of\nstandard input \n\n", "all of\nstandard input"},
+      {{"a", "-"}, "unread", "a -"},
+      {{}, "unread", ""},
+      {{"  hello ", "world  "}, "", "hello  world"},
+      {{"a", "", "b"}, "", "a  b"},
+  };
+  for (const Case& c : cases) {
+    io::StringReader in(c.input);
+    Env env{.in = &in};
+    auto text = ReadText(env, c.args);
+    ASSERT_TRUE(text) << text.error().Text();
+    EXPECT_EQ(*text, c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tavro::cmd

@@ -1,0 +1,240 @@
+// Every command of the real tavro program against a service whose every
+// text carries escape sequences: ESC and CSI, OSC 52 (which sets the
+// clipboard) ended by BEL, C1 controls, DEL and carriage returns. What is
+// written for people must reach the terminal with none of them; what is
+// written for programs (--json, the answers of `tavro api`) stays the
+// service's data exactly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/utf8_rune.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::RecordedRequest;
+using testing::Reply;
+using testing::WriteFile;
+
+// As JSON escapes it.
+constexpr std::string_view kEscaped =
+    R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f)";
+
+// `text` with every "@@" replaced by the hostile text.
+std::string Hostile(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t mark = text.find("@@", at);
+    out += text.substr(at, mark - at);
+    if (mark == std::string_view::npos) return out;
+    out += kEscaped;
+    at = mark + 2;
+  }
+}
+
+Reply Answer(int status, std::string_view body) { return Reply::Json(status, Hostile(body)); }
+
+// The item's code goes into the addresses of later requests, which the
+// fake service's HTTP server would refuse with control characters in them.
+constexpr std::string_view kItem = R"({"id":1,"code":"WEB-1","title":"@@","projectId":1,
+  "projectCode":"@@","typeName":"@@","stateLabel":"@@","priority":"@@","ownerName":"@@",
+  "due":"2027-03-01","labels":[{"name":"@@"}],"parentCode":"@@",
+  "checklist":{"done":0,"total":1},"description":"- [ ] @@\n@@"})";
+
+constexpr std::string_view kDocument = R"({"openapi":"3.1.0","paths":{
+  "/v1/ws/{ws}/items/{code}":{
+    "get":{"operationId":"items.get","summary":"@@","description":"@@","parameters":[
+      {"name":"ws","in":"path","required":true},
+      {"name":"code","in":"path","required":true,"description":"@@"},
+      {"name":"q@@","in":"query","description":"@@"}]},
+    "patch":{"operationId":"items.update","summary":"@@","requestBody":{"content":{
+      "application/json":{"schema":{"type":"object","required":["t@@"],
+        "properties":{"t@@":{"type":"string","description":"@@"}}}}}}}}}})";
+
+// The service: every text of every answer is hostile.
+Reply Serve(const RecordedRequest& r) {
+  const std::string& p = r.path;
+  const std::string_view m = r.method;
+  const std::string items = "/v1/ws/acme/items/";
+  if (p == "/v1/cli") return Answer(200, R"({"appUrl":"https://app.example/@@"})");
+  if (p == "/v1/cli/token")
+    return Answer(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},
+      "user":{"id":1,"name":"@@","code":"@@"},"workspace":{"id":3,"name":"@@","slug":"acme"}})");
+  if (p == "/v1/system/version") return Answer(200, R"({"name":"@@","version":"@@","runEnv":"@@"})");
+  if (p == "/v1/openapi.json") return Answer(200, kDocument);
+  if (p == "/v1/ws/acme") return Answer(200, R"({"slug":"acme","name":"@@"})");
+  if (p == "/v1/ws/acme/projects")
+    return Answer(200, R"({"projects":[{"id":1,"code":"WEB","name":"@@","status":"@@"},
+      {"id":2,"code":"O@@","name":"@@","status":"active"}]})");
+  if (p == "/v1/ws/acme/projects/1/types")
+    return Answer(200, R"({"types":[{"id":20,"code":"T@@","label":"@@","isActive":true,
+      "initialStateId":200}]})");
+  if (p == "/v1/ws/acme/projects/1/states")
+    return Answer(200, R"({"states":[{"id":200,"name":"done","label":"@@","isInitial":true,
+      "category":"done"}]})");
+  if (p == "/v1/ws/acme/labels" || p == "/v1/ws/acme/projects/1/labels")
+    return Answer(200, R"({"labels":[{"id":30,"name":"@@","isActive":true}]})");
+  if (p == "/v1/ws/acme/members")
+    return Answer(200, R"({"members":[{"userId":1,"userCode":"@@","fullname":"@@",
+      "status":"active"}]})");
+  if (p == "/v1/ws/acme/projects/1/item-templates")
+    return Answer(200, R"({"templates":[{"id":1,"code":"R@@","name":"@@","isActive":true}]})");
+  if (p == "/v1/ws/acme/projects/1/items") return Answer(201, kItem);
+  if (p == "/v1/ws/acme/items/from-text")
+    return Answer(200, R"({"items":[{"title":"@@","typeId":20,"priority":"@@",
+      "due":"2027-03-01"}]})");
+  if (p == "/v1/ws/acme/items/query") {
+    if (r.body.find("bad") != std::string::npos)
+      return Answer(200, R"({"diags":[{"severity":"error","code":"@@","data":{"@@":"@@"},
+        "pos":{"start":1,"end":2}}]})");
+    return Answer(200, R"({"total":5,"items":[{"code":"@@","stateName":"@@","priority":"@@",
+      "ownerName":"@@","title":"@@"}]})");
+  }
+  if (p == "/v1/ws/acme/inbox") return Answer(201, R"({"id":9,"title":"@@","source":"cli"})");
+  if (p == "/v1/ws/acme/links")
+    return Answer(200, R"({"created":true,"link":{"id":1,"url":"https://x.example/@@",
+      "tags":["@@","@@"],"title":"@@"}})");
+  if (p.starts_with(items) && p.ends_with("/comments")) {
+    if (m == "POST")
+      return Answer(422, R"({"code":"@@","message":"@@","data":{"@@":"@@","n":"@@"}})");
+    return Answer(200, R"({"comments":[{"authorName":"@@","createdAt":"2024-01-15T03:30:00Z",
+      "body":"@@\n@@"}]})");
+  }
+  if (p.starts_with(items)) return Answer(200, kItem);
+  return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
+}
+
+// What in `text` could act on a terminal: a control character other than
+// line end and tab, DEL, a C1 control, or a byte that is not UTF-8.
+std::string Unsafe(std::string_view text) {
+  std::string found;
+  ForEachRune(text, [&](Rune r, std::size_t at) {
+    const char32_t c = r.value;
+    const bool bad_byte = r.size == 1 && c == kReplacementChar;
+    if (found.empty() && (bad_byte || (c < 0x20 && c != '\n' && c != '\t') ||
+                          (c >= 0x7F && c <= 0x9F)))
+      found = "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at);
+  });
+  return found;
+}
+
+class HostileText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-hostile-XXXXXX";
+    home_ = mkdtemp(pattern);
+    // No browser can be started: addresses are printed instead.
+    WriteFile(home_ / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
+    fs::permissions(home_ / "bin" / "xdg-open", fs::perms::owner_all);
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"TAVRO_TOKEN", "tok-1"},
+            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
+            {"GIT_CEILING_DIRECTORIES", home_.string()},
+            {"LANG", "C.UTF-8"}};
+    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
+              "server = \"" + service_.URL() + "/v1\"\n");
+    service_.Fallback(Serve);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  Outcome Run(std::vector<std::string> args, const std::string& input = "") {
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = env_,
+                                .input = input,
+                                .cwd = home_,
+                                .scratch = home_});
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  testing::FakeService service_;
+};
+
+TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
+  struct Case {
+    std::vector<std::string> args;
+    int status = 0;
+    std::string input;
+    // Writes a text of the service (the others write only codes and counts).
+    bool shows_text = true;
+  };
+  // In order: the sign-in saves the hostile names that later commands show.
+  const Case cases[] = {
+      {{"login", "--no-browser"}, 0, "the-code\n"},
+      {{"whoami"}},
+      {{"ws", "ls"}},
+      {{"ws", "use", "acme"}},
+      {{"project", "ls"}},
+      {{"project", "use", "web"}},
+      {{"project", "use", "nope"}, 1},
+      {{"project", "use", "--generate-shell-completion"}},
+      {{"version"}},
+      {{"ls"}},
+      {{"ls", "bad"}, 1},
+      {{"show", "WEB-1"}},
+      {{"open", "WEB-1"}},
+      {{"new", "A", "title"}},
+      {{"new", "A", "title", "-t", "nope"}, 1},
+      {{"new", "--ai", "--yes", "a", "text"}},
+      {{"add", "a", "note"}},
+      {{"templates"}},
+      {{"edit", "WEB-1", "--title", "x"}},
+      {{"mv", "WEB-1", "done"}},
+      {{"mv", "WEB-1", "nope"}, 1},
+      {{"assign", "WEB-1", "me"}},
+      {{"comment", "WEB-1", "looks", "good"}, 1},
+      {{"link", "https://x.example/"}},
+      {{"check", "WEB-1", "1"}, 0, "", false},
+      {{"branch", "--print", "WEB-1"}, 0, "", false},
+      {{"api"}},
+      {{"api", "items.update", "--describe"}},
+      {{"api", "items.get", "--describe"}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    Outcome o = Run(c.args, c.input);
+    EXPECT_EQ(o.status, c.status) << line << o.err;
+    EXPECT_EQ(Unsafe(o.out), "") << line << o.out;
+    EXPECT_EQ(Unsafe(o.err), "") << line << o.err;
+    // The hostile text was shown, neutralised.
+    if (c.shows_text) {
+      EXPECT_NE((o.out + o.err).find("\uFFFD"), std::string::npos) << line << o.out << o.err;
+    }
+  }
+}
+
+TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
+  ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
+  // The writer escapes what JSON must and keeps the rest as the service
+  // sent it, C1 controls and DEL included.
+  const std::string sent = "\\u001b[2J\\u001b]52;c;aGk=\\u0007\u009b31m\\r\u0085x\x7f";
+  for (std::vector<std::string> args : {std::vector<std::string>{"--json", "show", "WEB-1"},
+                                        {"--json", "ls"},
+                                        {"--json", "api"},
+                                        {"--json", "api", "items.get", "--describe"}}) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << args.back() << o.err;
+    EXPECT_NE(o.out.find(sent), std::string::npos) << args.back() << o.out;
+    EXPECT_EQ(o.out.find("\uFFFD"), std::string::npos) << args.back() << o.out;
+  }
+  // An answer of `tavro api` is shown as the service wrote it.
+  Outcome answer = Run({"api", "items.get", "code=WEB-1"});
+  EXPECT_EQ(answer.status, 0) << answer.err;
+  EXPECT_NE(answer.out.find(kEscaped), std::string::npos) << answer.out;
+}
+
+}  // namespace
+}  // namespace tavro

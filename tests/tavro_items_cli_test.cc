@@ -1,0 +1,179 @@
+// ls, show, open and branch of the real tavro program against the fake
+// service, with a private HOME, a fake browser opener and real git.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Reply;
+
+using testing::Outcome;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class ItemsCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-items-XXXXXX";
+    home_ = mkdtemp(pattern);
+    fs::create_directories(home_ / "bin");
+    fs::create_directories(home_ / "work");
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"TAVRO_TOKEN", "tok-1"},
+            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
+            {"GIT_CEILING_DIRECTORIES", home_.string()},
+            {"LANG", "C.UTF-8"},
+            {"TZ", "America/New_York"}};
+    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
+              "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
+              "[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\ntoken_id = 7\n"
+              "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n");
+    service_.On("GET", "/v1/ws/acme/projects",
+                Reply::Json(200, R"({"projects":[{"code":"WEB","id":1},{"code":"OPS","id":2}]})"));
+    service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
+      "title":"Çalışma alanı seçimi düzelt","projectCode":"WEB","typeName":"Task",
+      "stateLabel":"Todo","priority":"low","description":"  One\n\ttwo  "})"));
+    service_.On("GET", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(200, R"({"comments":[
+      {"authorName":"Bob","createdAt":"2024-01-15T03:30:00+01:00","body":"ok"},
+      {"authorName":"Eve","deleted":true,"body":"x"}]})"));
+    service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  Outcome Run(std::vector<std::string> args, const fs::path& dir = {}) {
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = env_,
+                                .cwd = dir.empty() ? home_ / "work" : dir,
+                                .scratch = home_});
+  }
+
+  void Git(const std::string& words) {
+    ASSERT_EQ(std::system(("cd " + (home_ / "work").string() +
+                           " && git -c user.name=T -c user.email=t@example.com " + words +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0)
+        << words;
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  testing::FakeService service_;
+};
+
+TEST_F(ItemsCli, ShowInTheLocalZone) {
+  Outcome o = Run({"show", "web-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "WEB-12  Çalışma alanı seçimi düzelt\n"
+            "  Project   WEB\n  Type      Task\n  State     Todo\n  Priority  low\n"
+            "\n  One\n  \ttwo\n"
+            "\n\u2014 Bob, 2024-01-14 21:30\n  ok\n");
+}
+
+// Output that cannot be written fails the command instead of passing for
+// a success.
+TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
+  for (const std::string words : {"show WEB-12", "ls", "--json ls", "--json show WEB-12"}) {
+    std::string line = "cd " + (home_ / "work").string() + " && env -i";
+    for (const auto& [name, value] : env_) line += " " + name + "='" + value + "'";
+    line += " " + std::string(TAVRO_BUILD_DIR) + "/tavro " + words + " >/dev/full 2>" +
+            (home_ / "err").string();
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << words;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << words;
+    EXPECT_EQ(ReadFile(home_ / "err"), "error: write error\n") << words;
+  }
+}
+
+TEST_F(ItemsCli, ShowJsonRoundTrip) {
+  Outcome o = Run({"--json", "item", "show", "WEB-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  ASSERT_TRUE(o.out.starts_with(R"({"comments":[{)")) << o.out;
+  EXPECT_NE(o.out.find(R"("createdAt":"2024-01-15T03:30:00+01:00","deleted":false)"),
+            std::string::npos);
+  EXPECT_NE(o.out.find(R"("description":"  One\n\ttwo  ")"), std::string::npos);
+}
+
+TEST_F(ItemsCli, LsLimitsAndDiagnostics) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":7,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
+  Outcome o = Run({"item", "list", "--limit", "1", "-p", "ops", "owner:@me", "-category:done"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "CODE   STATE  PRIORITY  OWNER  TITLE\n"
+            "WEB-1  Todo   urgent           A\n"
+            "1 of 7 shown (--limit)\n");
+  auto reqs = service_.Requests();
+  EXPECT_NE(reqs.back().body.find(R"("limit":1,"offset":0,"projectId":2,)"
+                                  R"("query":"owner:@me -category:done")"),
+            std::string::npos)
+      << reqs.back().body;
+
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"diags":[
+    {"severity":"error","code":"badField","data":{"field":"foo"},"pos":{"start":6,"end":11}}]})"));
+  o = Run({"ls", "--", "-bad:1"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "error: TQL 6:11 badField map[field:foo]\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
+  const fs::path opener = home_ / "bin" / "xdg-open";
+  WriteFile(opener, "#!/bin/sh\necho \"$1\" > " + (home_ / "opened").string() + "\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  Outcome o = Run({"open", "web-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  for (int i = 0; i < 100 && ReadFile(home_ / "opened").empty(); ++i) usleep(20000);
+  EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
+}
+
+TEST_F(ItemsCli, BranchInARealRepository) {
+  Outcome o = Run({"branch", "--print", "web-12"});
+  EXPECT_EQ(o.out, "web-12-calisma-alani-secimi-duzelt\n");
+
+  o = Run({"branch", "web-12"});  // outside a working copy
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 128\n");
+
+  Git("init -q -b main");
+  Git("commit -q --allow-empty -m start");
+  o = Run({"branch", "web-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "on branch web-12-calisma-alani-secimi-duzelt\n");
+  Git("switch -q main");
+  o = Run({"branch", "WEB-12"});  // the branch exists now
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "on branch web-12-calisma-alani-secimi-duzelt\n");
+
+  // On the item's branch the code can be left out.
+  o = Run({"show"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(o.out.starts_with("WEB-12  ")) << o.out;
+}
+
+}  // namespace
+}  // namespace tavro

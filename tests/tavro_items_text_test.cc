@@ -1,0 +1,181 @@
+// The texts that ls and show lay out: query diagnostics, the listing, the
+// item's fields and notes, local times, and text from the service made safe
+// for the terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "base/text_io.h"
+#include "cmd/tavro/item/items.h"
+#include "cmd/tavro/safe_text.h"
+#include "i18n/i18n.h"
+#include "json/json_record.h"
+#include "work/local_time.h"
+
+namespace tavro::cmd {
+namespace {
+
+template <class T>
+std::vector<T> DecodedList(std::string_view json) {
+  json::List<T> list;
+  auto st = json::Decode(json, list);
+  EXPECT_TRUE(st) << st.error().Text();
+  return list.items();
+}
+
+template <class T>
+T Decoded(std::string_view json) {
+  T value{};
+  auto st = json::Decode(json, value);
+  EXPECT_TRUE(st) << st.error().Text();
+  return value;
+}
+
+class ItemsTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { i18n::Use("en"); }
+};
+
+TEST_F(ItemsTextTest, QueryErrorFromTheFirstErrorDiagnostic) {
+  const struct {
+    const char* diags;
+    const char* error;  // nullptr: no failure
+  } cases[] = {
+      {R"([])", nullptr},
+      {R"([{"severity":"warning","code":"w","pos":{"start":1,"end":2}}])", nullptr},
+      {R"([{"severity":"Error","code":"w","pos":{"start":1,"end":2}}])", nullptr},
+      {R"([{"severity":"error","code":"badField","pos":{"start":6,"end":11}}])",
+       "TQL 6:11 badField "},
+      {R"([{"severity":"error","code":"badField","data":{"field":"foo"},"pos":{"start":6,"end":11}}])",
+       "TQL 6:11 badField map[field:foo]"},
+      {R"([{"severity":"warning","code":"w","pos":{"start":0,"end":1}},
+          {"severity":"error","code":"a","data":{"z":"1","b":"2"},"pos":{"start":2,"end":3}},
+          {"severity":"error","code":"second","pos":{"start":4,"end":5}}])",
+       "TQL 2:3 a map[b:2 z:1]"},
+      {R"([{"severity":"error","code":"x\u001b[2J","pos":{"start":0,"end":0}}])",
+       "TQL 0:0 x\uFFFD[2J "},
+  };
+  for (const auto& c : cases) {
+    auto diags = Decoded<json::List<api::Diag>>(c.diags);
+    auto err = QueryError(diags);
+    if (!c.error) {
+      EXPECT_FALSE(err) << c.diags;
+    } else {
+      ASSERT_TRUE(err) << c.diags;
+      EXPECT_EQ(err->Text(), c.error);
+    }
+  }
+}
+
+TEST_F(ItemsTextTest, ItemTableRows) {
+  auto rows = DecodedList<api::ItemRow>(R"([
+    {"code":"ABC-1","stateName":"Todo","priority":"high","ownerName":"Ada","title":"First"},
+    {"code":"ABC-2","stateName":"Done","priority":"odd","title":"Tab\there\nand line"}])");
+  EXPECT_EQ(ItemTable(rows),
+            "CODE\tSTATE\tPRIORITY\tOWNER\tTITLE\n"
+            "ABC-1\tTodo\thigh\tAda\tFirst\n"
+            "ABC-2\tDone\tpriority.odd\t\tTab here and line\n");
+}
+
+TEST_F(ItemsTextTest, FieldsOnlyWhenThere) {
+  auto bare = Decoded<api::Item>(
+      R"({"code":"ABC-1","projectCode":"ABC","typeName":"Task","stateLabel":"Todo","priority":"none",
+          "ownerName":"","checklist":{"done":0,"total":0}})");
+  EXPECT_EQ(ItemFields(bare),
+            "  Project\tABC\n  Type\tTask\n  State\tTodo\n  Priority\tnone\n");
+  EXPECT_EQ(ItemNotes(bare, {}), "") << "no empty line without a description";
+
+  auto full = Decoded<api::Item>(
+      R"({"code":"ABC-1","priority":"urgent","ownerName":"Ada","due":"2024-03-09",
+          "labels":[{"name":"ui"},{"name":"bug"}],"parentCode":"ABC-0",
+          "checklist":{"done":1,"total":3}})");
+  EXPECT_EQ(ItemFields(full),
+            "  Priority\turgent\n  Owner\tAda\n  Due\t2024-03-09\n  Labels\tui, bug\n"
+            "  Parent\tABC-0\n  Checklist\t1/3\n");
+}
+
+TEST_F(ItemsTextTest, NotesIndentDescriptionAndLiveComments) {
+  ::setenv("TZ", "Asia/Kolkata", 1);
+  ::tzset();
+  auto item = Decoded<api::Item>(R"({"description":"\n  Line one\r\n\tLine two\u001b]0;x\u0007\n\n"})");
+  auto comments = DecodedList<api::Comment>(R"([
+    {"authorName":"Ada","createdAt":"2024-03-09T23:45:10Z","body":"one\ntwo\nthree"},
+    {"authorName":"Gone","deleted":true,"body":"hidden"},
+    {"authorName":"Bob","body":" x "}])");
+  EXPECT_EQ(ItemNotes(item, comments),
+            "\n  Line one\n  \tLine two\uFFFD]0;x\uFFFD\n"
+            "\n\u2014 Ada, 2024-03-10 05:15\n  one\n  two\n  three\n"
+            "\n\u2014 Bob, \n  x\n");
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST_F(ItemsTextTest, LocalMinuteHonoursTheOffsetOfTheTime) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_EQ(work::LocalMinute(DateTime{2024, 1, 1, 1, 30, 59, 0, 2 * 3600}), "2023-12-31 23:30");
+  EXPECT_EQ(work::LocalMinute(DateTime{2024, 2, 29, 12, 0, 0, 0, 0}), "2024-02-29 12:00");
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(SafeTextTest, ControlCharacters) {
+  EXPECT_EQ(SafeLine("a\tb\r\nc\x1b[31m\x7f\u0085d"), "a b c\uFFFD[31m\uFFFD\uFFFDd");
+  EXPECT_EQ(SafeText("a\tb\r\nc\rd\x1b"), "a\tb\nc d\uFFFD");
+  EXPECT_EQ(SafeLine("bad\xff"), "bad\uFFFD");
+}
+
+// ESC, CSI, OSC 52 ending in BEL, C1 (as a character and as a lone byte),
+// carriage returns alone and before a line end, a cut rune at the very end.
+const std::string kHostile =
+    "Ad\u00e9\x1b[2J\x1b]52;c;aGk=\x07 \u20ac\U0001F600\r\nx\ry\x9b\u009b\u0085\xff\t\xe2\x82";
+
+TEST(SafeWriterTest, WritesTextAsSafeTextHasIt) {
+  EXPECT_EQ(SafeText(kHostile),
+            "Ad\u00e9\uFFFD[2J\uFFFD]52;c;aGk=\uFFFD \u20ac\U0001F600\nx y"
+            "\uFFFD\uFFFD\uFFFD\uFFFD\t\uFFFD\uFFFD");
+  // However the text is cut into writes, it comes out as its whole would.
+  for (std::size_t i = 0; i <= kHostile.size(); ++i) {
+    for (std::size_t j = i; j <= kHostile.size(); ++j) {
+      io::StringWriter sink;
+      SafeWriter out(sink);
+      out << kHostile.substr(0, i) << kHostile.substr(i, j - i) << kHostile.substr(j);
+      ASSERT_TRUE(out.Flush());
+      ASSERT_EQ(sink.str(), SafeText(kHostile)) << i << " " << j;
+    }
+  }
+}
+
+TEST(SafeWriterTest, DataForProgramsPassesUnchanged) {
+  io::StringWriter sink;
+  SafeWriter out(sink);
+  out << "a\x1b";
+  out.Verbatim() << kHostile;
+  out << "\x1b";
+  ASSERT_TRUE(out.Flush());
+  EXPECT_EQ(sink.str(), "a\uFFFD" + kHostile + "\uFFFD");
+}
+
+TEST(SafeWriterTest, FailsWhenTheStreamBehindFails) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full";
+  {
+    io::FdWriter full(fd);
+    SafeWriter out(full);
+    out << "text";
+    auto flushed = out.Flush();
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error().Text(), "write: No space left on device");
+    EXPECT_TRUE(out.Failed());
+    out.Verbatim() << "more";
+    EXPECT_FALSE(out.Flush());
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tavro::cmd
