@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ Status Run(const Context& ctx, RunOptions opts) {
     }
     if (opts.Once) {
       Line(out, "no run waits");
+      if (!claim)
+        return Fail(Error("claim: " + claim.error().Text(), std::make_shared<ClaimFailed>()));
       return {};
     }
     const bool ended = opts.Wait ? opts.Wait(ctx, interval) : ctx.WaitFor(interval);

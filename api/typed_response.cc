@@ -14,6 +14,13 @@ std::string TypedResponse::ContentType() const {
   return v ? std::string(*v) : std::string();
 }
 
+::tavro::Error DecodeFailure(const TypedResponse& r, const ::tavro::Error& cause) {
+  auto answer = std::make_shared<UndecodedAnswer>();
+  answer->Status = r.StatusCode();
+  answer->Body = r.Body;
+  return ::tavro::Error(cause.Text(), std::move(answer));
+}
+
 bool IsJSONAnswer(const TypedResponse& r) {
   return r.ContentType().find("json") != std::string::npos;
 }

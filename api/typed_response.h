@@ -44,13 +44,25 @@ DecodeCase<T> Case(int code, std::optional<T>& field) {
   return {code, &field};
 }
 
+// The detail of a typed answer's decoding failure: the status and body of
+// the answer it failed on. The call is still failed (its record cannot be
+// trusted), but whoever judges it can tell the service's own error answer
+// from a broken success.
+struct UndecodedAnswer : ErrorDetail {
+  int Status = 0;
+  std::string Body;
+};
+
+// `cause`, the decoding failure of `r`, carrying r's status and body.
+::tavro::Error DecodeFailure(const TypedResponse& r, const ::tavro::Error& cause);
+
 // True when the first Content-Type value holds "json"; deliberately case-
 // sensitive, as the service's clients have always tested it.
 bool IsJSONAnswer(const TypedResponse& r);
 
 // Decodes the body into the field of the first case whose status matches,
 // when the answer is JSON. No matching case is no error; a body that does not
-// decode is, and leaves every field empty.
+// decode is (an UndecodedAnswer), and leaves every field empty.
 template <class... T>
 ::tavro::Status DecodeFirstCase(const TypedResponse& r, DecodeCase<T>... cases) {
   if (!IsJSONAnswer(r)) return {};
@@ -62,7 +74,9 @@ template <class... T>
     matched = true;
     auto& field = c.field->emplace();
     result = ::tavro::json::Decode(r.Body, field);
-    if (!result) c.field->reset();
+    if (result) return;
+    c.field->reset();
+    result = std::unexpected(DecodeFailure(r, result.error()));
   };
   (try_case(cases), ...);
   return result;

@@ -86,4 +86,11 @@ tavro::Error ErrorFromAnswer(int status, std::string_view body) {
   return std::unexpected(ErrorFromAnswer(status, answer.Body));
 }
 
+::tavro::Status CheckFailure(const tavro::Error& err) {
+  const auto* undecoded = err.As<api::UndecodedAnswer>();
+  if (undecoded && !IsSuccess(undecoded->Status))
+    return std::unexpected(ErrorFromAnswer(undecoded->Status, undecoded->Body));
+  return std::unexpected(err);
+}
+
 }  // namespace tavro::client

@@ -43,12 +43,17 @@ tavro::Error ErrorFromAnswer(int status, std::string_view body);
 // the service error decoded from the answer's body.
 ::tavro::Status Check(const api::TypedResponse& answer);
 
-// As above for a typed call's result; a transport or decoding failure of
-// the call comes back unchanged.
+// A typed call that failed: an answer outside 2xx whose body did not fit
+// the typed error record is still the service error, read from that body;
+// every other failure (transport, time-out, a success that did not decode)
+// comes back unchanged.
+::tavro::Status CheckFailure(const tavro::Error& err);
+
+// As above for a typed call's result.
 template <class R>
   requires(std::derived_from<R, api::TypedResponse>)
 ::tavro::Status Check(const Result<R>& answer) {
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return CheckFailure(answer.error());
   return Check(static_cast<const api::TypedResponse&>(*answer));
 }
 

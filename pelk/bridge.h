@@ -33,8 +33,9 @@ inline constexpr std::chrono::seconds kSetupTimeout{30};
 // Lists the remote tools once, then serves them on `in` and `out` until the
 // local client closes its input (a clean end) or `ctx` ends; every tool call
 // is forwarded to the remote server, and a cancelled one is cancelled there
-// too. The remote session is closed on every way out; the streams are never
-// closed.
+// too. Calls still under way when the input ends have Server::kEndGrace to
+// be answered. The remote session is closed on every way out; the streams
+// are never closed.
 Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts);
 
 }  // namespace tavro::mcp

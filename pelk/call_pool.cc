@@ -1,5 +1,6 @@
 #include "pelk/call_pool.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "json/json_reader.h"
@@ -64,6 +65,7 @@ void CallPool::Cancel(std::string_view id) {
     call->dropped = true;
     std::erase(waiting_, call);
   }
+  settled_.notify_all();
   call->cancel.cancel();
 }
 
@@ -83,10 +85,24 @@ void CallPool::Work() {
     if (call->dropped) continue;
     if (auto open = open_.find(IdKey(call->id)); open != open_.end() && open->second == call)
       open_.erase(open);
+    ++answering_;
     lock.unlock();
     Send(answer);
     lock.lock();
+    --answering_;
+    settled_.notify_all();
   }
+}
+
+void CallPool::Settle(Clock::duration grace) {
+  auto until = Clock::now() + grace;
+  if (auto deadline = ctx_.Deadline()) until = std::min(until, *deadline);
+  auto woken = ctx_.OnCancel([this] {
+    std::lock_guard lock(mu_);
+    settled_.notify_all();
+  });
+  std::unique_lock lock(mu_);
+  settled_.wait_until(lock, until, [this] { return Settled() || ctx_.Done() || !Written(); });
 }
 
 void CallPool::Stop(const std::function<void()>& before_cancel) {

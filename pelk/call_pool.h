@@ -46,6 +46,11 @@ class CallPool {
   // answered. An unknown id is ignored.
   void Cancel(std::string_view id);
 
+  // Waits until every call started has been answered or cancelled by the
+  // client, at most `grace`; sooner when the pool's context ends or an
+  // answer cannot be written. Calls go on running and answering meanwhile.
+  void Settle(Clock::duration grace);
+
   // Ends serving: no answer is written any more, waiting calls are dropped,
   // `before_cancel` runs, then running calls are cancelled and awaited.
   void Stop(const std::function<void()>& before_cancel);
@@ -59,6 +64,8 @@ class CallPool {
   };
 
   void Work();
+  // True when no call is left to answer; under mu_.
+  bool Settled() const { return open_.empty() && answering_ == 0; }
 
   Context ctx_;
   io::Writer& out_;
@@ -67,11 +74,15 @@ class CallPool {
 
   mutable std::mutex mu_;
   std::condition_variable wake_;
+  // Told when a call has been answered or dropped, for Settle.
+  std::condition_variable settled_;
   std::deque<std::shared_ptr<Call>> waiting_;
   // Waiting and running calls by the key of their ids.
   std::map<std::string, std::shared_ptr<Call>, std::less<>> open_;
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
+  // Calls whose answer is made and not yet written.
+  std::size_t answering_ = 0;
   bool stopping_ = false;
 
   // Lines go out whole and one at a time; after Stop, none.

@@ -159,6 +159,13 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
       calls.Send(*answer);
     }
   }
+  // A client may close its input right after its last request and still
+  // want the answer (a pipe does just that): the calls already read get a
+  // short grace before those still running are cut short.
+  if (ended) {
+    calls.Settle(kEndGrace);
+    if (auto err = ctx.Err()) ended = Fail(*err);
+  }
   calls.Stop(on_end_);
   if (!ended) return ended;
   return calls.Written();

@@ -4,6 +4,7 @@
 // other request is answered as it is read.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -52,9 +53,15 @@ class Server {
   // cancelled (their answers are dropped in any case).
   void OnEnd(std::function<void()> fn) { on_end_ = std::move(fn); }
 
+  // How long the calls already read may still answer once the input has
+  // ended.
+  static constexpr std::chrono::seconds kEndGrace{2};
+
   // Answers each line of `in` on `out` until `in` ends (a clean end) or
   // `ctx` does. A "notifications/cancelled" stops the call it names, which
-  // is then not answered. The streams are left open.
+  // is then not answered. When `in` ends, the calls already read are still
+  // answered if they end within kEndGrace; then those still running are
+  // cancelled, after the end hook. The streams are left open.
   Status Run(const Context& ctx, io::Reader& in, io::Writer& out);
 
  private:

@@ -66,12 +66,18 @@ class AgentRunner : public testing::AgentRunsTest {
                       .Host = "box-1"};
   }
 
-  // Runs until the runner stops; its progress lines.
-  std::string RunWith(RunOptions opts, const Context& ctx = Context::Background()) {
+  // Runs until the runner stops; its progress lines. What it returned goes
+  // to `ended` when given, and must be success when not.
+  std::string RunWith(RunOptions opts, const Context& ctx = Context::Background(),
+                      Status* ended = nullptr) {
     io::StringWriter out;
     opts.Out = &out;
     auto st = agent::Run(ctx, std::move(opts));
-    EXPECT_TRUE(st) << st.error().Text();
+    if (ended) {
+      *ended = st;
+    } else {
+      EXPECT_TRUE(st) << st.error().Text();
+    }
     return out.str();
   }
   std::string RunOnce() { return RunWith(Options()); }
@@ -329,6 +335,8 @@ TEST_F(AgentRunner, WhatTheAgentLeftRunningDoesNotHoldUpTheFinish) {
   ::kill(std::stoi(testing::ReadFile(left)), SIGKILL);
 }
 
+// A failed claim is also the runner's error, so that its command can end
+// with a failed status; an empty queue is not.
 TEST_F(AgentRunner, OnceWithoutARunOrWithAFailedClaim) {
   struct Case {
     std::optional<Reply> claim;
@@ -347,7 +355,15 @@ TEST_F(AgentRunner, OnceWithoutARunOrWithAFailedClaim) {
   };
   for (const Case& c : cases) {
     if (c.claim) Queue(*c.claim);
-    EXPECT_EQ(RunOnce(), c.out);
+    Status ended;
+    EXPECT_EQ(RunWith(Options(), Context::Background(), &ended), c.out);
+    if (!c.claim) {
+      EXPECT_TRUE(ended) << ended.error().Text();
+      continue;
+    }
+    ASSERT_FALSE(ended) << c.out;
+    EXPECT_NE(ended.error().As<ClaimFailed>(), nullptr);
+    EXPECT_EQ(ended.error().Text() + "\nno run waits\n", c.out);
   }
 }
 

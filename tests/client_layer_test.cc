@@ -325,6 +325,57 @@ TEST(Check, JudgesRealTypedAnswers) {
   EXPECT_TRUE(Check(c->PmItemWithResponse(Bg(), "acme", "ABC-3")));
 }
 
+// An error answer is the service's error whatever the typed error record
+// could hold: data values of every kind, and bodies the record refuses
+// outright. A success that does not decode stays the decoding failure.
+TEST(Check, ErrorAnswersOfAnyShapeAreTheServiceError) {
+  struct Case {
+    int status;
+    const char* body;
+    const char* text;
+  } cases[] = {
+      {422, R"({"code":"invalid_input","message":"Bad claim","data":{"host":"required","a":1}})",
+       "422 invalid_input: Bad claim\n  a: 1\n  host: required"},
+      {400,
+       R"({"code":"bad","message":"Numbers","data":{"big":1000000,"i":-3,"f":1.5,"tiny":0.000015,)"
+       R"("small":0.0001,"huge":12345678901234567890,"e":2.5E+21,"mid":123456}})",
+       "400 bad: Numbers\n  big: 1e+06\n  e: 2.5e+21\n  f: 1.5\n  huge: 1.2345678901234567e+19\n"
+       "  i: -3\n  mid: 123456\n  small: 0.0001\n  tiny: 1.5e-05"},
+      {409, R"({"code":"conflict","message":"Flags","data":{"yes":true,"no":false,"none":null}})",
+       "409 conflict: Flags\n  no: false\n  none: <nil>\n  yes: true"},
+      {422,
+       R"({"code":"invalid_input","message":"Nested","data":{"l":["a",2,null,[true]],)"
+       R"("o":{"z":1,"B":"x","a":[]},"e":{},"t":"plain"}})",
+       "422 invalid_input: Nested\n  e: map[]\n  l: [a 2 <nil> [true]]\n  o: map[B:x a:[] z:1]\n"
+       "  t: plain"},
+      // Bodies that the typed record refuses for other reasons.
+      {500, R"({"code":"internal","message":"x","timestamp":"2024-05-01 10:00:00"})",
+       "500 internal: x"},
+      {422, R"({"code":5,"message":"m"})", "422 Unprocessable Entity"},
+      {400, "[]", "400 Bad Request"},
+      {404, "", "404 Not Found"},
+      {403, "<html>", "403 Forbidden"},
+  };
+  FakeService svc;
+  auto c = API(svc.URL() + "/v1", "tok");
+  ASSERT_TRUE(c);
+  for (const auto& tc : cases) {
+    svc.Fallback([&](const RecordedRequest&) { return Reply::Json(tc.status, tc.body); });
+    auto st = Check(c->PmItemWithResponse(Bg(), "acme", "ABC-1"));
+    ASSERT_FALSE(st) << tc.body;
+    EXPECT_EQ(st.error().Text(), tc.text);
+    const ServiceError* se = st.error().As<ServiceError>();
+    ASSERT_NE(se, nullptr) << tc.body;
+    EXPECT_EQ(se->Status, tc.status);
+  }
+
+  svc.Fallback([](const RecordedRequest&) { return Reply::Json(200, R"({"id":"12"})"); });
+  auto broken = Check(c->PmItemWithResponse(Bg(), "acme", "ABC-1"));
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().Text().starts_with("json: cannot unmarshal")) << broken.error().Text();
+  EXPECT_EQ(broken.error().As<ServiceError>(), nullptr);
+}
+
 // --- the plain client ----------------------------------------------------
 
 TEST(New, KeepsTheAddressLessTrailingSlashes) {

@@ -5,6 +5,7 @@
 // comes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,8 @@ TEST(McpServing, ACancelledCallIsCancelledAtTheRemoteAndNotAnswered) {
 }
 
 // The client closes its input while a call hangs at a remote that answers
-// nothing more, not even the end of the session: the bridge still ends, at
-// once, without reporting the call as cancelled.
+// nothing more, not even the end of the session: the bridge still ends, once
+// the calls' grace is over, without reporting the call as cancelled.
 TEST(McpServing, TheEndOfInputEndsTheBridgeWhateverTheRemoteDoes) {
   RemoteMcp remote({{McpTool("stall")}});
   remote.stall_delete = true;
@@ -124,12 +125,35 @@ TEST(McpServing, TheEndOfInputEndsTheBridgeWhateverTheRemoteDoes) {
   Handshake(bridge);
   ASSERT_TRUE(bridge.Send(CallLine("1", "stall")));
   ASSERT_TRUE(Eventually([&] { return remote.Posts("tools/call").size() == 1; }));
+  const auto closed = std::chrono::steady_clock::now();
   bridge.CloseInput();
   auto ended = bridge.Ended();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(3));
   ASSERT_TRUE(ended) << "the bridge did not end";
   EXPECT_TRUE(*ended) << ended->error().Text();
   EXPECT_EQ(bridge.Next(), std::nullopt);
   EXPECT_TRUE(Eventually([&] { return remote.Deletes() == 1; }));
+  EXPECT_EQ(remote.Posts("notifications/cancelled").size(), 0u);
+}
+
+// Calls already read when the input ends are still answered when their
+// answers come within the grace; then the session ends.
+TEST(McpServing, CallsReadBeforeTheEndOfInputAreStillAnswered) {
+  RemoteMcp remote({{McpTool("late")}});
+  BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"});
+  Handshake(bridge);
+  std::string calls;
+  const int n = 3;
+  for (int i = 1; i <= n; ++i) calls += (i > 1 ? "\n" : "") + CallLine(std::to_string(i), "late");
+  ASSERT_TRUE(bridge.Send(calls));
+  bridge.CloseInput();
+  auto answers = bridge.Answers(n);
+  ASSERT_EQ(answers.size(), std::size_t(n));
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(answers[std::to_string(i)], Echo(std::to_string(i)));
+  auto ended = bridge.Ended();
+  ASSERT_TRUE(ended) << "the bridge did not end";
+  EXPECT_TRUE(*ended) << ended->error().Text();
+  EXPECT_EQ(remote.Deletes(), 1u);
   EXPECT_EQ(remote.Posts("notifications/cancelled").size(), 0u);
 }
 

@@ -3,11 +3,14 @@
 // calls run beside the reading, a few at once, and can be cancelled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pelk/call_pool.h"
@@ -162,6 +165,7 @@ class WaitingTool {
       cv_.notify_all();
       cv_.wait(lock, [&] { return go_ || ctx.Done(); });
       --running_;
+      cv_.notify_all();
       if (ctx.Done()) {
         ++cancelled_;
         return Fail(*ctx.Err());
@@ -248,6 +252,48 @@ TEST(McpServer, CancelledCallsAreNotAnswered) {
   EXPECT_EQ(run.Next(), std::nullopt);
   EXPECT_EQ(cancelled_at_end, 1);
   EXPECT_EQ(tool.Cancelled(), 2);
+}
+
+// The number of lines in `text`.
+std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// Calls read before the input ended, the queued ones too, are answered when
+// they end within the grace.
+TEST(McpServer, CallsReadBeforeTheEndOfInputAreStillAnswered) {
+  WaitingTool tool;
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"wait","inputSchema":{"type":"object"}})", tool.Handler()));
+  const int calls = Server::kMaxCalls + 2;
+  std::string text;
+  for (int i = 1; i <= calls; ++i) text += Call(i) + "\n";
+  io::StringReader in(text);
+  io::StringWriter out;
+  std::thread let_go([&] {
+    if (!tool.Running(Server::kMaxCalls)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tool.Go();
+  });
+  EXPECT_TRUE(server.Run(Context::Background(), in, out));
+  let_go.join();
+  EXPECT_EQ(Lines(out.str()), std::size_t(calls)) << out.str();
+  EXPECT_EQ(tool.Cancelled(), 0);
+}
+
+// A call that does not end within the grace is cancelled once it is over,
+// and not answered.
+TEST(McpServer, ACallOutlastingTheGraceIsCancelled) {
+  WaitingTool tool;
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"wait","inputSchema":{"type":"object"}})", tool.Handler()));
+  io::StringReader in(Call(1) + "\n");
+  io::StringWriter out;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server.Run(Context::Background(), in, out));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, Server::kEndGrace - std::chrono::milliseconds(100));
+  EXPECT_LT(took, Server::kEndGrace + std::chrono::seconds(1));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(tool.Cancelled(), 1);
 }
 
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {

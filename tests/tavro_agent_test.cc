@@ -1,12 +1,15 @@
 // `tavro agent run` end to end: the real program against the fake service,
 // with fake coding agents first on its search path; interrupts typed on a
 // pseudo-terminal as a user would.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,7 +170,24 @@ class AgentCli : public testing::AgentRunsTest {
   std::map<std::string, std::string> env_;
 };
 
-TEST_F(AgentCli, OnceWithoutARunOrWithAFailedClaimSucceeds) {
+// An address on which nothing listens: a port the system handed out and
+// took back.
+std::string RefusingServer() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v1";
+}
+
+// Only an empty queue ends a single round well: a claim that failed prints
+// the same lines and ends with status 1, so that a scheduler can tell a
+// broken set-up from a quiet queue.
+TEST_F(AgentCli, OnceWithoutARunSucceedsAndWithAFailedClaimFails) {
   Outcome none = Tavro(Args({"--once"}));
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out, "Working for the agent in acme, in .\nno run waits\n");
@@ -177,10 +197,32 @@ TEST_F(AgentCli, OnceWithoutARunOrWithAFailedClaimSucceeds) {
   EXPECT_EQ(claims[0].Header("Authorization").value_or(""), "Bearer agent-key");
   EXPECT_EQ(claims[0].body, "{\"host\":" + json::Quote(HostName()) + "}");
 
-  Queue(Reply::Json(500, R"({"code":"internal","message":"down"})"));
-  Outcome failed = Tavro(Args({"--once"}));
-  EXPECT_EQ(failed.status, 0) << failed.err;
-  EXPECT_EQ(failed.out, "Working for the agent in acme, in .\nclaim: 500 internal: down\nno run waits\n");
+  struct Case {
+    Reply claim;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {Reply::Json(500, R"({"code":"internal","message":"down"})"), "claim: 500 internal: down"},
+      {Reply::Json(401, R"({"code":"unauthorized","message":"bad key"})"),
+       "claim: 401 unauthorized: bad key"},
+      {Reply{.status = 502, .body = "<html>proxy</html>"}, "claim: 502 Bad Gateway"},
+      // Data that is not text still reads as the service's error.
+      {Reply::Json(422, R"({"code":"invalid_input","message":"Bad claim","data":{"host":"required","a":1}})"),
+       "claim: 422 invalid_input: Bad claim\n  a: 1\n  host: required"},
+  };
+  for (const Case& c : cases) {
+    Queue(c.claim);
+    Outcome failed = Tavro(Args({"--once"}));
+    EXPECT_EQ(failed.status, 1) << c.line;
+    EXPECT_EQ(failed.out, "Working for the agent in acme, in .\n" + c.line + "\nno run waits\n");
+    EXPECT_EQ(failed.err, "");
+  }
+
+  Outcome refused = Tavro({"--server", RefusingServer(), "--ws", "acme", "agent", "run", "--once"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.starts_with("Working for the agent in acme, in .\nclaim: ")) << refused.out;
+  EXPECT_TRUE(refused.out.ends_with("\nno run waits\n")) << refused.out;
+  EXPECT_EQ(refused.err, "");
 }
 
 TEST_F(AgentCli, NeedsTheAgentsKeyAndAWorkspace) {

@@ -140,6 +140,33 @@ TEST_F(ItemsCli, LsLimitsAndDiagnostics) {
   EXPECT_EQ(o.out, "");
 }
 
+// An error answer reads as the service's error whatever its data holds,
+// each value in its plain text form, keys in order.
+TEST_F(ItemsCli, ErrorAnswersWithDataOfAnyKind) {
+  service_.On("POST", "/v1/ws/acme/items/query",
+              Reply::Json(422, R"({"code":"invalid_input","message":"Bad query","data":{)"
+                               R"("limit":1000000,"strict":true,"fields":["a","b"],)"
+                               R"("range":{"min":1,"max":0.000015},"hint":null,"why":"too wide"}})"));
+  service_.On("GET", "/v1/ws/acme/items/WEB-12",
+              Reply::Json(404, R"({"code":"not_found","message":"No item","data":{"id":12}})"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"ls"},
+       "error: 422 invalid_input: Bad query\n  fields: [a b]\n  hint: <nil>\n  limit: 1e+06\n"
+       "  range: map[max:1.5e-05 min:1]\n  strict: true\n  why: too wide\n"},
+      {{"show", "WEB-12"}, "error: 404 not_found: No item\n  id: 12\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 1) << c.args[0];
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
 TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   const fs::path opener = home_ / "bin" / "xdg-open";
   WriteFile(opener, "#!/bin/sh\necho \"$1\" > " + (home_ / "opened").string() + "\n");

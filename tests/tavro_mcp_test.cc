@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -151,7 +152,8 @@ TEST_F(TavroMcp, FailsBeforeWritingAnything) {
 }
 
 // The client closes the input while a call hangs at a remote that answers
-// nothing more: the program still ends, and well.
+// nothing more: the program still ends, and well, once the calls' grace is
+// over.
 TEST_F(TavroMcp, EndsWhenTheInputClosesDuringACall) {
   testing::RemoteMcp remote({{testing::McpTool("stall")}});
   remote.stall_delete = true;
@@ -162,8 +164,33 @@ TEST_F(TavroMcp, EndsWhenTheInputClosesDuringACall) {
   ASSERT_TRUE(testing::Eventually([&] { return remote.Posts("tools/call").size() == 1; }))
       << tavro.Err();
   tavro.CloseInput();
-  EXPECT_EQ(tavro.Wait(), 0) << tavro.Err();
+  EXPECT_EQ(tavro.Wait(std::chrono::seconds(3)), 0) << tavro.Err();
   EXPECT_EQ(tavro.ReadLine(), std::nullopt);
+  EXPECT_TRUE(testing::Eventually([&] { return remote.Deletes() == 1; }));
+}
+
+// Requests piped in whole, as `printf ... | tavro mcp` does: the input ends
+// before the call's answer comes, and the answer is still written.
+TEST_F(TavroMcp, AnswersTheCallsReadBeforeTheInputEnded) {
+  testing::RemoteMcp remote({{testing::McpTool("late")}});
+  SignedIn(remote.service.URL() + "/v1");
+  testing::ProgramRun run = Program({"mcp"});
+  run.input =
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":"
+      "\"2025-06-18\"}}\n"
+      "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"late\","
+      "\"arguments\":{\"n\":2}}}\n";
+  Outcome o = testing::RunProgram(run);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  const std::size_t first = o.out.find('\n');
+  ASSERT_NE(first, std::string::npos) << o.out;
+  EXPECT_TRUE(o.out.starts_with(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":)")) << o.out;
+  EXPECT_EQ(o.out.substr(first + 1),
+            R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"n\":2}"}]}})"
+            "\n");
+  EXPECT_EQ(remote.Deletes(), 1u);
 }
 
 }  // namespace

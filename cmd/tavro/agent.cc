@@ -1,6 +1,7 @@
 // `tavro agent run`: this machine works as the runner of a workspace agent,
 // with the agent's own key and the configured server and workspace; no
 // stored sign-in is needed.
+#include <memory>
 #include <string>
 
 #include "agent/interrupt.h"
@@ -38,6 +39,10 @@ Status RunAgent(const Env& env, const Context& ctx, cli::Invocation& inv) {
                                               .Args = inv.StringList("arg"),
                                               .Out = &out,
                                           });
+  // The claim's failure is already on the output; the status tells it apart
+  // from an empty queue.
+  if (!ran && ran.error().As<agent::ClaimFailed>())
+    return Fail(Error(ran.error().Text(), std::make_shared<cli::ExitStatus>(1)));
   if (!ran) return ran;
   // The run in progress has been finished as failed; the caller learns of
   // the interrupt from the status, as from a program that a signal ended.

@@ -119,7 +119,8 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
 
 // The tools: "fail" answers with an error, "gone" breaks off its answer,
 // "sse" answers in an event stream after a notification, "slow" waits for
-// Open, "stall" starts an event stream and sends nothing more, "asks" asks
+// Open, "late" answers after half a second, "stall" starts an event stream
+// and sends nothing more, "asks" asks
 // the client a ping and a question it cannot answer before it answers, and
 // "big" answers with BigText in an event stream. Any other tool answers
 // with its arguments as text.
@@ -150,6 +151,11 @@ Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_v
     std::unique_lock lock(mu_);
     opened_.wait_for(lock, LinePipe::kPatience, [this] { return open_; });
     return Reply::Json(200, mcp::ResultText(id, echo));
+  }
+  if (name == "\"late\"") {
+    Reply r = Reply::Json(200, mcp::ResultText(id, echo));
+    r.delay = std::chrono::milliseconds(500);
+    return r;
   }
   if (name == "\"stall\"")
     return Reply{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}, .stall = true};
