@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -485,6 +486,76 @@ TEST_F(AppView, EscapeSequencesFromTheServiceAreDrawnHarmlessly) {
   }
   const Frame f = Draw();
   EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred!\uFFFD\uFFFDnext");
+}
+
+// A tab in the service's text is drawn as a blank wherever the text is
+// shown, as tavro prints it; the other controls keep their placeholder.
+TEST_F(AppView, ATabInTheServicesTextIsDrawnAsABlank) {
+  auto tabbed = [](const std::string& s) {
+    std::string out = s;
+    out[out.find(' ')] = '\t';
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> steps;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"a title and an owner in a table",
+       [=](AppView& t) {
+         std::vector<ListedItem> rows{Row("ABC-1", 10, tabbed("Fix the login"))};
+         rows[0].OwnerName = tabbed("Bo Berg");
+         rows[0].StateName = tabbed("To do");
+         t.Tables(rows);
+       },
+       {"Fix the login", "Bo Berg", "To do"}},
+      {"a project's name in its title",
+       [=](AppView& t) {
+         t.fake->projects[0].Name = tabbed("Alpha Centauri");
+         t.Items({});
+       },
+       {"ABC · Alpha Centauri"}},
+      {"a card and a state on the board",
+       [=](AppView& t) {
+         std::vector<ListedItem> rows{Row("ABC-1", 10, tabbed("Fix the login"))};
+         rows[0].OwnerName = tabbed("Bo Berg");
+         t.Board({St(10, tabbed("To do"), 1)}, rows);
+       },
+       {"Fix the login", "ABC-1 · Bo Berg", "To do (1)"}},
+      {"an item's title and fields, and a comment's author",
+       [=](AppView& t) {
+         api::Item item = TheItem();
+         item.Title = tabbed("Fix the login");
+         item.StateLabel = tabbed("To do");
+         t.Detail(item, {Said(tabbed("Cem Can"), "ok", std::nullopt)});
+       },
+       {"ABC-1  Fix the login", "State        To do", "Cem Can"}},
+      {"a picker's options",
+       [=](AppView& t) {
+         t.Detail(TheItem(), {});
+         t.model->Update(PickReadyMsg{.kind = PickKind::kOwner,
+                                      .options = {{tabbed("Bo Berg"), "7"}},
+                                      .current = "7",
+                                      .code = "ABC-1"});
+       },
+       {"Bo Berg"}},
+      {"beside another control",
+       [=](AppView& t) { t.Tables({Row("ABC-1", 10, "a\t\x1b" "b")}); },
+       {"a \uFFFDb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.steps(*this);
+    const std::string shown = Dump(Draw().rows);
+    for (const std::string& text : c.shown)
+      EXPECT_NE(shown.find(text), std::string::npos) << text << shown;
+    if (c.name != "beside another control") {
+      EXPECT_EQ(shown.find("\uFFFD"), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace
