@@ -112,6 +112,9 @@ class Model final : public term::Model {
   term::Cmd StartMine();
   term::Cmd StartProjects();
   term::Cmd StartItems();
+  // The items screen as a table of a new list (a project's open items, a
+  // search), loading it; no row of the list before is kept.
+  term::Cmd StartList(std::string title, std::string query, std::string project);
   term::Cmd StartItem(std::string code);
   // The new-item form over a new NewItem preset to `project`, or over the
   // answers of the last creation that failed.

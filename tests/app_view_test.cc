@@ -197,6 +197,58 @@ TEST_F(AppView, EmptyListsAt80x24) {
   EXPECT_EQ(f.StyleOf("No items."), kFaint);
 }
 
+// A search that the service refused shows none of the rows of the list
+// shown before it, whichever that was, so that nothing on the screen passes
+// for what the query found.
+TEST_F(AppView, ARefusedSearchShowsNoRowOfTheListBefore) {
+  const std::vector<ListedItem> rows{Row("ABC-1", 10, "Fix the login"),
+                                     Row("ABC-2", 11, "Second one")};
+  auto search = [](AppView& t, const std::string& q) {
+    t.model->Update(Key("/"));
+    for (char c : q) t.model->Update(Key(std::string(1, c)));
+    t.model->Update(Key("enter"));
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> before;  // brings the list shown before
+  };
+  const Case cases[] = {
+      {"a project's items", [=](AppView& t) { t.Items(rows); }},
+      {"the board",
+       [=](AppView& t) { t.Board({St(10, "To do", 1), St(11, "Doing", 2)}, rows); }},
+      {"the cycle",
+       [=](AppView& t) {
+         t.Items({});
+         api::Cycle cycle;
+         cycle.Number = 7;
+         t.model->Update(CycleMsg{cycle, "ABC"});
+         t.model->Update(ItemsMsg{rows, "cycle:\"cycle 7\"", "ABC"});
+       }},
+      {"another search",
+       [=](AppView& t) {
+         t.Tables({});
+         search(t, "login");
+         t.model->Update(ItemsMsg{rows, "login", ""});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.before(*this);
+    ASSERT_NE(Dump(Draw().rows).find("Second one"), std::string::npos) << Dump(Draw().rows);
+    model->Update(Key("esc"));
+    search(*this, "bad query");
+    model->Update(ErrMsg{.err = Error("TQL 4:9 E_FIELD"), .job = Job::kItems, .query = "bad query"});
+    const Frame f = Draw();
+    EXPECT_EQ(Rows(f.rows.begin() + 1, f.rows.begin() + 4),
+              (Rows{"Search: bad query", "No items.", "error: TQL 4:9 E_FIELD"}))
+        << Dump(f.rows);
+    for (const char* row : {"ABC-1", "ABC-2", "Fix the login", "Second one"})
+      EXPECT_EQ(Dump(f.rows).find(row), std::string::npos) << row << Dump(f.rows);
+  }
+}
+
 TEST_F(AppView, ProjectsAt100x30) {
   Size(100, 30);
   Tables({});

@@ -54,6 +54,24 @@ TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
   Quit();
 }
 
+// A search the service refuses, made after a project's items were shown,
+// shows none of them under its title.
+TEST_F(TuiTmux, ARefusedSearchShowsNoRowOfTheListBefore) {
+  ASSERT_NO_FATAL_FAILURE(OnProject());
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Alpha", false)) << pane_->Screen();
+  pane_->SendKeys("/");
+  ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
+  pane_->SendText("bad query");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("error: TQL 4:9 E_FIELD")) << pane_->Screen();
+  const std::string screen = pane_->Screen();
+  EXPECT_NE(screen.find("Search: bad query"), std::string::npos) << screen;
+  for (const char* row : {"ABC-1", "ABC-2", "Fix the login", "Second one"})
+    EXPECT_EQ(screen.find(row), std::string::npos) << row << "\n" << screen;
+  Quit();
+}
+
 TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
   ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("y");
