@@ -105,6 +105,7 @@ term::Cmd Model::Update(const term::Msg& msg) {
   if (auto* m = msg.As<MineMsg>()) {
     term::Cmd next = jobs.Done(Job::kMine);
     rowsMine = m->rows;
+    mineKnown = true;
     mine.SetRows(ItemRows(rowsMine));
     return next;
   }
@@ -161,6 +162,7 @@ term::Cmd Model::OnError(const ErrMsg& m) {
                      (m.job == Job::kItem && !work::EqualFold(m.code, itemWant));
   if (stale) return next;
   if (m.job == Job::kComment) commentSent.reset();
+  if (m.job == Job::kMine) mineKnown = false;
   if (m.job == Job::kCreate && m.draft) draft = m.draft;
   err = m.err;
   loading = false;

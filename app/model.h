@@ -77,6 +77,10 @@ class Model final : public term::Model {
   std::string itemsQ;      // its query
   std::string itemsP;      // its project; empty for a search
   std::vector<ListedItem> rowsMine;
+  // My work's last load answered, with rows or none: only then may the
+  // screen say that nothing is the user's. Not before the first answer, nor
+  // after a load that failed.
+  bool mineKnown = false;
   std::vector<ListedItem> rowsItems;
   std::vector<api::Project> projList;
   api::Item item;

@@ -32,10 +32,20 @@ term::Block TabBar(int active) {
   return term::JoinHorizontal(term::Align::kStart, tabs);
 }
 
+// The rows; else, once a load has answered, that there are none; else
+// "Loading…" while one runs, and nothing when it failed (the error line
+// says why).
+term::Block MineBody(const Model& m) {
+  if (!m.rowsMine.empty()) return m.mine.View();
+  if (m.mineKnown) return Faint("tui.nothingMine");
+  if (m.jobs.Running(Job::kMine)) return Faint("tui.loading");
+  return {};
+}
+
 term::Block TablesBody(const Model& m) {
   term::Block out = TabBar(m.tab);
   if (m.tab == 1) return out.Append(m.projects.View());
-  return out.Append(m.rowsMine.empty() ? Faint("tui.nothingMine") : m.mine.View());
+  return out.Append(MineBody(m));
 }
 
 term::Block ItemsBody(const Model& m) {

@@ -839,6 +839,39 @@ TEST_F(AppUpdate, AnErrorShowsAndStopsTheLoadingMark) {
   EXPECT_EQ(model->item.Code, "ABC-1");
 }
 
+// What My work knows of its list: only an answer tells that it is empty;
+// before the first one, and after a load that failed, it is not known.
+TEST_F(AppUpdate, MyWorkKnowsItsListOnlyFromAnAnswer) {
+  const ErrMsg mine_failed{.err = Error("401 unauthorized"), .job = Job::kMine};
+  const ErrMsg projects_failed{.err = Error("401 unauthorized"), .job = Job::kProjects};
+  struct Case {
+    std::string name;
+    std::vector<term::Msg> msgs;  // after Init, whose loads do not run
+    bool known;
+    bool running;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"at start", {}, false, true, ""},
+      {"an empty answer", {MineMsg{}}, true, false, ""},
+      {"an answer with rows", {MineMsg{{Row("ABC-1", 10)}}}, true, false, ""},
+      {"a failed load", {mine_failed}, false, false, "401 unauthorized"},
+      {"the projects failed", {MineMsg{}, projects_failed}, true, false, "401 unauthorized"},
+      {"a refresh failed", {MineMsg{}, Key("r"), mine_failed}, false, false, "401 unauthorized"},
+      {"a refresh answered", {mine_failed, Key("r"), MineMsg{}}, true, false, "401 unauthorized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    model->Init();
+    for (const term::Msg& m : c.msgs) model->Update(m);
+    EXPECT_EQ(model->mineKnown, c.known);
+    EXPECT_EQ(model->jobs.Running(Job::kMine), c.running);
+    EXPECT_EQ(Err(), c.err);
+    EXPECT_EQ(model->screen, S::kTables);
+  }
+}
+
 TEST_F(AppUpdate, AShorterListKeepsTheCursorInIt) {
   Started();
   Deliver(Key("down"));

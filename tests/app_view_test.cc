@@ -197,6 +197,72 @@ TEST_F(AppView, EmptyListsAt80x24) {
   EXPECT_EQ(f.StyleOf("No items."), kFaint);
 }
 
+// My work says that nothing is the user's only once a load has said so:
+// "Loading…" while a load runs with nothing known, and nothing but the
+// error line when it failed. The rows below the tab bar down to the help
+// line are compared.
+TEST_F(AppView, MyWorkClaimsNoEmptyListItDoesNotKnow) {
+  const std::string failed = "error: 401 unauthorized: the token has expired";
+  auto fail = [](AppView& t, Job job) {
+    t.model->Update(ErrMsg{.err = Error("401 unauthorized: the token has expired"), .job = job});
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> steps;
+    Rows want;
+  };
+  const Case cases[] = {
+      {"the first load runs", [](AppView& t) { t.model->Init(); }, {"Loading…"}},
+      {"the first load failed",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kMine);
+       },
+       {failed}},
+      {"the projects failed while My work loads",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kProjects);
+       },
+       {"Loading…", failed}},
+      {"a load failed, and the refresh runs",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kMine);
+         t.model->Update(Key("r"));
+       },
+       {"Loading…", failed}},
+      {"the answer holds nothing", [](AppView& t) { t.model->Update(MineMsg{}); },
+       {"Nothing open is yours."}},
+      {"a refresh after it runs",
+       [](AppView& t) {
+         t.model->Update(MineMsg{});
+         t.model->Update(Key("r"));
+       },
+       {"Nothing open is yours."}},
+      {"a refresh after it failed",
+       [&](AppView& t) {
+         t.model->Update(MineMsg{});
+         t.model->Update(Key("r"));
+         fail(t, Job::kMine);
+       },
+       {failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.steps(*this);
+    const Frame f = Draw();
+    ASSERT_GT(f.rows.size(), c.want.size() + 2);
+    EXPECT_EQ(Rows(f.rows.begin() + 2, f.rows.begin() + 2 + c.want.size()), c.want) << Dump(f.rows);
+    EXPECT_EQ(f.rows[2 + c.want.size()].rfind("enter open", 0), 0u) << Dump(f.rows);
+    if (c.want[0] == "Loading…") {
+      EXPECT_EQ(f.StyleOf("Loading…"), kFaint);
+    }
+  }
+}
+
 // A search that the service refused shows none of the rows of the list
 // shown before it, whichever that was, so that nothing on the screen passes
 // for what the query found.
