@@ -104,6 +104,19 @@ TEST_F(TuiTmux, MyWorkClaimsNoEmptyListItDoesNotKnow) {
   Quit();
 }
 
+// A tab in the service's text reaches the terminal as a blank.
+TEST_F(TuiTmux, ATabInAProjectsNameIsDrawnAsABlank) {
+  service_.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
+    {"id":1,"code":"ABC","name":"Alpha\tOne","status":"active"}]})"));
+  ASSERT_NO_FATAL_FAILURE(Started());
+  pane_->SendKeys("Tab");
+  ASSERT_TRUE(pane_->WaitForScreen("Alpha One")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Alpha One")) << pane_->Screen();
+  EXPECT_EQ(pane_->Screen().find("\uFFFD"), std::string::npos) << pane_->Screen();
+  Quit();
+}
+
 TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
   ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("y");
