@@ -13,7 +13,7 @@
 
 namespace tavro::term {
 
-// What stands in for a control character or a bad byte.
+// What stands in for a bad byte or a control character other than a tab.
 inline constexpr char32_t kPlaceholder = 0xFFFD;
 
 // C0 controls, DEL, C1 controls and the line and paragraph separators.

@@ -5,8 +5,8 @@
 // one block of that column, aligned on its own; a line with fewer cells
 // ends the block. Widths are in terminal cells, measured as tavro-tui
 // measures what it draws: a wide character takes two, a combining mark
-// none, and a control character the one cell of the U+FFFD that stands in
-// for it on the way out.
+// none, and a control character the one cell of what stands in for it on
+// the way out.
 //
 // An empty cell before a tab is padded like any other, so a line whose last
 // cells are empty ends in blanks.
