@@ -58,6 +58,21 @@ term::Cmd Model::StartMine() { return jobs.Start(Job::kMine, LoadMine(Env())); }
 term::Cmd Model::StartProjects() { return jobs.Start(Job::kProjects, LoadProjects(Env())); }
 term::Cmd Model::StartItems() { return jobs.Start(Job::kItems, LoadItems(Env(), itemsQ, itemsP)); }
 
+// The rows behind the table go with the list they belong to: kept, they
+// would stand under the new title, and keys would act on them, once its
+// rows failed to come. A new list starts as a table.
+term::Cmd Model::StartList(std::string title, std::string query, std::string project) {
+  itemsFor = std::move(title);
+  itemsDates.clear();
+  itemsQ = std::move(query);
+  itemsP = std::move(project);
+  loading = true;
+  board.reset();
+  rowsItems.clear();
+  items.SetRows({});
+  return StartItems();
+}
+
 term::Cmd Model::StartItem(std::string code) {
   itemWant = code;
   return jobs.Start(Job::kItem, LoadItem(Env(), std::move(code)));
@@ -90,6 +105,7 @@ term::Cmd Model::Update(const term::Msg& msg) {
   if (auto* m = msg.As<MineMsg>()) {
     term::Cmd next = jobs.Done(Job::kMine);
     rowsMine = m->rows;
+    mineKnown = true;
     mine.SetRows(ItemRows(rowsMine));
     return next;
   }
@@ -146,6 +162,7 @@ term::Cmd Model::OnError(const ErrMsg& m) {
                      (m.job == Job::kItem && !work::EqualFold(m.code, itemWant));
   if (stale) return next;
   if (m.job == Job::kComment) commentSent.reset();
+  if (m.job == Job::kMine) mineKnown = false;
   if (m.job == Job::kCreate && m.draft) draft = m.draft;
   err = m.err;
   loading = false;

@@ -77,6 +77,10 @@ class Model final : public term::Model {
   std::string itemsQ;      // its query
   std::string itemsP;      // its project; empty for a search
   std::vector<ListedItem> rowsMine;
+  // My work's last load answered, with rows or none: only then may the
+  // screen say that nothing is the user's. Not before the first answer, nor
+  // after a load that failed.
+  bool mineKnown = false;
   std::vector<ListedItem> rowsItems;
   std::vector<api::Project> projList;
   api::Item item;
@@ -112,6 +116,9 @@ class Model final : public term::Model {
   term::Cmd StartMine();
   term::Cmd StartProjects();
   term::Cmd StartItems();
+  // The items screen as a table of a new list (a project's open items, a
+  // search), loading it; no row of the list before is kept.
+  term::Cmd StartList(std::string title, std::string query, std::string project);
   term::Cmd StartItem(std::string code);
   // The new-item form over a new NewItem preset to `project`, or over the
   // answers of the last creation that failed.

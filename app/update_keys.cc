@@ -62,17 +62,7 @@ term::Cmd Model::TablesKey(const term::KeyMsg& key, const term::Msg& msg) {
       if (i < 0 || i >= static_cast<int>(projList.size())) return {};
       const api::Project& p = projList[i];
       Push(Screen::kItems);
-      itemsFor = p.Code + " · " + p.Name;
-      itemsDates.clear();
-      itemsQ = kOpenQuery;
-      itemsP = p.Code;
-      loading = true;
-      board.reset();
-      // The rows behind the table go with it: no key acts on the last
-      // project's items while this one's are on their way or failed.
-      rowsItems.clear();
-      items.SetRows({});
-      return StartItems();
+      return StartList(p.Code + " · " + p.Name, std::string(kOpenQuery), p.Code);
     }
     const int i = mine.Cursor();
     if (i < 0 || i >= static_cast<int>(rowsMine.size())) return {};
@@ -188,14 +178,9 @@ term::Cmd Model::SearchKey(const term::KeyMsg& key, const term::Msg& msg) {
     std::string q(work::TrimSpace(search.Value()));
     search.Blur();
     screen = Screen::kItems;  // in place of the search: back leads where it was opened
-    itemsFor = i18n::T("tui.searchFor", q);
-    itemsDates.clear();
-    itemsQ = std::move(q);
-    itemsP.clear();
-    loading = true;
     err.reset();
-    board.reset();
-    return StartItems();
+    std::string title = i18n::T("tui.searchFor", q);
+    return StartList(std::move(title), std::move(q), "");
   }
   return search.Update(msg);
 }

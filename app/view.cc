@@ -1,7 +1,8 @@
 // The whole screen, top to bottom: the header, the body of the screen
 // shown, the message line and the help line. Lines are not cut to the
 // window's width here: the renderer clips them, and draws every control
-// character that text from the service holds as a harmless placeholder.
+// character that text from the service holds as one harmless cell (a tab as
+// a blank, any other as a placeholder).
 #include <algorithm>
 #include <array>
 
@@ -31,10 +32,20 @@ term::Block TabBar(int active) {
   return term::JoinHorizontal(term::Align::kStart, tabs);
 }
 
+// The rows; else, once a load has answered, that there are none; else
+// "Loading…" while one runs, and nothing when it failed (the error line
+// says why).
+term::Block MineBody(const Model& m) {
+  if (!m.rowsMine.empty()) return m.mine.View();
+  if (m.mineKnown) return Faint("tui.nothingMine");
+  if (m.jobs.Running(Job::kMine)) return Faint("tui.loading");
+  return {};
+}
+
 term::Block TablesBody(const Model& m) {
   term::Block out = TabBar(m.tab);
   if (m.tab == 1) return out.Append(m.projects.View());
-  return out.Append(m.rowsMine.empty() ? Faint("tui.nothingMine") : m.mine.View());
+  return out.Append(MineBody(m));
 }
 
 term::Block ItemsBody(const Model& m) {

@@ -108,7 +108,7 @@ void CellBuffer::DrawLine(const Line& line, int y) {
       i += static_cast<std::size_t>(rune.size);
       char32_t r = rune.value;
       if (IsFormat(r)) continue;
-      if (IsControl(r)) r = kPlaceholder;
+      if (IsControl(r)) r = ControlStandIn(r);
       const int w = RuneWidth(r);
       if (w == 0) {
         if (x == 0) continue;

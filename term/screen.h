@@ -50,7 +50,7 @@ class CellBuffer {
 
   // Draws `frame` from the top-left corner. Each line is cut at the right
   // edge (a wide character that does not fit leaves a blank), lines below
-  // the last row are dropped, and control characters become placeholders,
+  // the last row are dropped, and control characters become their stand-ins,
   // so nothing drawn can move the cursor or change the terminal's state.
   void Draw(const Block& frame);
 

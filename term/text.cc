@@ -86,7 +86,9 @@ std::string Sanitize(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   ForEachRune(s, [&](Rune r, std::size_t at) {
-    if (IsControl(r.value) || (r.value == kReplacementChar && r.size == 1))
+    if (IsControl(r.value))
+      AppendRune(out, ControlStandIn(r.value));
+    else if (r.value == kReplacementChar && r.size == 1)
       AppendRune(out, kPlaceholder);
     else if (!IsFormat(r.value))
       out.append(s, at, r.size);

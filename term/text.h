@@ -1,7 +1,8 @@
 // Measuring and cutting text as a terminal shows it. Widths are in cells:
 // wide characters take two, combining marks none. Text from the service may
 // hold anything, so every control character counts, and is drawn, as one
-// visible placeholder, and format characters (bidirectional overrides, joiners)
+// cell: a tab, which only spaces words apart, as a blank, and any other as a
+// visible placeholder; format characters (bidirectional overrides, joiners)
 // are dropped: nothing that reaches the screen can move the cursor or change
 // the terminal's state.
 #pragma once
@@ -12,20 +13,23 @@
 
 namespace tavro::term {
 
-// What stands in for a control character or a bad byte.
+// What stands in for a bad byte or a control character other than a tab.
 inline constexpr char32_t kPlaceholder = 0xFFFD;
 
 // C0 controls, DEL, C1 controls and the line and paragraph separators.
 bool IsControl(char32_t r);
+// What is drawn for the control character `r`: a blank for a tab, else the
+// placeholder.
+inline char32_t ControlStandIn(char32_t r) { return r == U'\t' ? U' ' : kPlaceholder; }
 // Invisible format characters, which are left out of what is drawn.
 bool IsFormat(char32_t r);
 // Cells taken by `r` as drawn: 0 for marks and format characters, 2 for wide
-// characters, 1 otherwise (a control character is drawn as the placeholder).
+// characters, 1 otherwise (a control character is drawn as its stand-in).
 int RuneWidth(char32_t r);
 int DisplayWidth(std::string_view s);
 
-// `s` with bad bytes and control characters replaced by the placeholder and
-// format characters removed.
+// `s` with bad bytes replaced by the placeholder, control characters by
+// their stand-ins and format characters removed.
 std::string Sanitize(std::string_view s);
 
 // `s` cut to at most `width` cells, ending in `tail` when it was cut. When

@@ -241,6 +241,55 @@ TEST_F(AppUpdate, AnotherProjectsItemsStartWithNoRowOfTheLast) {
   for (const auto& column : model->board->cols) EXPECT_TRUE(column.empty());
 }
 
+// A search starts as a project's list does, with no row of the list shown
+// before: not while its rows are on their way, and not when the service
+// refused it, when enter then has nothing to open. Its load is answered by
+// the error alone.
+TEST_F(AppUpdate, ASearchStartsWithNoRowOfTheListBefore) {
+  struct Case {
+    std::string name;
+    std::function<void(AppUpdate&)> before;  // brings the list shown before
+  };
+  const Case cases[] = {
+      {"a project's items", [](AppUpdate& t) { t.OnProject(); }},
+      {"the board", [](AppUpdate& t) { t.OnBoard(); }},
+      {"the cycle",
+       [](AppUpdate& t) {
+         t.fake->cycle = api::Cycle{};
+         t.fake->cycle->Number = 7;
+         t.fake->queries["cycle:\"cycle 7\""].Items = {QueryRow("ABC-7", 10)};
+         t.OnProject();
+         t.Deliver(Key("y"));
+       }},
+      {"another search",
+       [](AppUpdate& t) {
+         t.fake->queries["login"].Items = {QueryRow("ABC-1", 10)};
+         t.OnSearch("login");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.before(*this);
+    ASSERT_FALSE(model->rowsItems.empty());
+    Deliver(Key("esc"));
+    Deliver(Key("/"));
+    for (const char* k : {"b", "a", "d"}) Deliver(Key(k));
+    EXPECT_EQ(CallsOf(model->Update(Key("enter"))), Calls{"Query(bad||200)"});
+    EXPECT_TRUE(model->loading);
+    EXPECT_TRUE(model->rowsItems.empty());
+    EXPECT_TRUE(model->items.Rows().empty());
+    EXPECT_EQ(model->board, nullptr);
+    model->Update(ErrMsg{.err = Error("TQL 4:9 E_FIELD"), .job = Job::kItems, .query = "bad"});
+    EXPECT_FALSE(model->loading);
+    EXPECT_EQ(Err(), "TQL 4:9 E_FIELD");
+    EXPECT_TRUE(model->rowsItems.empty());
+    EXPECT_TRUE(model->items.Rows().empty());
+    EXPECT_TRUE(model->Update(Key("enter")).Empty()) << "nothing to open";
+    EXPECT_EQ(model->screen, S::kItems);
+  }
+}
+
 TEST_F(AppUpdate, TheNewItemFormOpensWhenWhatItOffersIsAtHand) {
   struct Case {
     const char* name;
@@ -788,6 +837,39 @@ TEST_F(AppUpdate, AnErrorShowsAndStopsTheLoadingMark) {
   Deliver(Key("r"));
   EXPECT_EQ(Err(), "") << "an item that arrives clears it";
   EXPECT_EQ(model->item.Code, "ABC-1");
+}
+
+// What My work knows of its list: only an answer tells that it is empty;
+// before the first one, and after a load that failed, it is not known.
+TEST_F(AppUpdate, MyWorkKnowsItsListOnlyFromAnAnswer) {
+  const ErrMsg mine_failed{.err = Error("401 unauthorized"), .job = Job::kMine};
+  const ErrMsg projects_failed{.err = Error("401 unauthorized"), .job = Job::kProjects};
+  struct Case {
+    std::string name;
+    std::vector<term::Msg> msgs;  // after Init, whose loads do not run
+    bool known;
+    bool running;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"at start", {}, false, true, ""},
+      {"an empty answer", {MineMsg{}}, true, false, ""},
+      {"an answer with rows", {MineMsg{{Row("ABC-1", 10)}}}, true, false, ""},
+      {"a failed load", {mine_failed}, false, false, "401 unauthorized"},
+      {"the projects failed", {MineMsg{}, projects_failed}, true, false, "401 unauthorized"},
+      {"a refresh failed", {MineMsg{}, Key("r"), mine_failed}, false, false, "401 unauthorized"},
+      {"a refresh answered", {mine_failed, Key("r"), MineMsg{}}, true, false, "401 unauthorized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    model->Init();
+    for (const term::Msg& m : c.msgs) model->Update(m);
+    EXPECT_EQ(model->mineKnown, c.known);
+    EXPECT_EQ(model->jobs.Running(Job::kMine), c.running);
+    EXPECT_EQ(Err(), c.err);
+    EXPECT_EQ(model->screen, S::kTables);
+  }
 }
 
 TEST_F(AppUpdate, AShorterListKeepsTheCursorInIt) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,124 @@ TEST_F(AppView, EmptyListsAt80x24) {
   EXPECT_EQ(f.StyleOf("ABC · Alpha"), kTitle);
   EXPECT_EQ(f.rows[2], "No items.");
   EXPECT_EQ(f.StyleOf("No items."), kFaint);
+}
+
+// My work says that nothing is the user's only once a load has said so:
+// "Loading…" while a load runs with nothing known, and nothing but the
+// error line when it failed. The rows below the tab bar down to the help
+// line are compared.
+TEST_F(AppView, MyWorkClaimsNoEmptyListItDoesNotKnow) {
+  const std::string failed = "error: 401 unauthorized: the token has expired";
+  auto fail = [](AppView& t, Job job) {
+    t.model->Update(ErrMsg{.err = Error("401 unauthorized: the token has expired"), .job = job});
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> steps;
+    Rows want;
+  };
+  const Case cases[] = {
+      {"the first load runs", [](AppView& t) { t.model->Init(); }, {"Loading…"}},
+      {"the first load failed",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kMine);
+       },
+       {failed}},
+      {"the projects failed while My work loads",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kProjects);
+       },
+       {"Loading…", failed}},
+      {"a load failed, and the refresh runs",
+       [&](AppView& t) {
+         t.model->Init();
+         fail(t, Job::kMine);
+         t.model->Update(Key("r"));
+       },
+       {"Loading…", failed}},
+      {"the answer holds nothing", [](AppView& t) { t.model->Update(MineMsg{}); },
+       {"Nothing open is yours."}},
+      {"a refresh after it runs",
+       [](AppView& t) {
+         t.model->Update(MineMsg{});
+         t.model->Update(Key("r"));
+       },
+       {"Nothing open is yours."}},
+      {"a refresh after it failed",
+       [&](AppView& t) {
+         t.model->Update(MineMsg{});
+         t.model->Update(Key("r"));
+         fail(t, Job::kMine);
+       },
+       {failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.steps(*this);
+    const Frame f = Draw();
+    ASSERT_GT(f.rows.size(), c.want.size() + 2);
+    EXPECT_EQ(Rows(f.rows.begin() + 2, f.rows.begin() + 2 + c.want.size()), c.want) << Dump(f.rows);
+    EXPECT_EQ(f.rows[2 + c.want.size()].rfind("enter open", 0), 0u) << Dump(f.rows);
+    if (c.want[0] == "Loading…") {
+      EXPECT_EQ(f.StyleOf("Loading…"), kFaint);
+    }
+  }
+}
+
+// A search that the service refused shows none of the rows of the list
+// shown before it, whichever that was, so that nothing on the screen passes
+// for what the query found.
+TEST_F(AppView, ARefusedSearchShowsNoRowOfTheListBefore) {
+  const std::vector<ListedItem> rows{Row("ABC-1", 10, "Fix the login"),
+                                     Row("ABC-2", 11, "Second one")};
+  auto search = [](AppView& t, const std::string& q) {
+    t.model->Update(Key("/"));
+    for (char c : q) t.model->Update(Key(std::string(1, c)));
+    t.model->Update(Key("enter"));
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> before;  // brings the list shown before
+  };
+  const Case cases[] = {
+      {"a project's items", [=](AppView& t) { t.Items(rows); }},
+      {"the board",
+       [=](AppView& t) { t.Board({St(10, "To do", 1), St(11, "Doing", 2)}, rows); }},
+      {"the cycle",
+       [=](AppView& t) {
+         t.Items({});
+         api::Cycle cycle;
+         cycle.Number = 7;
+         t.model->Update(CycleMsg{cycle, "ABC"});
+         t.model->Update(ItemsMsg{rows, "cycle:\"cycle 7\"", "ABC"});
+       }},
+      {"another search",
+       [=](AppView& t) {
+         t.Tables({});
+         search(t, "login");
+         t.model->Update(ItemsMsg{rows, "login", ""});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.before(*this);
+    ASSERT_NE(Dump(Draw().rows).find("Second one"), std::string::npos) << Dump(Draw().rows);
+    model->Update(Key("esc"));
+    search(*this, "bad query");
+    model->Update(ErrMsg{.err = Error("TQL 4:9 E_FIELD"), .job = Job::kItems, .query = "bad query"});
+    const Frame f = Draw();
+    EXPECT_EQ(Rows(f.rows.begin() + 1, f.rows.begin() + 4),
+              (Rows{"Search: bad query", "No items.", "error: TQL 4:9 E_FIELD"}))
+        << Dump(f.rows);
+    for (const char* row : {"ABC-1", "ABC-2", "Fix the login", "Second one"})
+      EXPECT_EQ(Dump(f.rows).find(row), std::string::npos) << row << Dump(f.rows);
+  }
 }
 
 TEST_F(AppView, ProjectsAt100x30) {
@@ -485,6 +604,76 @@ TEST_F(AppView, EscapeSequencesFromTheServiceAreDrawnHarmlessly) {
   }
   const Frame f = Draw();
   EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred!\uFFFD\uFFFDnext");
+}
+
+// A tab in the service's text is drawn as a blank wherever the text is
+// shown, as tavro prints it; the other controls keep their placeholder.
+TEST_F(AppView, ATabInTheServicesTextIsDrawnAsABlank) {
+  auto tabbed = [](const std::string& s) {
+    std::string out = s;
+    out[out.find(' ')] = '\t';
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(AppView&)> steps;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"a title and an owner in a table",
+       [=](AppView& t) {
+         std::vector<ListedItem> rows{Row("ABC-1", 10, tabbed("Fix the login"))};
+         rows[0].OwnerName = tabbed("Bo Berg");
+         rows[0].StateName = tabbed("To do");
+         t.Tables(rows);
+       },
+       {"Fix the login", "Bo Berg", "To do"}},
+      {"a project's name in its title",
+       [=](AppView& t) {
+         t.fake->projects[0].Name = tabbed("Alpha Centauri");
+         t.Items({});
+       },
+       {"ABC · Alpha Centauri"}},
+      {"a card and a state on the board",
+       [=](AppView& t) {
+         std::vector<ListedItem> rows{Row("ABC-1", 10, tabbed("Fix the login"))};
+         rows[0].OwnerName = tabbed("Bo Berg");
+         t.Board({St(10, tabbed("To do"), 1)}, rows);
+       },
+       {"Fix the login", "ABC-1 · Bo Berg", "To do (1)"}},
+      {"an item's title and fields, and a comment's author",
+       [=](AppView& t) {
+         api::Item item = TheItem();
+         item.Title = tabbed("Fix the login");
+         item.StateLabel = tabbed("To do");
+         t.Detail(item, {Said(tabbed("Cem Can"), "ok", std::nullopt)});
+       },
+       {"ABC-1  Fix the login", "State        To do", "Cem Can"}},
+      {"a picker's options",
+       [=](AppView& t) {
+         t.Detail(TheItem(), {});
+         t.model->Update(PickReadyMsg{.kind = PickKind::kOwner,
+                                      .options = {{tabbed("Bo Berg"), "7"}},
+                                      .current = "7",
+                                      .code = "ABC-1"});
+       },
+       {"Bo Berg"}},
+      {"beside another control",
+       [=](AppView& t) { t.Tables({Row("ABC-1", 10, "a\t\x1b" "b")}); },
+       {"a \uFFFDb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Size(80, 24);
+    c.steps(*this);
+    const std::string shown = Dump(Draw().rows);
+    for (const std::string& text : c.shown)
+      EXPECT_NE(shown.find(text), std::string::npos) << text << shown;
+    if (c.name != "beside another control") {
+      EXPECT_EQ(shown.find("\uFFFD"), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace

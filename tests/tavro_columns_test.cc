@@ -14,8 +14,15 @@ TEST(Columns, LaysOutBlocksOfCells) {
   };
   const Case cases[] = {
       {"a\tbb\tc\nccc\td\te\n", "a    bb  c\nccc  d   e\n"},
-      // Widths count characters, not bytes.
+      // Widths count terminal cells, not bytes: a wide character takes
+      // two, a combining mark and a format character none, a control
+      // character the one cell of what stands in for it.
       {"ş\tx\nab\ty\n", "ş   x\nab  y\n"},
+      {"李雷\tx\nab\ty\n", "李雷  x\nab    y\n"},
+      {"e\u0301\tx\nab\ty\n", "e\u0301   x\nab  y\n"},
+      {"a\u200db\tx\nabc\ty\n", "a\u200db   x\nabc  y\n"},
+      {"\x1b\tx\nab\ty\n", "\x1b   x\nab  y\n"},
+      {"日本\t語\tx\nab\tc\ty\n", "日本  語  x\nab    c   y\n"},
       // Empty cells before a tab are padded; the last cell never is.
       {"a\t\t\nbbb\tc\td\n", "a       \nbbb  c  d\n"},
       // A line without a tab ends the block above it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "term/text.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
@@ -164,6 +165,32 @@ TEST_F(ItemsCli, ErrorAnswersWithDataOfAnyKind) {
     EXPECT_EQ(o.status, 1) << c.args[0];
     EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, "");
+  }
+}
+
+// Columns line up on the terminal, counted in cells: a wide character takes
+// two, a combining mark none.
+TEST_F(ItemsCli, LsAlignsColumnsByDisplayWidth) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":3,"items":[
+    {"code":"WEB-1","stateName":"進行中","priority":"high","ownerName":"李雷","title":"登录页面崩溃"},
+    {"code":"WEB-2","stateName":"Todo","priority":"low","ownerName":"Zoe\u0308","title":"Café"},
+    {"code":"WEB-3","stateName":"Done","priority":"urgent","ownerName":"Ada","title":"Plain"}]})"));
+  Outcome o = Run({"ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "CODE   STATE   PRIORITY  OWNER  TITLE\n"
+            "WEB-1  進行中  high      李雷   登录页面崩溃\n"
+            "WEB-2  Todo    low       Zoe\u0308    Café\n"
+            "WEB-3  Done    urgent    Ada    Plain\n");
+  // Every column starts in the same cell on every line.
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    std::vector<int> cells;
+    for (std::size_t at = 0;
+         (at = line.find_first_not_of(' ', line.find("  ", at))) != std::string::npos;)
+      cells.push_back(term::DisplayWidth(line.substr(0, at)));
+    EXPECT_EQ(cells, (std::vector<int>{7, 15, 25, 32}));
   }
 }
 

@@ -46,6 +46,8 @@ TEST(TermText, SanitizeNeutralisesControls) {
       {"rtl\xe2\x80\xae" "x", "rtlx"},
       {std::string("nul\0x", 5), "nul\xef\xbf\xbdx"},
       {"sep\xe2\x80\xa8", "sep\xef\xbf\xbd"},
+      {"tab\there", "tab here"},  // a tab only spaces words apart
+      {"\t\x1b\t", " \xef\xbf\xbd "},
   };
   for (const auto& c : cases) EXPECT_EQ(Sanitize(c.in), c.out) << testing::PrintToString(c.in);
 }

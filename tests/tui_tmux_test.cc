@@ -5,8 +5,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/files.h"
 #include "tests/support/tui_tmux.h"
@@ -51,6 +53,67 @@ TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("Search: bad query")) << pane_->Screen();
   EXPECT_TRUE(pane_->WaitForScreen("error: TQL 4:9 E_FIELD")) << pane_->Screen();
+  Quit();
+}
+
+// A search the service refuses, made after a project's items were shown,
+// shows none of them under its title.
+TEST_F(TuiTmux, ARefusedSearchShowsNoRowOfTheListBefore) {
+  ASSERT_NO_FATAL_FAILURE(OnProject());
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Alpha", false)) << pane_->Screen();
+  pane_->SendKeys("/");
+  ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
+  pane_->SendText("bad query");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("error: TQL 4:9 E_FIELD")) << pane_->Screen();
+  const std::string screen = pane_->Screen();
+  EXPECT_NE(screen.find("Search: bad query"), std::string::npos) << screen;
+  for (const char* row : {"ABC-1", "ABC-2", "Fix the login", "Second one"})
+    EXPECT_EQ(screen.find(row), std::string::npos) << row << "\n" << screen;
+  Quit();
+}
+
+// My work says "Loading…" while its first load runs and, when the load
+// failed, shows the error without saying that nothing is the user's; once
+// an answer tells so, it does.
+TEST_F(TuiTmux, MyWorkClaimsNoEmptyListItDoesNotKnow) {
+  // Shared with the service's threads, which may outlive this body.
+  auto answer = std::make_shared<std::atomic<bool>>(false);
+  auto fail = std::make_shared<std::atomic<bool>>(true);
+  service_.On("POST", "/v1/ws/acme/items/query", [answer, fail](const RecordedRequest&) {
+    for (int i = 0; i < 2000 && !*answer; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (*fail)
+      return Reply::Json(401, R"({"code":"unauthorized","message":"the token has expired"})");
+    return Reply::Json(200, R"({"items":[],"total":0})");
+  });
+  Start();
+  ASSERT_TRUE(pane_->WaitForScreen("Tavro · Acme · Ada")) << pane_->Screen() << pane_->File("err");
+  EXPECT_TRUE(pane_->WaitForScreen("Loading…")) << pane_->Screen();
+  EXPECT_EQ(pane_->Screen().find("Nothing open is yours."), std::string::npos) << pane_->Screen();
+  *answer = true;
+  ASSERT_TRUE(pane_->WaitForScreen("error: 401 unauthorized: the token has expired"))
+      << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("Loading…", false)) << pane_->Screen();
+  EXPECT_EQ(pane_->Screen().find("Nothing open is yours."), std::string::npos) << pane_->Screen();
+  *fail = false;
+  pane_->SendKeys("r");
+  EXPECT_TRUE(pane_->WaitForScreen("Nothing open is yours."))
+      << "an answer says so: " << pane_->Screen();
+  Quit();
+}
+
+// A tab in the service's text reaches the terminal as a blank.
+TEST_F(TuiTmux, ATabInAProjectsNameIsDrawnAsABlank) {
+  service_.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
+    {"id":1,"code":"ABC","name":"Alpha\tOne","status":"active"}]})"));
+  ASSERT_NO_FATAL_FAILURE(Started());
+  pane_->SendKeys("Tab");
+  ASSERT_TRUE(pane_->WaitForScreen("Alpha One")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Alpha One")) << pane_->Screen();
+  EXPECT_EQ(pane_->Screen().find("\uFFFD"), std::string::npos) << pane_->Screen();
   Quit();
 }
 

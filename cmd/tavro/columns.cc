@@ -1,6 +1,6 @@
 #include "cmd/tavro/columns.h"
 
-#include "base/utf8_rune.h"
+#include "term/text.h"
 
 namespace tavro::cmd {
 
@@ -9,26 +9,18 @@ namespace {
 constexpr std::size_t kMinWidth = 0;
 constexpr std::size_t kPadding = 2;
 
-}  // namespace
+std::size_t Cells(std::string_view s) { return static_cast<std::size_t>(term::DisplayWidth(s)); }
 
-std::size_t RuneCount(std::string_view s) {
-  std::size_t n = 0;
-  while (!s.empty()) {
-    Rune r = DecodeRune(s);
-    s.remove_prefix(r.size);
-    ++n;
-  }
-  return n;
-}
+}  // namespace
 
 void Columns::Write(std::string_view text) {
   for (char c : text) {
     Line& line = lines_.back();
     if (c == '\t') {
-      line.back().width = RuneCount(line.back().text);
+      line.back().width = Cells(line.back().text);
       line.push_back(Cell{});
     } else if (c == '\n') {
-      line.back().width = RuneCount(line.back().text);
+      line.back().width = Cells(line.back().text);
       lines_.push_back(Line{Cell{}});
     } else {
       line.back().text += c;
@@ -38,7 +30,7 @@ void Columns::Write(std::string_view text) {
 
 Status Columns::Flush() {
   Line& last = lines_.back();
-  last.back().width = RuneCount(last.back().text);
+  last.back().width = Cells(last.back().text);
   std::vector<std::size_t> widths;
   Format(0, lines_.size(), widths);
   out_ << laid_out_;

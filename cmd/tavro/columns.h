@@ -3,7 +3,10 @@
 // blanks, cells are left-aligned, and the last cell of a line is written as
 // it is. A run of consecutive lines that all have a cell in a column makes
 // one block of that column, aligned on its own; a line with fewer cells
-// ends the block. Widths count characters, not bytes.
+// ends the block. Widths are in terminal cells, measured as tavro-tui
+// measures what it draws: a wide character takes two, a combining mark
+// none, and a control character the one cell of what stands in for it on
+// the way out.
 //
 // An empty cell before a tab is padded like any other, so a line whose last
 // cells are empty ends in blanks.
@@ -43,9 +46,5 @@ class Columns {
   std::vector<Line> lines_{Line{Cell{}}};
   std::string laid_out_;
 };
-
-// The number of characters of UTF-8 text; a byte that starts no valid
-// sequence counts as one.
-std::size_t RuneCount(std::string_view s);
 
 }  // namespace tavro::cmd
