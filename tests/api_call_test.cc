@@ -472,5 +472,26 @@ TEST_F(ApiCommand, PlaceholdersLeftInThePathStayOneSegment) {
   }
 }
 
+TEST_F(ApiCommand, NamesFromTheDocumentStayOnTheErrorLine) {
+  service.On("GET", "/v1/openapi.json", Reply::Json(200, kHostileDoc));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"api", "need"}, "error: line feed and tab is required (name=value)\n"},
+      {{"api", "twin"}, "error: twin is ambiguous: one x.twin, two y.twin\n"},
+      {{"api", "dot", "i\nd=.."}, "error: i d=..: a path value cannot be empty, \".\" or \"..\"\n"},
+      {{"api", "bad\npath"}, "error: bad path: the path x y does not begin with \"/\"\n"},
+  };
+  for (const auto& c : cases) {
+    service.ClearRequests();
+    testing::Outcome got = Program(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(service.RequestCount(), 1u) << got.err;  // the document alone
+  }
+}
+
 }  // namespace
 }  // namespace tavro::cmd

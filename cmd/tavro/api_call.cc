@@ -17,6 +17,7 @@
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/session.h"
 #include "cmd/tavro/flags.h"
+#include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 
 namespace tavro::cmd {
@@ -174,14 +175,15 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
 
   // The path is resolved against the server's address when the call is
   // sent; only an absolute one is sure to stay under it.
-  if (!op.Path.starts_with('/')) return Fail(i18n::T("api.badPath", op.ID, op.Path));
+  if (!op.Path.starts_with('/'))
+    return Fail(i18n::T("api.badPath", SafeLine(op.ID), SafeLine(op.Path)));
   std::string path = op.Path;
   std::map<std::string, std::string, std::less<>> query;
   for (const auto& param : op.Params) {
     const std::string placeholder = "{" + param.Name + "}";
     auto pair = pairs.find(param.Name);
     if (pair == pairs.end()) {
-      if (param.Required) return Fail(i18n::T("api.missing", param.Name));
+      if (param.Required) return Fail(i18n::T("api.missing", SafeLine(param.Name)));
       // Escaped here by its whole name, which may itself hold a "}".
       if (param.In == "path") path = Fill(path, placeholder, url::EscapePathSegment(placeholder));
       continue;
@@ -192,7 +194,7 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
       // Escaping keeps a "/" inside the segment, but these would still name
       // another resource than the operation's: the collection, its parent.
       if (text.empty() || text == "." || text == "..")
-        return Fail(i18n::T("api.badPathValue", param.Name, text));
+        return Fail(i18n::T("api.badPathValue", SafeLine(param.Name), text));
       path = Fill(path, placeholder, url::EscapePathSegment(text));
     } else if (param.In == "query") {
       query[param.Name] = text;
