@@ -41,9 +41,12 @@ _@FUNC@_complete() {
   if [[ "$cur" == -* ]]; then
     before+=("$cur")
   fi
+  # Within quotes bash cuts nothing.
   local kept="$cur"
-  [[ "$COMP_WORDBREAKS" == *=* ]] && kept="${kept##*=}"
-  [[ "$COMP_WORDBREAKS" == *:* ]] && kept="${kept##*:}"
+  if [[ "$cur" != *[\'\"]* ]]; then
+    [[ "$COMP_WORDBREAKS" == *=* ]] && kept="${kept##*=}"
+    [[ "$COMP_WORDBREAKS" == *:* ]] && kept="${kept##*:}"
+  fi
   kept="${cur%"$kept"}"
   local line
   COMPREPLY=()
