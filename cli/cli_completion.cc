@@ -16,21 +16,49 @@ namespace tavro::cli {
 
 namespace {
 
+// bash also cuts words at "=" and ":" (COMP_WORDBREAKS): "--ws=acme" comes as
+// "--ws", "=", "acme". The script joins such pieces back as they were typed,
+// where no blank stands between them, and hands the candidates back without
+// the part before the last "=" or ":", which bash keeps in place.
 constexpr std::string_view kBash = R"(# bash completion for @PROG@: source <(@PROG@ completion bash)
 _@FUNC@_complete() {
-  local cur="${COMP_WORDS[COMP_CWORD]}"
-  local -a before=("${COMP_WORDS[@]:1:COMP_CWORD-1}")
+  local rest="$COMP_LINE" word glued=0 i
+  local -a words=()
+  for ((i = 0; i <= COMP_CWORD; i++)); do
+    word="${COMP_WORDS[i]}"
+    if ((i > 0)) && [[ "$rest" != [[:blank:]]* ]] &&
+      { ((glued)) || [[ -n "$word" && -z "${word//[=:]/}" ]]; }; then
+      words[${#words[@]}-1]+="$word"
+    else
+      words+=("$word")
+    fi
+    glued=0
+    [[ -n "$word" && -z "${word//[=:]/}" ]] && glued=1
+    rest="${rest#*"$word"}"
+  done
+  local cur="${words[${#words[@]}-1]}"
+  local -a before=("${words[@]:1:${#words[@]}-2}")
   if [[ "$cur" == -* ]]; then
     before+=("$cur")
   fi
+  # Within quotes bash cuts nothing.
+  local kept="$cur"
+  if [[ "$cur" != *[\'\"]* ]]; then
+    [[ "$COMP_WORDBREAKS" == *=* ]] && kept="${kept##*=}"
+    [[ "$COMP_WORDBREAKS" == *:* ]] && kept="${kept##*:}"
+  fi
+  kept="${cur%"$kept"}"
   local line
   COMPREPLY=()
   while IFS= read -r line; do
+    if [[ "$line" == "$cur"* ]]; then
+      COMPREPLY+=("${line#"$kept"}")
     # A candidate in single quotes also matches the word typed without them.
-    if [[ "$line" == "$cur"* || "${line#\'}" == "$cur"* ]]; then
-      COMPREPLY+=("$line")
+    elif [[ "${line#\'}" == "$cur"* ]]; then
+      line="${line#\'}"
+      COMPREPLY+=("'${line#"$kept"}")
     fi
-  done < <("${COMP_WORDS[0]}" "${before[@]}" @MARKER@ 2>/dev/null)
+  done < <("${words[0]}" "${before[@]}" @MARKER@ 2>/dev/null)
 }
 complete -o bashdefault -o default -F _@FUNC@_complete @PROG@
 )";

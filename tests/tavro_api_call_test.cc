@@ -82,6 +82,19 @@ class ApiCommand : public testing::SignedInCommandTest {
     return out.str();
   }
 
+  // The program itself, as a shell runs it.
+  testing::Outcome Program(std::vector<std::string> args) {
+    const std::filesystem::path home = std::filesystem::path(ConfigPath()).parent_path();
+    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                .args = std::move(args),
+                                .env = {{"HOME", home.string()},
+                                        {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")},
+                                        {"TAVRO_TOKEN", "tok"},
+                                        {"PATH", "/usr/bin:/bin"},
+                                        {"LANG", "C.UTF-8"}},
+                                .scratch = home});
+  }
+
   // The one request sent besides the document.
   RecordedRequest Call() {
     std::vector<RecordedRequest> calls;
@@ -409,17 +422,7 @@ TEST_F(ApiCommand, CallsStayOnTheServer) {
 // The program itself, as a shell runs it.
 TEST_F(ApiCommand, EndToEnd) {
   service.On("GET", "/v1/ws/acme/items/A-1", Reply::Json(200, R"({"code":"A-1"})"));
-  const std::filesystem::path home = std::filesystem::path(ConfigPath()).parent_path();
-  auto run = [&](std::vector<std::string> args) {
-    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
-                                .args = std::move(args),
-                                .env = {{"HOME", home.string()},
-                                        {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")},
-                                        {"TAVRO_TOKEN", "tok"},
-                                        {"PATH", "/usr/bin:/bin"},
-                                        {"LANG", "C.UTF-8"}},
-                                .scratch = home});
-  };
+  auto run = [&](std::vector<std::string> args) { return Program(std::move(args)); };
   testing::Outcome got = run({"api", "update", "code=A-1", "--describe"});
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_TRUE(got.out.starts_with("items.update  PATCH /ws/{ws}/items/{code}\n")) << got.out;
@@ -428,6 +431,67 @@ TEST_F(ApiCommand, EndToEnd) {
   got = run({"api", "nothing"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "error: no operation nothing (tavro api lists them)\n");
+}
+
+// A document whose names hold what a path, a query or a line would read as
+// their own syntax.
+constexpr const char* kHostileDoc = R"({"paths": {
+  "/v1/ws/{ws}/u/{a?b#c d}": {"get": {"operationId": "odd.name", "parameters": [
+    {"name": "ws", "in": "path", "required": true}, {"name": "a?b#c d", "in": "path"}]}},
+  "/v1/ws/{ws}/v/{a}b?c}/{x/y}": {"get": {"operationId": "odd.brace", "parameters": [
+    {"name": "ws", "in": "path", "required": true}, {"name": "a}b?c", "in": "path"},
+    {"name": "x/y", "in": "path"}]}},
+  "/v1/ws/{ws}/w/{q?r#s}/{id}": {"get": {"operationId": "odd.undeclared", "parameters": [
+    {"name": "ws", "in": "path", "required": true}, {"name": "id", "in": "path"}]}},
+  "/v1/need": {"get": {"operationId": "need", "parameters": [
+    {"name": "line\nfeed\tand tab", "in": "query", "required": true}]}},
+  "/v1/dot/{i\nd}": {"get": {"operationId": "dot", "parameters": [
+    {"name": "i\nd", "in": "path", "required": true}]}},
+  "/v1/one": {"get": {"operationId": "one\nx.twin"}},
+  "/v1/two": {"get": {"operationId": "two\ty.twin"}},
+  "x\ny": {"get": {"operationId": "bad\npath"}}
+}})";
+
+TEST_F(ApiCommand, PlaceholdersLeftInThePathStayOneSegment) {
+  service.On("GET", "/v1/openapi.json", Reply::Json(200, kHostileDoc));
+  service.Fallback([](const RecordedRequest&) { return Reply{.status = 204}; });
+  const struct {
+    std::vector<std::string> args;
+    const char* target;
+  } cases[] = {
+      {{"api", "odd.name"}, "/v1/ws/acme/u/%7Ba%3Fb%23c%20d%7D"},
+      {{"api", "odd.name", "a?b#c d=x?y"}, "/v1/ws/acme/u/x%3Fy"},
+      {{"api", "odd.brace"}, "/v1/ws/acme/v/%7Ba%7Db%3Fc%7D/%7Bx%2Fy%7D"},
+      {{"api", "odd.brace", "x/y=1"}, "/v1/ws/acme/v/%7Ba%7Db%3Fc%7D/1"},
+      {{"api", "odd.undeclared", "id=7"}, "/v1/ws/acme/w/%7Bq%3Fr%23s%7D/7"},
+  };
+  for (const auto& c : cases) {
+    service.ClearRequests();
+    testing::Outcome got = Program(c.args);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(Call().target, c.target) << c.args[1];
+  }
+}
+
+TEST_F(ApiCommand, NamesFromTheDocumentStayOnTheErrorLine) {
+  service.On("GET", "/v1/openapi.json", Reply::Json(200, kHostileDoc));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"api", "need"}, "error: line feed and tab is required (name=value)\n"},
+      {{"api", "twin"}, "error: twin is ambiguous: one x.twin, two y.twin\n"},
+      {{"api", "dot", "i\nd=.."}, "error: i d=..: a path value cannot be empty, \".\" or \"..\"\n"},
+      {{"api", "bad\npath"}, "error: bad path: the path x y does not begin with \"/\"\n"},
+  };
+  for (const auto& c : cases) {
+    service.ClearRequests();
+    testing::Outcome got = Program(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(service.RequestCount(), 1u) << got.err;  // the document alone
+  }
 }
 
 }  // namespace

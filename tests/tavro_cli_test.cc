@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -21,6 +22,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gzip.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
 
 namespace tavro {
 namespace {
@@ -529,6 +531,64 @@ TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
   EXPECT_EQ(o.err, "");
   // The three-second deadline, with room for a slow start under sanitizers.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(8000));
+}
+
+// The candidates that a real interactive bash lists below `typed` after two
+// presses of Tab, sorted. They share no first letter: a Tab that adds to the
+// line takes a third to list.
+std::vector<std::string> Offered(const fs::path& parent, const std::map<std::string, std::string>& env,
+                                 const fs::path& script, const std::string& typed) {
+  testing::TmuxPane pane(parent.string(), "bash");
+  std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> '";
+  for (const auto& [k, v] : env) command += " '" + k + "=" + v + "'";
+  pane.Run({}, command + " bash --norc --noprofile -i");
+  EXPECT_TRUE(pane.WaitForScreen("ready>")) << pane.Screen();
+  pane.SendText("source " + script.string() + "; clear");
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(pane.WaitForScreen("source", false)) << pane.Screen();
+  pane.SendText(typed);
+  pane.SendKeys("Tab Tab");
+  // The list comes between the line as typed and the line drawn again.
+  if (!pane.WaitForScreen("\nready>")) return {"(nothing listed) " + pane.Screen()};
+  std::istringstream screen(pane.Screen());
+  std::vector<std::string> offered;
+  std::string line;
+  std::getline(screen, line);
+  while (std::getline(screen, line) && !line.starts_with("ready>")) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) offered.push_back(w);
+  }
+  std::sort(offered.begin(), offered.end());
+  return offered;
+}
+
+TEST_F(TavroCompletion, InteractiveBashKeepsWordsWithEqualsAndColons) {
+  if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+  SignedIn();
+  service_.On("GET", "/v1/ws/beta/projects",
+              Reply::Json(200, R"({"projects":[{"code":"BOX","name":"Box","status":"active","id":5},)"
+                               R"({"code":"ZED","name":"Zed","status":"active","id":6}]})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/types", Reply::Json(200, R"({"types":[{"code":"FEAT","isActive":true}]})"));
+  service_.On("GET", "/v1/ws/acme/projects/2/types",
+              Reply::Json(200, R"({"types":[{"code":"BUG","isActive":true},{"code":"TASK","isActive":true}]})"));
+  service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[]})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/labels",
+              Reply::Json(200, R"({"labels":[{"id":1,"name":"area:db","isActive":true},)"
+                               R"({"id":2,"name":"area:ui","isActive":true},)"
+                               R"({"id":3,"name":"other","isActive":true}]})"));
+  const fs::path script = home_ / "complete.bash";
+  WriteFile(script, Run({"completion", "bash"}).out);
+  const struct {
+    std::string typed;
+    std::vector<std::string> offered;
+  } cases[] = {
+      {"tavro --ws=beta new -p ", {"BOX", "ZED"}},
+      {"tavro new --project=OPS -t ", {"BUG", "TASK"}},
+      // bash keeps "area:" in place and completes what follows it.
+      {"tavro new -l area:", {"db", "ui"}},
+      {"tavro new --project OPS -t ", {"BUG", "TASK"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Offered(home_, env_, script, c.typed), c.offered) << c.typed;
 }
 
 // zsh's completion system needs a terminal; its two calls are stood in for.

@@ -12,6 +12,7 @@
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/output.h"
+#include "cmd/tavro/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "http/url.h"
 #include "i18n/i18n.h"
@@ -72,6 +73,34 @@ Result<std::string> CallAddress(std::string_view server, std::string_view target
       address.Port() != base->Port())
     return Fail(i18n::T("api.otherServer", url::Redact(address.String()), url::Redact(server)));
   return address.String();
+}
+
+// `path` with every `placeholder` in it replaced by `segment`.
+std::string Fill(std::string_view path, std::string_view placeholder, std::string_view segment) {
+  std::string filled;
+  std::size_t from = 0;
+  for (std::size_t at; (at = path.find(placeholder, from)) != std::string_view::npos;
+       from = at + placeholder.size()) {
+    filled += path.substr(from, at - from);
+    filled += segment;
+  }
+  return filled += path.substr(from);
+}
+
+// The placeholders that no parameter names stay in the path as the document
+// wrote them, each escaped whole as one segment: a "?", "#" or "/" of its
+// name would otherwise start a query, cut off the rest or climb the path.
+// The values filled in before are escaped and hold no braces.
+std::string EscapePlaceholders(std::string_view path) {
+  std::string out;
+  for (std::size_t open; (open = path.find('{')) != std::string_view::npos;) {
+    const std::size_t close = path.find('}', open);
+    if (close == std::string_view::npos) break;
+    out += path.substr(0, open);
+    out += url::EscapePathSegment(path.substr(open, close + 1 - open));
+    path.remove_prefix(close + 1);
+  }
+  return out += path;
 }
 
 Status RunApi(const Context& ctx, cli::Invocation& inv) {
@@ -146,13 +175,17 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
 
   // The path is resolved against the server's address when the call is
   // sent; only an absolute one is sure to stay under it.
-  if (!op.Path.starts_with('/')) return Fail(i18n::T("api.badPath", op.ID, op.Path));
+  if (!op.Path.starts_with('/'))
+    return Fail(i18n::T("api.badPath", SafeLine(op.ID), SafeLine(op.Path)));
   std::string path = op.Path;
   std::map<std::string, std::string, std::less<>> query;
   for (const auto& param : op.Params) {
+    const std::string placeholder = "{" + param.Name + "}";
     auto pair = pairs.find(param.Name);
     if (pair == pairs.end()) {
-      if (param.Required) return Fail(i18n::T("api.missing", param.Name));
+      if (param.Required) return Fail(i18n::T("api.missing", SafeLine(param.Name)));
+      // Escaped here by its whole name, which may itself hold a "}".
+      if (param.In == "path") path = Fill(path, placeholder, url::EscapePathSegment(placeholder));
       continue;
     }
     const std::string text = Scalar(pair->second);
@@ -161,15 +194,8 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
       // Escaping keeps a "/" inside the segment, but these would still name
       // another resource than the operation's: the collection, its parent.
       if (text.empty() || text == "." || text == "..")
-        return Fail(i18n::T("api.badPathValue", param.Name, text));
-      const std::string placeholder = "{" + param.Name + "}";
-      const std::string segment = url::EscapePathSegment(text);
-      std::string filled;
-      std::size_t from = 0;
-      for (std::size_t at; (at = path.find(placeholder, from)) != std::string::npos;
-           from = at + placeholder.size())
-        filled += path.substr(from, at - from) + segment;
-      path = filled + path.substr(from);
+        return Fail(i18n::T("api.badPathValue", SafeLine(param.Name), text));
+      path = Fill(path, placeholder, url::EscapePathSegment(text));
     } else if (param.In == "query") {
       query[param.Name] = text;
     }
@@ -182,6 +208,7 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
   } else {
     for (const auto& [name, value] : pairs) query[name] = Scalar(value);
   }
+  path = EscapePlaceholders(path);
   char sep = '?';
   for (const auto& [name, value] : query) {
     path += sep;

@@ -26,7 +26,10 @@ struct ApiCall {
 Result<std::optional<json::Value::Object>> ReadData(std::string_view data, io::Reader& in);
 
 // Fills the operation's path and query from `args` (name=value) and gives
-// the rest to the body, or to the query when the operation takes none.
+// the rest to the body, or to the query when the operation takes none. A
+// placeholder left unfilled stays in the path escaped whole as one segment,
+// so the call never gains a query nor loses text through one. Names from
+// the document are shown on one line in its errors.
 Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>& args,
                           std::optional<json::Value::Object> body, const ApiOp& op);
 

@@ -6,6 +6,7 @@
 #include "cmd/tavro/api/document.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/output.h"
+#include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"
@@ -141,9 +142,9 @@ Result<ApiOp> FindOp(const std::vector<ApiOp>& ops, std::string_view name) {
   std::string ids;
   for (const ApiOp* op : ends) {
     if (!ids.empty()) ids += ", ";
-    ids += op->ID;
+    ids += SafeLine(op->ID);
   }
-  return Fail(i18n::T("api.ambiguous", name, ids));
+  return Fail(i18n::T("api.ambiguous", SafeLine(name), ids));
 }
 
 Status ListOps(io::Writer& out, bool as_json, const std::vector<ApiOp>& ops) {

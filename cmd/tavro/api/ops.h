@@ -42,7 +42,7 @@ struct ApiOp {
 Result<std::vector<ApiOp>> LoadOps(const Context& ctx, const client::Client& raw);
 
 // The operation whose ID is `name`, else the one whose ID ends in "." and
-// `name`.
+// `name`. The IDs that an ambiguous name lists stay on the error's line.
 Result<ApiOp> FindOp(const std::vector<ApiOp>& ops, std::string_view name);
 
 Status ListOps(io::Writer& out, bool as_json, const std::vector<ApiOp>& ops);
