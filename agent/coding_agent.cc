@@ -48,6 +48,18 @@ Status ReadOutput(proc::Child& child, EventReader read_event, std::string* outpu
   }
 }
 
+// Why a child that ended with `exit` failed: the exit error, then what it
+// said on standard error. The real coding agents give their reason only as
+// events and leave standard error empty, so then the reason the events
+// gave takes its place; either way it is cut to the same limit.
+std::string ExitFailure(const Error& exit, std::string_view error_output,
+                        std::string_view event_error) {
+  const std::string_view reason =
+      work::TrimSpace(error_output).empty() ? event_error : error_output;
+  const std::string text = exit.Text() + "\n" + std::string(Shorten(reason, kErrorLimit));
+  return std::string(work::TrimSpace(text));
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> AgentCommand(std::string_view runner,
@@ -99,9 +111,7 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
     if (runner == "command") done.Result = std::string(work::TrimSpace(output));
     if (!ended) {
       done.Failed = true;
-      done.Error = ended.error().Text() + "\n" +
-                   std::string(Shorten(child->ErrorText(), kErrorLimit));
-      done.Error = std::string(work::TrimSpace(done.Error));
+      done.Error = ExitFailure(ended.error(), child->ErrorText(), done.Error);
     }
     // The output that could not be read is the cause of what followed.
     if (!read) {

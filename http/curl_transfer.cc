@@ -1,10 +1,24 @@
 #include "http/curl_transfer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace tavro::curl {
+
+namespace {
+
+// libcurl opens its connections without close-on-exec, and a program that
+// we start (a browser above all, which may run for hours) would hold them
+// open. Made so here, as they are opened, rather than afterwards, when a
+// child started on another thread in between could already have one.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+}  // namespace
 
 const Error& ClientTimeout() {
   static const Error e("context deadline exceeded (Client.Timeout exceeded)");
@@ -103,6 +117,7 @@ Status Transfer::Configure(const Exchange& ex) {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   set(CURLOPT_WRITEDATA, this);
+  set(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
 
   const std::string& method = ex.method;
   if (method == "HEAD") {

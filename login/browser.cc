@@ -1,7 +1,5 @@
 #include "login/browser.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -11,8 +9,7 @@
 #include <thread>
 
 #include "http/url.h"
-
-extern char** environ;
+#include "proc/spawn.h"
 
 namespace tavro::login {
 
@@ -52,14 +49,8 @@ Status OpenBrowserWith(const char* program, std::string_view address) {
   char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
 
   // The opener's chatter must not land in the middle of the sign-in's lines.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = proc::Spawn(pid, program, argv, proc::Streams::kNull);
   if (rc != 0) return Fail(std::string("cannot start ") + program + ": " + std::strerror(rc));
   Reap(pid);
   return {};

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,21 @@ struct StartFailure {
   ::_exit(127);
 }
 
+// Leaves the program only its standard streams. The libraries of this
+// program open descriptors that are not close-on-exec (libcurl's
+// connections and its wake-up socket pair), and whatever the child holds
+// it may keep long after we have ended. Marked rather than closed, so that
+// the report pipe still works until the exec.
+void CloseAboveStreamsOnExec() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // A kernel before 5.11, or a sandbox that refuses the call.
+  rlimit limit{};
+  const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? limit.rlim_cur
+                         : rlim_t{1} << 20;
+  for (rlim_t fd = 3; fd < end; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
 // Runs in the child between fork and exec, so only async-signal-safe calls.
 [[noreturn]] void BecomeProgram(const char* path, char* const* argv, char* const* envp,
                                 const char* dir, const int (&streams)[3], int report,
@@ -86,6 +102,7 @@ struct StartFailure {
   if (::getppid() != parent) ::_exit(127);
   for (int fd = 0; fd < 3; ++fd)
     if (::dup2(streams[fd], fd) < 0) ReportAndExit(report, StartFailure::kSetup);
+  CloseAboveStreamsOnExec();
   // Handlers of the program would run here until the exec, and the SIGPIPE
   // that the program ignores for its sockets is one that the child's own
   // tools rely on; the child starts with default actions and no signal

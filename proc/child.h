@@ -39,7 +39,8 @@ class Child {
  public:
   // The running child. A program that is not found, a working folder that
   // cannot be entered or an exec that fails is the error, and no child is
-  // left behind. The environment is the program's own.
+  // left behind. The environment is the program's own; of its descriptors
+  // the child gets its three streams alone.
   static Result<std::unique_ptr<Child>> Start(ChildSpec spec);
 
   Child(const Child&) = delete;

@@ -49,6 +49,12 @@ std::string Assistant(std::string_view text) {
                std::string(text) + R"("}]}})");
 }
 
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 class AgentRunner : public testing::AgentRunsTest {
  protected:
   void SetUp() override {
@@ -143,6 +149,56 @@ TEST_F(AgentRunner, EachKindOfAgentEndsInItsFinish) {
        "",
        {},
        Finish("0.000000", R"({"type":"turn.failed","error":{"message":"quota"}})", 0, 0, "", "failed")},
+      // The real agents, refused by their model service, give their reason
+      // only as events and leave standard error empty.
+      {"codex refused by its service keeps its failed turn after the exit status",
+       FakeRun{.runner = "codex"},
+       "codex",
+       Print(R"({"type":"thread.started","thread_id":"0199a213-81c0-7800-8aa1-bbab2a035a53"})") +
+           Print(R"({"type":"turn.started"})") +
+           Print(R"({"type":"error","message":"unexpected status 401 Unauthorized: Missing bearer or basic authentication in header"})") +
+           Print(R"({"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: Missing bearer or basic authentication in header"}})") +
+           "exit 1",
+       "",
+       {},
+       Finish("0.000000",
+              "exit status 1\n"
+              R"({"type":"turn.failed","error":{"message":"unexpected status 401 Unauthorized: Missing bearer or basic authentication in header"}})",
+              0, 0, "", "failed")},
+      {"claude refused by its service keeps its error after the exit status",
+       FakeRun{},
+       "claude",
+       Print(R"({"type":"system","subtype":"init","cwd":"/w","session_id":"s-1","tools":["Bash"],"model":"claude-sonnet-4-5","permissionMode":"default","apiKeySource":"none"})") +
+           Print(R"({"type":"assistant","message":{"id":"m-1","model":"<synthetic>","role":"assistant","stop_reason":"stop_sequence","type":"message","usage":{"input_tokens":0,"output_tokens":0},"content":[{"type":"text","text":"Invalid API key · Please run /login"}]},"parent_tool_use_id":null,"session_id":"s-1","error":"authentication_failed"})") +
+           Print(R"({"type":"result","subtype":"success","is_error":true,"duration_ms":412,"duration_api_ms":0,"num_turns":1,"result":"Invalid API key · Please run /login","session_id":"s-1","total_cost_usd":0,"usage":{"input_tokens":0,"cache_creation_input_tokens":0,"cache_read_input_tokens":0,"output_tokens":0,"server_tool_use":{"web_search_requests":0},"service_tier":"standard"},"modelUsage":{},"permission_denials":[]})") +
+           "exit 1",
+       "",
+       {Steps({Step("message", "", "Invalid API key · Please run /login")})},
+       Finish("0.000000", "exit status 1\nClaude Code ended with an error", 0, 0,
+              "Invalid API key · Please run /login", "failed")},
+      {"standard error of only blanks is as good as empty",
+       FakeRun{.runner = "codex"},
+       "codex",
+       Print(R"({"type":"error","message":"stream disconnected"})") + "printf ' \\n\\t\\n' >&2\nexit 2",
+       "",
+       {},
+       Finish("0.000000", "exit status 2\n" R"({"type":"error","message":"stream disconnected"})", 0, 0,
+              "", "failed")},
+      {"standard error that says something replaces the reason the events gave",
+       FakeRun{.runner = "codex"},
+       "codex",
+       Print(R"({"type":"turn.failed","error":{"message":"quota"}})") + "echo 'out of quota' >&2\nexit 1",
+       "",
+       {},
+       Finish("0.000000", "exit status 1\nout of quota", 0, 0, "", "failed")},
+      {"the events' reason after the exit status is cut to two thousand characters",
+       FakeRun{.runner = "codex"},
+       "codex",
+       Print(R"({"type":"error","message":")" + Repeat("é", 2500) + R"("})") + "exit 1",
+       "",
+       {},
+       Finish("0.000000", "exit status 1\n" R"({"type":"error","message":")" + Repeat("é", 1973), 0, 0,
+              "", "failed")},
       {"a claude stream without a result event",
        FakeRun{},
        "claude",

@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <thread>
 
@@ -629,6 +634,35 @@ TEST(CurlDoer, ClosingEarlyAbortsAndTheClientGoesOn) {
   auto again = doer->Do(next);
   ASSERT_TRUE(again) << again.error().Text();
   EXPECT_EQ(http::ReadAll(*again->body).value_or("?"), "{}");
+}
+
+// This process's ends of its connections to the loopback `port`.
+std::vector<int> ConnectionsTo(int port) {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+        peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+      fds.push_back(fd);
+  }
+  return fds;
+}
+
+// A connection kept for the next request is no program's but ours: one
+// that we start does not inherit it.
+TEST(CurlDoer, ConnectionsAreClosedOnExec) {
+  FakeService svc({.keep_connections = true});
+  svc.On("GET", "/a", Reply::Json(200, "{}"));
+  auto doer = api::NewHTTPClient(5s);
+  auto req = Req("GET", svc.URL() + "/a");
+  auto resp = doer->Do(req);
+  ASSERT_TRUE(resp) << resp.error().Text();
+  EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), "{}");
+  const std::vector<int> kept = ConnectionsTo(svc.Port());
+  ASSERT_FALSE(kept.empty());
+  for (int fd : kept) EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
 }
 
 }  // namespace

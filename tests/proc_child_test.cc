@@ -46,6 +46,19 @@ TEST(ProcChild, RunsInItsFolderWithItsInput) {
   EXPECT_FALSE(child->Killed());
 }
 
+// A descriptor of ours that is not close-on-exec, as libcurl opens them,
+// stays ours: the child has its three streams alone.
+TEST(ProcChild, TheChildHasItsStandardStreamsAlone) {
+  int leaky[2];
+  ASSERT_EQ(::pipe(leaky), 0);
+  auto child = Started({.argv = {"sh", "-c", "/bin/sh -c '/bin/ls /proc/$$/fd; :'"}});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(ReadAll(child->Output()), "0\n1\n2\n");
+  EXPECT_TRUE(child->Wait());
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+}
+
 TEST(ProcChild, StartFailuresSayWhy) {
   const std::string dir = ::testing::TempDir() + "/proc-child-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);

@@ -3,13 +3,16 @@
 // with the terminal's modes the same after the program as before it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/descriptors.h"
 #include "tests/support/files.h"
 #include "tests/support/tui_tmux.h"
 
@@ -42,6 +45,31 @@ TEST_F(TuiTmux, OpensAProjectAnItemAndSendsAComment) {
   EXPECT_EQ(posted[0].body, R"({"body":"Looks good, q?","parentId":null})");
   pane_->SendKeys("Escape");
   ASSERT_TRUE(pane_->WaitForScreen("ABC · Alpha")) << pane_->Screen();
+  Quit();
+}
+
+// A service that keeps its connections, so that the program holds them.
+class TuiTmuxKeptConnections : public TuiTmux {
+ protected:
+  TuiTmuxKeptConnections() : TuiTmux({.keep_connections = true}) {}
+};
+
+// The browser key's opener holds the terminal's streams and nothing of the
+// program's, though its requests have left connections to the service open.
+TEST_F(TuiTmuxKeptConnections, TheBrowserKeysOpenerHasItsStandardStreamsAlone) {
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  const std::string opener = pane_->Dir() + "/bin/xdg-open";
+  tavro::testing::WriteFile(opener, "#!/bin/sh\n" + tavro::testing::ListDescriptors(pane_->Dir() + "/fds"));
+  ::chmod(opener.c_str(), 0755);
+  std::vector<std::string> setup = Setup(true);
+  setup.push_back("export PATH=\"" + pane_->Dir() + "/bin:$PATH\"");
+  pane_->Run(setup, Program() + " 2> err");
+  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
+  pane_->SendKeys("o");
+  ASSERT_TRUE(pane_->WaitForFile("fds")) << pane_->Screen();
+  EXPECT_EQ(pane_->File("fds"), tavro::testing::kStandardStreamsOnly);
   Quit();
 }
 

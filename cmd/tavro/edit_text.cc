@@ -1,7 +1,6 @@
 #include "cmd/tavro/edit_text.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
 #include "proc/process.h"
+#include "proc/spawn.h"
 #include "work/fold.h"
 
 namespace tavro::cmd {
@@ -101,7 +101,7 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
   words.push_back(file.Path());
   const std::vector<char*> argv = proc::ArgVector(words);
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
+  const int spawned = proc::Spawn(pid, words[0].c_str(), argv.data(), proc::Streams::kInherited);
   if (spawned != 0) return Fail(proc::SpawnError(words[0], spawned));
   if (auto st = proc::WaitForChild(pid); !st) return std::unexpected(st.error());
 

@@ -63,6 +63,8 @@ inline std::string AgentScript(std::string_view body, bool reads_input = true) {
 
 class AgentRunsTest : public ::testing::Test {
  protected:
+  explicit AgentRunsTest(FakeService::Options options = {}) : service(options) {}
+
   void SetUp() override {
     char pattern[] = "/tmp/tavro-agent-XXXXXX";
     dir_ = ::mkdtemp(pattern);

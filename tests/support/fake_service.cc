@@ -43,7 +43,7 @@ Reply Reply::Json(int status, std::string body) {
   return r;
 }
 
-FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+FakeService::FakeService(Options options) : server_(std::make_unique<httplib::Server>()) {
   auto handle = [this](const httplib::Request& hreq, httplib::Response& hres) {
     RecordedRequest req;
     req.method = hreq.method;
@@ -109,10 +109,10 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   server_->Patch(".*", handle);
   server_->Delete(".*", handle);
   server_->Options(".*", handle);
-  // One request per connection: an idle kept-alive connection would hold a
-  // worker, and the service's shutdown, for seconds after a client that
-  // outlives the service stopped using it.
-  server_->set_keep_alive_max_count(1);
+  // One request per connection unless asked: an idle kept-alive connection
+  // would hold a worker, and the service's shutdown, for seconds after a
+  // client that outlives the service stopped using it.
+  if (!options.keep_connections) server_->set_keep_alive_max_count(1);
   // Each piece of a streamed answer leaves when written, not after the
   // client acknowledged the one before.
   server_->set_tcp_nodelay(true);

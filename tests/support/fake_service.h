@@ -52,7 +52,14 @@ class FakeService {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  FakeService();
+  struct Options {
+    // Connections stay open for further requests, as a real service keeps
+    // them; by default each carries one request.
+    bool keep_connections = false;
+  };
+
+  FakeService() : FakeService(Options{}) {}
+  explicit FakeService(Options options);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;

@@ -25,6 +25,8 @@ inline const char* kItem = R"({"code":"ABC-1","title":"Fix the login","projectCo
 
 class TuiTmux : public ::testing::Test {
  protected:
+  explicit TuiTmux(FakeService::Options options = {}) : service_(options) {}
+
   void SetUp() override {
     if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
     Routes();
