@@ -59,24 +59,25 @@ std::string SizeText(std::size_t bytes) {
 // The first buffer of a body of unknown length.
 constexpr std::size_t kFirstRead = 16384;
 
-// Buffers of many megabytes are asked to come in huge pages, and one that
-// will be filled whole is faulted in at once: filled page by page, each
+// A buffer of many megabytes that the body is announced to fill is asked
+// to come in huge pages, faulted in at once: filled page by page, each
 // first touch of a 4 KiB page costs a trap of its own, which for an answer
 // of tens of megabytes outweighs the copy into it. A buffer that may stay
-// half empty is not faulted in, so that it takes no memory it does not
-// use. Only whole huge pages inside the buffer are advised, and advice is
-// only advice: where the kernel declines, nothing changes.
+// half empty (one of a doubling series) is left alone, so that it takes no
+// memory it does not use. Only whole huge pages inside the buffer are
+// advised, and advice is only advice: where the kernel declines, nothing
+// changes.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBuffer = 2 * kHugePage;
 
 void PrepareLargeBuffer(char* p, std::size_t n, bool filled_whole) {
-  if (n < kLargeBuffer) return;
+  if (!filled_whole || n < kLargeBuffer) return;
   const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHugePage - 1);
   if (end <= begin) return;
   void* start = reinterpret_cast<void*>(begin);
   madvise(start, end - begin, MADV_HUGEPAGE);
-  if (filled_whole) madvise(start, end - begin, MADV_POPULATE_WRITE);
+  madvise(start, end - begin, MADV_POPULATE_WRITE);
 }
 
 // Reads past the end of `out` until it holds `room` bytes or the body ends,
