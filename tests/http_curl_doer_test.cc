@@ -622,7 +622,7 @@ TEST(CurlDoer, LargeBodiesBothWays) {
 // the length its head gives.
 TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
   std::string big;
-  for (int i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
+  for (long long i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                            "Content-Length: " + std::to_string(big.size()) + "\r\n";
   RawServer plain(head + "\r\n" + big);
