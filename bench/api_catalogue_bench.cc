@@ -2,7 +2,11 @@
 // BM_ParseOps builds the catalogue in process; BM_TavroApiList runs the real
 // `tavro api` listing against a loopback server and reports its wall time, its processor time
 // (cpu_ms) and its peak memory (peak_rss_MB, beside doc_MB); the goals are
-// 0.1 s and three times the document's size.
+// 0.1 s and three times the document's size. BM_PythonJsonLoads times
+// Python's json.loads of the same bytes, inside a python3 run, and
+// BM_SimdjsonParse simdjson's parse of them in process: the last lines give
+// the whole listing over each (the goal is within 0.3 of json.loads) and
+// the machine's load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,14 +15,21 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/text_io.h"
+#include "bench/machine_load.h"
+#include "json/simdjson_lib.h"
 #include "bench/openapi_document.h"
 #include "cmd/tavro/api/document.h"
 #include "cmd/tavro/api/ops.h"
@@ -67,7 +78,9 @@ void BM_TavroApiList(benchmark::State& state) {
                                    "Content-Length: " + std::to_string(doc.size()) +
                                    "\r\nConnection: close\r\n\r\n" + doc);
   const std::filesystem::path home = SignedInHome(server.URL());
-  const std::string program = std::string(TAVRO_BUILD_DIR) + "/tavro";
+  // Another build's program can be timed in its place, for a before and after.
+  const char* other = std::getenv("TAVRO_BENCH_PROGRAM");
+  const std::string program = other ? other : std::string(TAVRO_BUILD_DIR) + "/tavro";
   std::vector<std::string> env_text = {"HOME=" + home.string(),
                                        "XDG_CONFIG_HOME=" + home.string(), "TAVRO_TOKEN=tok",
                                        "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
@@ -77,7 +90,7 @@ void BM_TavroApiList(benchmark::State& state) {
   char arg0[] = "tavro", arg1[] = "api";
   char* argv[] = {arg0, arg1, nullptr};
 
-  long peak_kb = 0;
+  long peak_kb = 0, faults = 0;
   double cpu_s = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
@@ -96,6 +109,7 @@ void BM_TavroApiList(benchmark::State& state) {
       return state.SkipWithError("tavro api failed");
     state.SetIterationTime(took.count());
     peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    faults += usage.ru_minflt + usage.ru_majflt;
     cpu_s += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
@@ -105,12 +119,143 @@ void BM_TavroApiList(benchmark::State& state) {
   // does not stretch as it does the wall time.
   state.counters["cpu_ms"] =
       benchmark::Counter(cpu_s * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   state.counters["doc_MB"] = MB(static_cast<double>(doc.size()));
 }
 
-BENCHMARK(BM_ParseOps)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TavroApiList)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Times json.loads alone, the interpreter's start left out, and prints
+// the seconds it took by the clock and in processor time.
+constexpr const char* kPythonLoads =
+    "import json, sys, time\n"
+    "text = open(sys.argv[1], 'rb').read()\n"
+    "wall, cpu = time.perf_counter(), time.process_time()\n"
+    "json.loads(text)\n"
+    "print(time.perf_counter() - wall, time.process_time() - cpu)\n";
+
+// What `python3 -c script path` printed, or nothing when it did not run.
+std::optional<std::string> RunPython(const std::string& path) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char arg0[] = "python3", arg1[] = "-c";
+  std::string script = kPythonLoads, file = path;
+  char* argv[] = {arg0, arg1, script.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0 || text.empty())
+    return std::nullopt;
+  return text;
+}
+
+void BM_PythonJsonLoads(benchmark::State& state) {
+  const std::string& doc = tavro::bench::OpenAPIDocument();
+  char pattern[] = "/tmp/tavro-bench-doc-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) return state.SkipWithError("cannot write the document");
+  close(fd);
+  std::ofstream(pattern, std::ios::binary) << doc;
+  double cpu_s = 0;
+  for (auto _ : state) {
+    auto took = RunPython(pattern);
+    if (!took) {
+      state.SkipWithError("python3 is not at hand");
+      break;
+    }
+    std::size_t wall_end = 0;
+    state.SetIterationTime(std::stod(*took, &wall_end));
+    cpu_s += std::stod(took->substr(wall_end));
+  }
+  std::filesystem::remove(pattern);
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_s * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["doc_MB"] = MB(static_cast<double>(doc.size()));
+}
+
+// The yardstick where Python is not at hand: simdjson's parse of the whole
+// document, with a parser kept from one parse to the next.
+void BM_SimdjsonParse(benchmark::State& state) {
+  const std::string& doc = tavro::bench::OpenAPIDocument();
+  if (auto loaded = tavro::json::LoadSimdjson(); !loaded)
+    return state.SkipWithError(loaded.error().Text().c_str());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto parsed = parser.parse(doc.data(), doc.size());
+    if (parsed.error()) return state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["doc_MB"] = MB(static_cast<double>(doc.size()));
+}
+
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_ParseOps)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_TavroApiList)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PythonJsonLoads)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+
+// The console report, then the whole listing over each yardstick: by wall
+// time, and by the listing's processor time (which other work on the
+// machine stretches less).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  // The fastest run of each benchmark, of all repetitions, stands for it:
+  // other work on the machine only ever adds time.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const bool min = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && !min)) continue;
+      const std::string& name = r.run_name.function_name;
+      Keep(name, r.GetAdjustedRealTime());
+      // A child's processor time where it was counted, else the run's own.
+      auto cpu = r.counters.find("cpu_ms");
+      Keep(name + " cpu", cpu != r.counters.end() ? cpu->second.value : r.GetAdjustedCPUTime());
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* base : {"BM_PythonJsonLoads", "BM_SimdjsonParse"}) {
+      const std::string name = base;
+      if (!best_.contains("BM_TavroApiList") || !best_.contains(name)) continue;
+      std::printf("tavro api / %s: %.2f by wall time, %.2f by processor time\n", base + 3,
+                  best_["BM_TavroApiList"] / best_[name],
+                  best_["BM_TavroApiList cpu"] / best_[name + " cpu"]);
+    }
+    std::printf("%s\n", tavro::bench::MachineLoad().c_str());
+  }
+
+ private:
+  void Keep(const std::string& name, double t) {
+    double& best = best_[name];
+    if (best == 0 || t < best) best = t;
+  }
+  std::map<std::string, double> best_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

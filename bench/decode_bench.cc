@@ -14,6 +14,7 @@
 
 #include "api/gen/records.h"
 #include "json/simdjson_lib.h"
+#include "bench/machine_load.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    std::printf("%s\n", tavro::bench::MachineLoad().c_str());
     for (const auto& [rows, by_name] : times_) {
       auto parse = by_name.find("BM_Parse"), bind = by_name.find("BM_Bind"),
            decode = by_name.find("BM_Decode");

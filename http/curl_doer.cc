@@ -1,5 +1,6 @@
 #include "http/curl_doer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -133,7 +134,8 @@ void DrainRedirectBody(curl::Transfer& t) {
 
 class CurlBody final : public http::BodyReader {
  public:
-  explicit CurlBody(std::unique_ptr<curl::Transfer> t) : transfer_(std::move(t)) {}
+  CurlBody(std::unique_ptr<curl::Transfer> t, std::optional<std::size_t> length)
+      : transfer_(std::move(t)), left_(length) {}
 
   Result<std::size_t> Read(char* buf, std::size_t n) override {
     if (!transfer_) return 0;
@@ -141,16 +143,27 @@ class CurlBody final : public http::BodyReader {
     if (!got && got.error().Is(curl::ClientTimeout()))
       return Fail(
           "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
+    if (got && left_) *left_ -= std::min(*left_, *got);
     return got;
   }
+
+  std::optional<std::size_t> SizeHint() const override { return left_; }
 
   void Close() override { transfer_.reset(); }
 
  private:
   std::unique_ptr<curl::Transfer> transfer_;
+  std::optional<std::size_t> left_;
 };
 
-http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, bool asked_gzip) {
+// The length a body will have, when the head says it and a body follows.
+std::optional<std::size_t> BodyLength(const curl::Transfer& t, std::string_view method) {
+  if (method == "HEAD" || t.status() == 204 || t.status() == 304) return 0;
+  return t.ContentLength();
+}
+
+http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view method,
+                            bool asked_gzip) {
   http::Response r;
   r.status = t->status();
   std::string_view reason = t->reason();
@@ -161,7 +174,8 @@ http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, bool asked_gzip) 
     r.status_text += reason;
   }
   r.headers = t->headers();
-  r.body = std::make_unique<CurlBody>(std::move(t));
+  const auto length = BodyLength(*t, method);
+  r.body = std::make_unique<CurlBody>(std::move(t), length);
   // The body handed out is the decoded one; its encoded length means nothing.
   const auto encoding = r.headers.Get("Content-Encoding");
   if (asked_gzip && encoding && http::EqualFoldASCII(*encoding, "gzip")) {
@@ -228,7 +242,7 @@ Result<http::Response> CurlDoer::Do(http::Request& req) {
     auto location = (*t)->headers().Get("Location");
     // A redirect without a target is an answer like any other.
     if (!IsRedirect(status) || !location || location->empty() || FollowsAsAnotherMethod(hop, status))
-      return MakeResponse(std::move(*t), gzip);
+      return MakeResponse(std::move(*t), hop.method, gzip);
     auto target = (*t)->RedirectURL();
     if (!target)
       return fail(hop.url, Error("failed to parse Location header " + syntax::Quote(*location)));

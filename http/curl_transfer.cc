@@ -220,6 +220,23 @@ std::optional<std::string> Transfer::RedirectURL() const {
   return std::string(url);
 }
 
+std::optional<std::size_t> Transfer::ContentLength() const {
+  curl_off_t length = -1;
+  if (!attached_ ||
+      lib_.easy_getinfo(h_.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+      length < 0)
+    return std::nullopt;
+  return static_cast<std::size_t>(length);
+}
+
+Status Transfer::DriveInto(char* buf, std::size_t n, std::size_t& got) {
+  direct_ = Direct{buf, n, 0};
+  Status st = Drive([this] { return direct_.got > 0 || Buffered(); });
+  got = direct_.got;
+  direct_ = Direct{};
+  return st;
+}
+
 Result<std::size_t> Transfer::Read(char* buf, std::size_t n) {
   if (failure_) return Fail(*failure_);
   if (n == 0) return 0;
@@ -227,12 +244,14 @@ Result<std::size_t> Transfer::Read(char* buf, std::size_t n) {
     // Checked before handing out what is buffered too, so that a cancelled
     // or expired call stops at once rather than after the buffer.
     Status st = Check();
-    if (st && !Buffered()) st = Drive([this] { return Buffered(); });
+    std::size_t direct = 0;
+    if (st && !Buffered()) st = DriveInto(buf, n, direct);
     if (!st) {
       failure_ = st.error();
       Release();
       return Fail(*failure_);
     }
+    if (direct > 0) return direct;
   }
   if (Buffered()) {
     std::size_t k = std::min(n, body_buf_.size() - body_pos_);
@@ -282,12 +301,22 @@ std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t n, void
 
 std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t n, void* self) {
   auto* t = static_cast<Transfer*>(self);
+  std::string_view rest(data, size * n);
+  Direct& direct = t->direct_;
+  if (direct.got < direct.room) {
+    // Only armed with nothing buffered, so these bytes come first.
+    const std::size_t k = std::min(rest.size(), direct.room - direct.got);
+    std::memcpy(direct.buf + direct.got, rest.data(), k);
+    direct.got += k;
+    rest.remove_prefix(k);
+    if (rest.empty()) return size * n;
+  }
   if (t->body_pos_ == t->body_buf_.size()) {
     t->body_buf_.clear();
     t->body_pos_ = 0;
   }
   try {
-    t->body_buf_.append(data, size * n);
+    t->body_buf_.append(rest);
   } catch (const std::bad_alloc&) {
     t->out_of_memory_ = true;
     return 0;

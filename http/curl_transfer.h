@@ -82,9 +82,13 @@ class Transfer {
   const http::Headers& headers() const { return headers_; }
   // The absolute target of a redirect answer, or nothing.
   std::optional<std::string> RedirectURL() const;
+  // The body's length as the answer's head gives it, or nothing.
+  std::optional<std::size_t> ContentLength() const;
 
   // Reads the body as it arrives; 0 at its end. After an error every later
-  // call returns the same error.
+  // call returns the same error. What arrives while Read waits is written
+  // into `buf` as libcurl hands it over, and only what does not fit is
+  // kept for the next call: a large body is copied once, not twice.
   Result<std::size_t> Read(char* buf, std::size_t n);
 
  private:
@@ -95,6 +99,8 @@ class Transfer {
   Status Configure(const Exchange& ex);
   template <class Ready>
   Status Drive(Ready ready);
+  // Drives until some of the body has come, into `buf` first.
+  Status DriveInto(char* buf, std::size_t n, std::size_t& got);
   Status Check() const;
   int PollBudgetMs() const;
   void CollectDone();
@@ -126,6 +132,14 @@ class Transfer {
   http::Headers headers_;
   bool head_done_ = false;
 
+  // The reader's buffer while Read waits, and how much of it is filled.
+  struct Direct {
+    char* buf = nullptr;
+    std::size_t room = 0;
+    std::size_t got = 0;
+  };
+  Direct direct_;
+  // What came beyond the reader's buffer, and how much was handed out.
   std::string body_buf_;
   std::size_t body_pos_ = 0;
   bool done_ = false;

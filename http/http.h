@@ -54,6 +54,11 @@ class BodyReader {
  public:
   virtual ~BodyReader() = default;
   virtual Result<std::size_t> Read(char* buf, std::size_t n) = 0;
+  // How many bytes are left to read, when the answer has said so before
+  // they arrive (a Content-Length, or a body held in memory). Only a hint
+  // for sizing a buffer: a body that ends sooner or runs on is still read
+  // as it is.
+  virtual std::optional<std::size_t> SizeHint() const { return std::nullopt; }
   // Releases the connection; reading after Close returns 0.
   virtual void Close() {}
 };
@@ -77,6 +82,7 @@ class StringBody : public BodyReader {
  public:
   explicit StringBody(std::string data) : data_(std::move(data)) {}
   Result<std::size_t> Read(char* buf, std::size_t n) override;
+  std::optional<std::size_t> SizeHint() const override { return data_.size() - pos_; }
 
  private:
   std::string data_;
@@ -96,7 +102,9 @@ struct Response {
 inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
 
 // Reads the rest of the body and closes it. A body longer than `limit`
-// fails with "answer too large" and is not read further.
+// fails with "answer too large" and is not read further. The body is read
+// straight into the string returned, sized once from its SizeHint when it
+// has one (and the hint is within `limit`), else grown by doubling.
 Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
 
 class Doer {

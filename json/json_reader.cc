@@ -1,5 +1,6 @@
 #include "json/json_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -121,18 +122,24 @@ bool Relax(std::string_view json, std::string& out) {
   return changed;
 }
 
+// Node kinds by the parser's type letter. A table and not a switch: the
+// kinds of a record's members follow no pattern a branch predictor could
+// learn, and a mispredicted jump per member was a good part of binding.
+constexpr auto kKindByType = [] {
+  std::array<Node::Kind, 256> kinds{};
+  kinds.fill(Node::Kind::kNull);
+  kinds[static_cast<unsigned char>(dom::element_type::ARRAY)] = Node::Kind::kArray;
+  kinds[static_cast<unsigned char>(dom::element_type::OBJECT)] = Node::Kind::kObject;
+  kinds[static_cast<unsigned char>(dom::element_type::INT64)] = Node::Kind::kInt64;
+  kinds[static_cast<unsigned char>(dom::element_type::UINT64)] = Node::Kind::kUint64;
+  kinds[static_cast<unsigned char>(dom::element_type::DOUBLE)] = Node::Kind::kDouble;
+  kinds[static_cast<unsigned char>(dom::element_type::STRING)] = Node::Kind::kString;
+  kinds[static_cast<unsigned char>(dom::element_type::BOOL)] = Node::Kind::kBool;
+  return kinds;
+}();
+
 Node::Kind KindOf(const dom::element& e) {
-  switch (e.type()) {
-    case dom::element_type::ARRAY: return Node::Kind::kArray;
-    case dom::element_type::OBJECT: return Node::Kind::kObject;
-    case dom::element_type::INT64: return Node::Kind::kInt64;
-    case dom::element_type::UINT64: return Node::Kind::kUint64;
-    case dom::element_type::DOUBLE: return Node::Kind::kDouble;
-    case dom::element_type::STRING: return Node::Kind::kString;
-    case dom::element_type::BOOL: return Node::Kind::kBool;
-    case dom::element_type::NULL_VALUE: break;
-  }
-  return Node::Kind::kNull;
+  return kKindByType[static_cast<unsigned char>(e.type())];
 }
 
 }  // namespace
@@ -162,6 +169,78 @@ bool Node::ForEachMember(FunctionRef<bool(std::string_view, Node)> fn) const {
   for (dom::key_value_pair m : object)
     if (!fn(m.key, Node(m.value))) return false;
   return true;
+}
+
+namespace {
+
+// The parser's own layout, which its element and object types wrap: a tape
+// of 64-bit words, the top byte of each its type letter. An object's start
+// word gives the index just past its end; a key is a string word followed by
+// its value's first word; a nested array or object's start word gives the
+// index past its end too, so members are walked without descending.
+constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 56) - 1;
+
+std::uint64_t TapeWord(const dom::document* doc, std::size_t i) { return doc->tape[i]; }
+
+std::string_view TapeString(const dom::document* doc, std::size_t i) {
+  const std::uint8_t* p = doc->string_buf.get() + (TapeWord(doc, i) & kPayloadMask);
+  std::uint32_t length;
+  std::memcpy(&length, p, sizeof length);
+  return {reinterpret_cast<const char*>(p + sizeof length), length};
+}
+
+// Words a value takes by its type letter: a number's is in the next word;
+// 0 for an array or object, whose word says where it ends. A table for the
+// same reason as kKindByType.
+constexpr auto kValueWords = [] {
+  std::array<std::uint8_t, 256> words{};
+  words.fill(1);
+  for (char c : {'l', 'u', 'd'}) words[static_cast<unsigned char>(c)] = 2;
+  for (char c : {'[', '{'}) words[static_cast<unsigned char>(c)] = 0;
+  return words;
+}();
+
+std::size_t AfterValue(const dom::document* doc, std::size_t i) {
+  const std::uint64_t word = TapeWord(doc, i);
+  const std::size_t words = kValueWords[word >> 56];
+  return words ? i + words : static_cast<std::uint32_t>(word);
+}
+
+dom::element ElementAt(const dom::document* doc, std::size_t i) {
+  // The element type is a document pointer and a tape index, and nothing more.
+  struct Raw {
+    const dom::document* doc;
+    std::size_t index;
+  } raw{doc, i};
+  static_assert(sizeof(Raw) == sizeof(dom::element));
+  dom::element e;
+  std::memcpy(static_cast<void*>(&e), &raw, sizeof raw);
+  return e;
+}
+
+}  // namespace
+
+MemberCursor::MemberCursor(Node object) {
+  struct Raw {
+    const dom::document* doc;
+    std::size_t index;
+  } raw;
+  const dom::element e = ElementOf(object);
+  std::memcpy(&raw, static_cast<const void*>(&e), sizeof raw);
+  doc_ = raw.doc;
+  index_ = raw.index + 1;
+  end_ = static_cast<std::uint32_t>(TapeWord(raw.doc, raw.index)) - 1;
+}
+
+std::size_t MemberCursor::Next(Member* out, std::size_t n) {
+  const auto* doc = static_cast<const dom::document*>(doc_);
+  std::size_t k = 0;
+  for (; k < n && index_ < end_; ++k) {
+    out[k].key = TapeString(doc, index_);
+    out[k].value = Node(ElementAt(doc, index_ + 1));
+    index_ = AfterValue(doc, index_ + 1);
+  }
+  return k;
 }
 
 std::size_t Node::size() const {
@@ -224,12 +303,16 @@ Result<Document> Parse(std::string_view json) {
   impl->parser = std::move(*parser);
   dom::parser& p = *impl->parser;
   Document doc(std::move(impl));  // gives the parser back on every way out
+  // The parse checks UTF-8 itself, so a text is looked at for bad bytes only
+  // when it fails, rather than in a pass of its own before every parse; it
+  // is then parsed as before, with the bad bytes replaced.
+  auto parsed = p.parse(json.data(), json.size());
   std::string repaired;
-  if (!simdjson::validate_utf8(json.data(), json.size())) {
+  if (parsed.error() && !simdjson::validate_utf8(json.data(), json.size())) {
     repaired = ReplaceInvalidUtf8(json);
     json = repaired;
+    parsed = p.parse(json.data(), json.size());
   }
-  auto parsed = p.parse(json.data(), json.size());
   if (parsed.error() == simdjson::NUMBER_ERROR || parsed.error() == simdjson::STRING_ERROR) {
     std::string relaxed;
     if (Relax(json, relaxed)) {

@@ -56,6 +56,9 @@ class Node {
   enum class Kind { kNull, kBool, kInt64, kUint64, kDouble, kString, kArray, kObject };
 
   explicit Node(const simdjson::dom::element& e);
+  // A place to assign a node to later; it has no document behind it, and
+  // nothing but its kind (null) may be asked of it.
+  Node() : raw_{}, kind_(Kind::kNull) {}
 
   // Read once, when the node is made: decoders ask for it several times per
   // value.
@@ -81,6 +84,29 @@ class Node {
  private:
   alignas(void*) unsigned char raw_[2 * sizeof(void*)];
   Kind kind_;
+};
+
+// One member of an object.
+struct Member {
+  std::string_view key;
+  Node value;
+};
+
+// The members of an object, handed out a batch at a time: binding a record
+// then costs no call per member, which at the size of a query answer
+// (tens of thousands of records) is much of the binding's time.
+class MemberCursor {
+ public:
+  // `object` must be an object.
+  explicit MemberCursor(Node object);
+  // Fills `out` with up to `n` of the next members in document order; 0 at
+  // the end.
+  std::size_t Next(Member* out, std::size_t n);
+
+ private:
+  const void* doc_;
+  std::size_t index_;
+  std::size_t end_;
 };
 
 // A parsed JSON text and the memory its nodes live in.

@@ -1,5 +1,7 @@
 #include "json/json_record.h"
 
+#include <iterator>
+
 #include "base/utf8_rune.h"
 
 namespace tavro::json {
@@ -22,13 +24,22 @@ Folded FoldAt(std::string_view s) {
   return {r.value, r.size};
 }
 
+// Keys are a few bytes long: compared in place, not through a call to
+// memcmp per member.
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The field whose key is `member`, searched from `start` round to it; keys
 // are unique, so where the search starts changes only its length.
 std::size_t FindExact(std::string_view member, const FieldBinding* fields, std::size_t count,
                       std::size_t start) {
   for (std::size_t k = 0; k < count; ++k) {
     std::size_t i = start + k < count ? start + k : start + k - count;
-    if (fields[i].key == member) return i;
+    if (SameKey(fields[i].key, member)) return i;
   }
   return count;
 }
@@ -54,20 +65,23 @@ void ReadRecord(Decoder& d, Node n, std::string_view name, void* record, const F
   // after the field matched last: one comparison per member instead of a
   // scan of every field before it.
   std::size_t next = 0;
-  n.ForEachMember([&](std::string_view member, Node value) {
-    std::size_t i = FindExact(member, fields, count, next);
-    if (i == count) {
-      i = 0;
-      while (i < count && !KeyFoldEquals(member, fields[i].key)) ++i;
-    }
-    if (i < count) {
+  MemberCursor members(n);
+  Member batch[16];
+  for (std::size_t got; !d.failed() && (got = members.Next(batch, std::size(batch))) > 0;) {
+    for (std::size_t m = 0; m < got && !d.failed(); ++m) {
+      const std::string_view member = batch[m].key;
+      std::size_t i = FindExact(member, fields, count, next);
+      if (i == count) {
+        i = 0;
+        while (i < count && !KeyFoldEquals(member, fields[i].key)) ++i;
+      }
+      if (i == count) continue;
       d.PushField(fields[i].key);
-      fields[i].read(d, value, record);
+      fields[i].read(d, batch[m].value, record);
       d.PopField();
       next = i + 1;
     }
-    return !d.failed();
-  });
+  }
   d.LeaveRecord(mark);
 }
 

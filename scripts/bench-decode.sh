@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Decoding an item query answer of 1,000, 5,000 and 10,000 rows against
 # simdjson's bare parse of the same bytes. The last lines give decode time
-# over parse time per size (the fastest of the repetitions); the goal is
-# within 3x. Extra arguments go to Google Benchmark.
+# over parse time per size (the fastest of the repetitions) and the
+# machine's load; the goal is within 3x. Extra arguments go to Google
+# Benchmark.
 # Usage: scripts/bench-decode.sh [--benchmark_repetitions=N ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

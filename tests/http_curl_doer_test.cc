@@ -617,6 +617,85 @@ TEST(CurlDoer, LargeBodiesBothWays) {
   EXPECT_TRUE(*back == big) << back->size() << " bytes back of " << big.size();
 }
 
+// An answer that says its length is read into one buffer of that size;
+// one whose length is not known (a HEAD's, a decoded one's) is not sized by
+// the length its head gives.
+TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
+  std::string big;
+  for (long long i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                           "Content-Length: " + std::to_string(big.size()) + "\r\n";
+  RawServer plain(head + "\r\n" + big);
+  auto doer = api::NewHTTPClient(10s);
+  auto req = Req("GET", plain.URL() + "/big");
+  auto resp = doer->Do(req);
+  ASSERT_TRUE(resp) << resp.error().Text();
+  EXPECT_EQ(resp->body->SizeHint(), big.size());
+  auto all = http::ReadAll(*resp->body);
+  ASSERT_TRUE(all) << all.error().Text();
+  EXPECT_TRUE(*all == big) << all->size() << " bytes of " << big.size();
+  EXPECT_EQ(all->capacity(), big.size());
+
+  auto head_req = Req("HEAD", plain.URL() + "/big");
+  auto head_resp = doer->Do(head_req);
+  ASSERT_TRUE(head_resp) << head_resp.error().Text();
+  EXPECT_EQ(head_resp->body->SizeHint(), 0u);
+  EXPECT_EQ(http::ReadAll(*head_resp->body).value_or("?"), "");
+
+  const std::string zipped = testing::GzipZeros(100000);
+  RawServer gzip("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                 std::to_string(zipped.size()) + "\r\n\r\n" + zipped);
+  auto gzip_req = Req("GET", gzip.URL() + "/z");
+  auto gzip_resp = doer->Do(gzip_req);
+  ASSERT_TRUE(gzip_resp) << gzip_resp.error().Text();
+  EXPECT_EQ(gzip_resp->body->SizeHint(), std::nullopt);
+  EXPECT_EQ(http::ReadAll(*gzip_resp->body).value_or("?"), std::string(100000, '\0'));
+}
+
+// A size hint is taken only as a hint: bodies shorter or longer than it
+// read whole, and the bound holds whatever the hint says.
+TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
+  class Hinted : public http::BodyReader {
+   public:
+    Hinted(std::string data, std::size_t hint) : data_(std::move(data)), hint_(hint) {}
+    Result<std::size_t> Read(char* buf, std::size_t n) override {
+      // A few bytes at a time, as a network would give them.
+      std::size_t k = std::min({n, data_.size() - pos_, std::size_t{1000}});
+      std::copy_n(data_.data() + pos_, k, buf);
+      pos_ += k;
+      return k;
+    }
+    std::optional<std::size_t> SizeHint() const override { return hint_; }
+
+   private:
+    std::string data_;
+    std::size_t pos_ = 0;
+    std::size_t hint_;
+  };
+  std::string data(100000, 'x');
+  for (std::size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<char>('a' + i % 26);
+  const struct {
+    std::size_t size, hint, limit;
+    bool fits;
+  } cases[] = {
+      {100000, 100000, 100000, true},  {100000, 0, 100000, true},
+      {100000, 10, 1 << 20, true},     {100000, 5000000, 1 << 20, true},
+      {100000, 99999, 1 << 20, true},  {100000, 100000, 99999, false},
+      {100000, 1 << 30, 50000, false}, {0, 100, 100, true},
+  };
+  for (const auto& c : cases) {
+    Hinted body(data.substr(0, c.size), c.hint);
+    auto all = http::ReadAll(body, c.limit);
+    ASSERT_EQ(all.has_value(), c.fits) << c.size << " " << c.hint << " " << c.limit;
+    if (c.fits) {
+      EXPECT_TRUE(*all == data.substr(0, c.size)) << c.size << " " << c.hint;
+      EXPECT_LE(all->capacity(), std::max<std::size_t>(c.limit, 15)) << c.hint;
+    } else {
+      EXPECT_EQ(all.error().Text(), "answer too large: more than " + std::to_string(c.limit) + " bytes");
+    }
+  }
+}
+
 TEST(CurlDoer, ClosingEarlyAbortsAndTheClientGoesOn) {
   FakeService svc;
   Reply stall;

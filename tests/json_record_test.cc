@@ -312,6 +312,30 @@ TEST(JsonRecord, WrongTypesFailTheWholeDecode) {
   EXPECT_FALSE(DecodeAs<Fields>(R"({"at":"2023-02-01"})"));
 }
 
+// Members are taken a few at a time; an object of many members, unknown
+// ones and nested values among them, reads the same throughout, and a
+// failure anywhere stops the reading at that member.
+TEST(JsonRecord, ObjectsOfManyMembersReadInOrderToTheFirstFailure) {
+  auto members = [](int count, std::string_view last) {
+    std::string json = "{";
+    for (int i = 0; i < count; ++i)
+      json += R"("unknown)" + std::to_string(i) + R"(":[1,{"a":2}],"title":"t)" +
+              std::to_string(i) + R"(",)";
+    return json + std::string(last) + "}";
+  };
+  Item item;
+  ASSERT_TRUE(Decode(std::string_view(members(40, R"("EXTRA":{"id":3})")), item));
+  EXPECT_EQ(item.Title, "t39");
+  ASSERT_TRUE(item.Extra.has_value());
+  EXPECT_EQ(item.Extra->Id, 3);
+
+  Item partial;
+  auto st = Decode(std::string_view(members(20, R"("labels":{},"title":"after")")), partial);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "json: cannot unmarshal object into field Item.labels of type list");
+  EXPECT_EQ(partial.Title, "t19");
+}
+
 TEST(JsonRecord, WritingFailuresStopTheWholeRecord) {
   Item item;
   item.Contact = Email("John Doe <john@example.com>");
