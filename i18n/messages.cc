@@ -315,6 +315,8 @@ constexpr Message kMessages[] = {
     {"err.ambiguousUser", "%s matches several people: %s", "%s birden çok kişiyle eşleşiyor: %s"},
     {"err.date", "%s is not a date (YYYY-MM-DD, today, tomorrow)",
      "%s bir tarih değil (YYYY-AA-GG, bugün, yarın)"},
+    {"err.priority", "%s is not a priority (high, low, medium, none, urgent)",
+     "%s bir öncelik değil (high, low, medium, none, urgent)"},
     {"err.needCode", "give the item's code", "öğenin kodunu verin"},
 
     // Screens of the terminal program: key help.

@@ -175,6 +175,19 @@ TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
   }
 }
 
+// A priority is one of five words; any other is refused before anything
+// goes to the service, the due date's way.
+TEST_F(ChangeCli, AnUnknownPriorityIsRefusedBeforeAnythingIsSent) {
+  for (const std::string priority : {"bogus", "High"}) {
+    Outcome o = Run({"edit", "WEB-12", "--title", "x", "--priority", priority});
+    EXPECT_EQ(o.status, 1) << priority;
+    EXPECT_EQ(o.out, "") << priority;
+    EXPECT_EQ(o.err,
+              "error: " + priority + " is not a priority (high, low, medium, none, urgent)\n");
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
 TEST_F(ChangeCli, CommentFromStandardInput) {
   Outcome o = Run({"comment", "web-12", "-"}, {}, "\n  Seen it.\nTwice.\n\n");
   EXPECT_EQ(o.status, 0) << o.err;

@@ -226,7 +226,7 @@ TEST_F(TavroCli, ProjectListHumanAndJSON) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out,
             "* WEB  Website     active\n"
-            "  OPS  Operations  project.status.frozen\n");
+            "  OPS  Operations  frozen\n");
   Outcome json = Run({"project", "list", "--json"});
   EXPECT_TRUE(json.out.starts_with(R"([{"archiveAfterDays":)")) << json.out;
   EXPECT_TRUE(json.out.ends_with("}]\n"));

@@ -205,6 +205,21 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
 }
 
+// A value that the service added after this program was built shows as it
+// came, never as a key of the catalogue.
+TEST_F(ItemsCli, AnUnknownPriorityShowsAsItself) {
+  service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
+      "title":"T","projectCode":"WEB","stateLabel":"Todo","priority":"extreme"})"));
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"extreme","title":"A"}]})"));
+  Outcome o = Run({"ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "CODE   STATE  PRIORITY  OWNER  TITLE\nWEB-1  Todo   extreme          A\n");
+  o = Run({"show", "WEB-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\n  Priority  extreme\n"), std::string::npos) << o.out;
+}
+
 TEST_F(ItemsCli, BranchInARealRepository) {
   Outcome o = Run({"branch", "--print", "web-12"});
   EXPECT_EQ(o.out, "web-12-calisma-alani-secimi-duzelt\n");

@@ -13,6 +13,7 @@
 #include "i18n/i18n.h"
 #include "term/run_form.h"
 #include "work/new_item.h"
+#include "work/priority.h"
 
 namespace tavro::cmd {
 
@@ -33,6 +34,10 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
 }
 
 Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
+  // An empty priority is the default one; any other is checked before a
+  // word goes to the service.
+  if (const std::string priority = inv.String("priority"); !priority.empty())
+    if (auto st = work::CheckPriority(priority); !st) return st;
   auto session = env.connected(inv);
   if (!session) return Fail(session.error());
   auto title = env.text(inv.Args());
