@@ -317,6 +317,8 @@ constexpr Message kMessages[] = {
      "%s bir tarih değil (YYYY-AA-GG, bugün, yarın)"},
     {"err.priority", "%s is not a priority (high, low, medium, none, urgent)",
      "%s bir öncelik değil (high, low, medium, none, urgent)"},
+    {"err.serverScheme", "the server address %s does not start with http:// or https://",
+     "%s sunucu adresi http:// ya da https:// ile başlamıyor"},
     {"err.needCode", "give the item's code", "öğenin kodunu verin"},
 
     // Screens of the terminal program: key help.
