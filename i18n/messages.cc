@@ -178,8 +178,14 @@ constexpr Message kMessages[] = {
      "bir öğeye yorum yaz (metin yoksa: $EDITOR; - stdin'den okur)"},
     {"comment.args", "CODE [text | -]", "KOD [metin | -]"},
     {"comment.empty", "an empty comment", "boş bir yorum"},
+    {"comment.emptyInput", "an empty comment on standard input", "standart girdide boş bir yorum"},
     {"comment.done", "Commented on %s", "%s öğesine yorum yazıldı"},
     {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
+    {"editor.noTerminal",
+     "no terminal for an editor: give the text on the command line, - to read standard input, "
+     "or set VISUAL or EDITOR",
+     "düzenleyici için uçbirim yok: metni komut satırında verin, standart girdiyi okumak için - "
+     "verin ya da VISUAL veya EDITOR ayarlayın"},
 
     // agent
     {"agent.usage", "agents' runners", "ajanların çalıştırıcıları"},

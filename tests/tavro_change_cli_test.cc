@@ -175,6 +175,31 @@ TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
   }
 }
 
+// Without VISUAL or EDITOR, vi is the editor, and it needs a terminal on
+// both standard input and output; without one the command says how else
+// to give the text, starts nothing and sends nothing.
+TEST_F(ChangeCli, NoEditorToStartWithoutATerminal) {
+  const std::string no_terminal =
+      "error: no terminal for an editor: give the text on the command line, - to read "
+      "standard input, or set VISUAL or EDITOR\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"comment", "WEB-12", ""},
+                                        {"comment", "WEB-12"},
+                                        {"edit", "WEB-12"}}) {
+    Outcome o = Run(args, {{"VISUAL", " "}});
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, no_terminal) << args[0];
+  }
+  // Standard input was asked for, so it gives the answer, empty or not.
+  Outcome empty = Run({"comment", "WEB-12", "-"}, {{"VISUAL", Editor("printf 'x' > \"$2\"")}},
+                      " \n\t\n");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "error: an empty comment on standard input\n");
+  EXPECT_FALSE(fs::exists(home_ / "seen.txt")) << "no editor stands in for standard input";
+  for (const auto& r : service_.Requests()) EXPECT_EQ(r.method, "GET") << r.target;
+}
+
 // A priority is one of five words; any other is refused before anything
 // goes to the service, the due date's way.
 TEST_F(ChangeCli, AnUnknownPriorityIsRefusedBeforeAnythingIsSent) {

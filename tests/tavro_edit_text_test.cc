@@ -26,6 +26,7 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
   struct Case {
     std::map<std::string, std::string> env;
     std::vector<std::string> want;
+    bool terminal = true;
   } cases[] = {
       {{{"VISUAL", "code --wait"}, {"EDITOR", "vim"}}, {"code", "--wait"}},
       {{{"VISUAL", ""}, {"EDITOR", "vim"}}, {"vim"}},
@@ -36,6 +37,11 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
       {{{"VISUAL", "   "}, {"EDITOR", "nano"}}, {"nano"}},
       // No quoting rules: quotes are part of the words.
       {{{"VISUAL", "\"my editor\" -w"}}, {"\"my", "editor\"", "-w"}},
+      // vi needs a terminal; an editor the user named does not.
+      {{}, {}, false},
+      {{{"VISUAL", " "}, {"EDITOR", ""}}, {}, false},
+      {{{"VISUAL", "code --wait"}}, {"code", "--wait"}, false},
+      {{{"EDITOR", "sh fill.sh"}}, {"sh", "fill.sh"}, false},
   };
   for (const Case& c : cases) {
     auto lookup = [&](const std::string& name) -> std::optional<std::string> {
@@ -43,7 +49,7 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
-    EXPECT_EQ(EditorCommand(lookup), c.want);
+    EXPECT_EQ(EditorCommand(c.terminal, lookup), c.want);
   }
 }
 

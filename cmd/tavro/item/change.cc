@@ -151,6 +151,10 @@ Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   if (!found) return Fail(found.error());
   auto text = ReadText(env, found->rest);
   if (!text) return Fail(text.error());
+  // The user chose standard input, so its emptiness is the answer: no
+  // editor is to stand in for it.
+  const bool from_input = found->rest.size() == 1 && found->rest[0] == "-";
+  if (from_input && text->empty()) return Fail(i18n::T("comment.emptyInput"));
   std::optional<Draft> draft;
   if (text->empty()) {
     auto written = Edited(env, "");
