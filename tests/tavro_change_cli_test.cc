@@ -138,14 +138,19 @@ TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {
     Outcome o = Run(c.args, {{"VISUAL", Editor("printf '" + c.written + "' > \"$2\"")}});
     const std::string path = ReadFile(home_ / "path.txt");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "error: your text is kept in " + path + ": " + c.error + "\n");
+    // The cause first, then where the text waits.
+    EXPECT_EQ(o.err, "error: " + c.error + "\nyour text is kept in " + path + "\n");
     EXPECT_EQ(ReadFile(path), c.written);
     EXPECT_EQ(testing::ModeOf(path), 0600u);
   }
 
-  // An empty comment is nothing to keep.
+  // An empty comment is nothing to keep, nor is an emptied item.
   Outcome empty = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n' > \"$2\"")}});
   EXPECT_EQ(empty.err, "error: an empty comment\n");
+  ExpectTemporaryFileGone();
+  Outcome emptied = Run({"edit", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n\\n  ' > \"$2\"")}});
+  EXPECT_EQ(emptied.status, 1);
+  EXPECT_EQ(emptied.err, "error: a title is needed\n");
   ExpectTemporaryFileGone();
 
   service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, R"({})"));
