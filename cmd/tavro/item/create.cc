@@ -34,10 +34,6 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
 }
 
 Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
-  // An empty priority is the default one; any other is checked before a
-  // word goes to the service.
-  if (const std::string priority = inv.String("priority"); !priority.empty())
-    if (auto st = work::CheckPriority(priority); !st) return st;
   auto session = env.connected(inv);
   if (!session) return Fail(session.error());
   auto title = env.text(inv.Args());
@@ -52,6 +48,10 @@ Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
     return PrintItem(ctx, inv, **session, "new.done", *item);
   }
 
+  // An empty priority is the default one; any other is checked before a
+  // word goes to the service. A template or the AI model sets its own.
+  if (const std::string priority = inv.String("priority"); !priority.empty())
+    if (auto st = work::CheckPriority(priority); !st) return st;
   std::string description = inv.String("description");
   if (description == "-") {
     auto read = env.text({"-"});
