@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace tavro::work {
 

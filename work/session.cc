@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "api/url.h"
 #include "client/typed_client.h"
 #include "creds/store.h"
+#include "http/url.h"
 #include "i18n/i18n.h"
 #include "work/answer.h"
 #include "work/fold.h"
