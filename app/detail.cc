@@ -51,7 +51,7 @@ term::Block DetailText(const api::Item& item, const term::Block& comments, int w
   Field(out, "show.project", item.ProjectCode);
   Field(out, "show.type", item.TypeName);
   Field(out, "show.state", item.StateLabel);
-  Field(out, "show.priority", i18n::T("priority." + item.Priority));
+  Field(out, "show.priority", i18n::EnumText("priority", item.Priority));
   Field(out, "show.owner", item.OwnerName.value_or(""));
   Field(out, "show.due", item.Due ? FormatDate(*item.Due) : "");
   std::string labels;

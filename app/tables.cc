@@ -25,8 +25,8 @@ std::vector<term::Row> ItemRows(const std::vector<ListedItem>& rows) {
   std::vector<term::Row> out;
   out.reserve(rows.size());
   for (const ListedItem& r : rows)
-    out.push_back({r.Code, r.StateName, i18n::T("priority." + r.Priority), r.OwnerName.value_or(""),
-                   r.Title});
+    out.push_back({r.Code, r.StateName, i18n::EnumText("priority", r.Priority),
+                   r.OwnerName.value_or(""), r.Title});
   return out;
 }
 
@@ -34,7 +34,7 @@ std::vector<term::Row> ProjectRows(const std::vector<api::Project>& projects) {
   std::vector<term::Row> out;
   out.reserve(projects.size());
   for (const api::Project& p : projects)
-    out.push_back({p.Code, p.Name, i18n::T("project.status." + p.Status)});
+    out.push_back({p.Code, p.Name, i18n::EnumText("project.status", p.Status)});
   return out;
 }
 

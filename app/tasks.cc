@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "i18n/i18n.h"
+#include "work/priority.h"
 
 namespace tavro::app {
 
@@ -171,8 +172,8 @@ term::Cmd LoadPick(const TaskEnv& env, PickKind kind, api::Item item) {
                     break;
                   }
                   case PickKind::kPriority:
-                    for (const char* p : {"none", "low", "medium", "high", "urgent"})
-                      ready.options.push_back({i18n::T(std::string("priority.") + p), p});
+                    for (std::string_view p : work::kPriorities)
+                      ready.options.push_back({i18n::EnumText("priority", p), std::string(p)});
                     ready.current = item.Priority;
                     break;
                 }

@@ -30,4 +30,12 @@ Error WrapAfter(const Error& inner, std::string_view suffix) {
       Error::Node{std::move(text), nullptr, inner.node_}));
 }
 
+Error WrapBelow(const Error& inner, std::string_view line) {
+  std::string text = inner.Text();
+  text += '\n';
+  text += line;
+  return Error(std::make_shared<const Error::Node>(
+      Error::Node{std::move(text), nullptr, inner.node_}));
+}
+
 }  // namespace tavro

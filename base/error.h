@@ -47,12 +47,16 @@ class Error {
 
   friend Error Wrap(std::string_view prefix, const Error& inner);
   friend Error WrapAfter(const Error& inner, std::string_view suffix);
+  friend Error WrapBelow(const Error& inner, std::string_view line);
 };
 
 // "prefix: inner text", still Is() the inner error.
 Error Wrap(std::string_view prefix, const Error& inner);
 // "inner text: suffix", still Is() the inner error.
 Error WrapAfter(const Error& inner, std::string_view suffix);
+// The inner text, a line end and `line`, still Is() the inner error: for a
+// note that must not read as part of the inner text's last line.
+Error WrapBelow(const Error& inner, std::string_view line);
 
 template <class T>
 using Result = std::expected<T, Error>;

@@ -72,7 +72,8 @@ Status Save(const std::string& path, const Config& cfg) {
   auto text = Encode(cfg);
   if (!text) return std::unexpected(text.error());
   if (auto s = MakePrivateDirs(FolderOf(path)); !s) return s;
-  return ReplacePrivateFile(path, *text);
+  // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
+  return ReplaceFileKeepingMode(path, *text);
 }
 
 Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change) {

@@ -11,6 +11,7 @@
 #include "term/input_field.h"
 #include "term/text.h"
 #include "work/date.h"
+#include "work/priority.h"
 
 namespace tavro::form {
 
@@ -60,8 +61,6 @@ namespace {
 using term::Option;
 using Projects = work::SharedList<api::Project>;
 
-constexpr std::string_view kPriorities[] = {"none", "low", "medium", "high", "urgent"};
-
 std::vector<Option> ProjectOptions(const std::vector<api::Project>& projects) {
   std::vector<Option> out;
   out.reserve(projects.size());
@@ -78,7 +77,8 @@ std::vector<Option> OwnerOptions(const std::vector<api::Member>& members, std::i
 
 std::vector<Option> PriorityOptions() {
   std::vector<Option> out;
-  for (std::string_view p : kPriorities) out.push_back({i18n::T("priority." + std::string(p)), std::string(p)});
+  for (std::string_view p : work::kPriorities)
+    out.push_back({i18n::EnumText("priority", p), std::string(p)});
   return out;
 }
 

@@ -62,4 +62,13 @@ std::string_view Text(std::string_view key) {
 
 std::string T(std::string_view key) { return std::string(Text(key)); }
 
+std::string EnumText(std::string_view group, std::string_view value) {
+  std::string key(group);
+  key += '.';
+  key += value;
+  const auto message = FindMessage(key);
+  if (!message) return std::string(value);
+  return std::string(Choose(&*message, Lang(), key));
+}
+
 }  // namespace tavro::i18n

@@ -35,6 +35,12 @@ std::string_view Lang();
 // something. In that last case the result is `key`, valid only as long as it.
 std::string_view Text(std::string_view key);
 
+// The word for a value of an enumeration that the programs show through the
+// catalogue: the text of "<group>.<value>" ("priority", "project.status"),
+// or `value` itself when the catalogue has no such entry, so that a value
+// the service added later shows as it came and never as a catalogue key.
+std::string EnumText(std::string_view group, std::string_view value);
+
 // Text(key), as it is without arguments (percent signs included) and filled
 // by Format with them.
 std::string T(std::string_view key);

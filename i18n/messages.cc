@@ -178,8 +178,14 @@ constexpr Message kMessages[] = {
      "bir öğeye yorum yaz (metin yoksa: $EDITOR; - stdin'den okur)"},
     {"comment.args", "CODE [text | -]", "KOD [metin | -]"},
     {"comment.empty", "an empty comment", "boş bir yorum"},
+    {"comment.emptyInput", "an empty comment on standard input", "standart girdide boş bir yorum"},
     {"comment.done", "Commented on %s", "%s öğesine yorum yazıldı"},
     {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
+    {"editor.noTerminal",
+     "no terminal for an editor: give the text on the command line, - to read standard input, "
+     "or set VISUAL or EDITOR",
+     "düzenleyici için uçbirim yok: metni komut satırında verin, standart girdiyi okumak için - "
+     "verin ya da VISUAL veya EDITOR ayarlayın"},
 
     // agent
     {"agent.usage", "agents' runners", "ajanların çalıştırıcıları"},
@@ -315,6 +321,10 @@ constexpr Message kMessages[] = {
     {"err.ambiguousUser", "%s matches several people: %s", "%s birden çok kişiyle eşleşiyor: %s"},
     {"err.date", "%s is not a date (YYYY-MM-DD, today, tomorrow)",
      "%s bir tarih değil (YYYY-AA-GG, bugün, yarın)"},
+    {"err.priority", "%s is not a priority (high, low, medium, none, urgent)",
+     "%s bir öncelik değil (high, low, medium, none, urgent)"},
+    {"err.serverScheme", "the server address %s does not start with http:// or https://",
+     "%s sunucu adresi http:// ya da https:// ile başlamıyor"},
     {"err.needCode", "give the item's code", "öğenin kodunu verin"},
 
     // Screens of the terminal program: key help.

@@ -384,6 +384,32 @@ TEST_F(AppView, DetailWithCommentsInLocalTime) {
   EXPECT_EQ(f.rows[18], "Cem") << "no time: the author and a blank";
 }
 
+// A value that the service added after this program was built shows as
+// it came: in the list, on the projects tab and in the detail.
+TEST_F(AppView, ValuesTheCatalogueDoesNotKnowShowAsThemselves) {
+  Size(100, 30);
+  ListedItem row = Row("ABC-1", 10, "Fix the login");
+  row.Priority = "extreme";
+  Tables({row});
+  Frame f = Draw();
+  EXPECT_NE(f.rows[3].find(" extreme "), std::string::npos) << Dump(f.rows);
+  EXPECT_EQ(Dump(f.rows).find("priority."), std::string::npos) << Dump(f.rows);
+
+  api::Item item = TheItem();
+  item.Priority = "extreme";
+  Detail(item, {});
+  f = Draw();
+  EXPECT_EQ(f.rows[6], "  Priority     extreme") << Dump(f.rows);
+
+  model->Update(Key("esc"));
+  fake->projects[1].Status = "frozen";
+  model->Update(ProjectsMsg{fake->projects});
+  model->Update(Key("tab"));
+  f = Draw();
+  EXPECT_TRUE(f.rows[4].ends_with(" frozen")) << Dump(f.rows);
+  EXPECT_EQ(Dump(f.rows).find("project.status."), std::string::npos) << Dump(f.rows);
+}
+
 TEST_F(AppView, DetailOnAShortWindowAndWithoutComments) {
   Size(100, 8);
   api::Item item = TheItem();

@@ -365,10 +365,27 @@ TEST_F(ConfigFile, WrittenForTheOwnerAlone) {
   EXPECT_EQ(ModeOf(In("shared/new/deeper")), 0700u);
   EXPECT_EQ(ModeOf(path), 0600u);
 
-  chmod(path.c_str(), 0644);
-  ASSERT_TRUE(Save(path, Defaults()));
-  EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(Names(In("shared/new/deeper")), std::vector<std::string>{"config.toml"});
+}
+
+// The mode that the user gave an existing file outlives the atomic save,
+// looser or tighter than the one a new file gets, and through a link too.
+TEST_F(ConfigFile, AnExistingFileKeepsItsMode) {
+  const std::string path = In("config.toml");
+  for (mode_t mode : {0644u, 0640u, 0400u, 0600u}) {
+    ASSERT_TRUE(Save(path, FixedConfig()));
+    chmod(path.c_str(), mode);
+    ASSERT_TRUE(Save(path, Defaults())) << std::oct << mode;
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_EQ(Load(path).value_or(FixedConfig()), Defaults()) << std::oct << mode;
+  }
+  fs::create_directories(In("dotfiles"));
+  WriteFile(In("dotfiles/config.toml"), "server = \"old\"\n");
+  chmod(In("dotfiles/config.toml").c_str(), 0644);
+  fs::create_symlink(In("dotfiles/config.toml"), In("linked.toml"));
+  ASSERT_TRUE(Save(In("linked.toml"), FixedConfig()));
+  EXPECT_EQ(ModeOf(In("dotfiles/config.toml")), 0644u);
+  EXPECT_EQ(Names(In("dotfiles")), std::vector<std::string>{"config.toml"});
 }
 
 TEST_F(ConfigFile, SaveFollowsASymbolicLink) {

@@ -156,6 +156,26 @@ TEST(Lookup, Fallbacks) {
   EXPECT_EQ(Choose(nullptr, "tr", "k"), "k");
 }
 
+// A value of an enumeration shows through the catalogue when it knows the
+// value, and as the value itself, never as a key, when it does not.
+TEST(Lookup, EnumerationValues) {
+  struct Case {
+    std::string_view lang, group, value, want;
+  } cases[] = {
+      {"en", "priority", "urgent", "urgent"},
+      {"tr", "priority", "urgent", "acil"},
+      {"tr", "project.status", "paused", "beklemede"},
+      {"tr", "priority", "extreme", "extreme"},
+      {"en", "project.status", "frozen", "frozen"},
+      {"en", "priority", "", ""},
+  };
+  for (const Case& c : cases) {
+    Use(c.lang);
+    EXPECT_EQ(EnumText(c.group, c.value), c.want) << c.lang << " " << c.group << "." << c.value;
+  }
+  Use("en");
+}
+
 // The verbs of a text in order, "%%" left out: "%s", "%d", "%[1]s", ...
 std::vector<std::string> VerbsOf(std::string_view text) {
   std::vector<std::string> verbs;
@@ -187,7 +207,7 @@ TEST(Catalogue, EveryKeyHasBothTextsWithTheSameVerbs) {
     ASSERT_TRUE(found) << m.key;
     EXPECT_EQ(std::tie(found->key, found->en, found->tr), std::tie(m.key, m.en, m.tr));
   }
-  EXPECT_EQ(Catalogue().size(), 220u);
+  EXPECT_EQ(Catalogue().size(), 224u);
   EXPECT_FALSE(FindMessage("tui"));
   EXPECT_FALSE(FindMessage(""));
   EXPECT_FALSE(FindMessage("zzz"));

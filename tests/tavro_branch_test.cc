@@ -168,7 +168,8 @@ TEST_F(InTempDir, RunGitTrimsOutputAndReportsTheExitStatus) {
   ::setenv("GIT_CEILING_DIRECTORIES", dir_.parent_path().c_str(), 1);
   auto outside = RunGit({"rev-parse", "--abbrev-ref", "HEAD"});
   ASSERT_FALSE(outside);
-  EXPECT_EQ(outside.error().Text(), "exit status 128");
+  EXPECT_EQ(outside.error().Text(),
+            "exit status 128: fatal: not a git repository (or any of the parent directories): .git");
 
   ASSERT_TRUE(RunGit({"init", "-q", "-b", "team/abc-12-x"}));
   auto head = RunGit({"symbolic-ref", "--short", "HEAD"});

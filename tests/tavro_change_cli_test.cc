@@ -138,14 +138,19 @@ TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {
     Outcome o = Run(c.args, {{"VISUAL", Editor("printf '" + c.written + "' > \"$2\"")}});
     const std::string path = ReadFile(home_ / "path.txt");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "error: your text is kept in " + path + ": " + c.error + "\n");
+    // The cause first, then where the text waits.
+    EXPECT_EQ(o.err, "error: " + c.error + "\nyour text is kept in " + path + "\n");
     EXPECT_EQ(ReadFile(path), c.written);
     EXPECT_EQ(testing::ModeOf(path), 0600u);
   }
 
-  // An empty comment is nothing to keep.
+  // An empty comment is nothing to keep, nor is an emptied item.
   Outcome empty = Run({"comment", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n' > \"$2\"")}});
   EXPECT_EQ(empty.err, "error: an empty comment\n");
+  ExpectTemporaryFileGone();
+  Outcome emptied = Run({"edit", "WEB-12"}, {{"VISUAL", Editor("printf ' \\n\\n  ' > \"$2\"")}});
+  EXPECT_EQ(emptied.status, 1);
+  EXPECT_EQ(emptied.err, "error: a title is needed\n");
   ExpectTemporaryFileGone();
 
   service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, R"({})"));
@@ -173,6 +178,44 @@ TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests.back().method, "GET") << "the redirect was followed";
   }
+}
+
+// Without VISUAL or EDITOR, vi is the editor, and it needs a terminal on
+// both standard input and output; without one the command says how else
+// to give the text, starts nothing and sends nothing.
+TEST_F(ChangeCli, NoEditorToStartWithoutATerminal) {
+  const std::string no_terminal =
+      "error: no terminal for an editor: give the text on the command line, - to read "
+      "standard input, or set VISUAL or EDITOR\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"comment", "WEB-12", ""},
+                                        {"comment", "WEB-12"},
+                                        {"edit", "WEB-12"}}) {
+    Outcome o = Run(args, {{"VISUAL", " "}});
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, no_terminal) << args[0];
+  }
+  // Standard input was asked for, so it gives the answer, empty or not.
+  Outcome empty = Run({"comment", "WEB-12", "-"}, {{"VISUAL", Editor("printf 'x' > \"$2\"")}},
+                      " \n\t\n");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "error: an empty comment on standard input\n");
+  EXPECT_FALSE(fs::exists(home_ / "seen.txt")) << "no editor stands in for standard input";
+  for (const auto& r : service_.Requests()) EXPECT_EQ(r.method, "GET") << r.target;
+}
+
+// A priority is one of five words; any other is refused before anything
+// goes to the service, the due date's way.
+TEST_F(ChangeCli, AnUnknownPriorityIsRefusedBeforeAnythingIsSent) {
+  for (const std::string priority : {"bogus", "High"}) {
+    Outcome o = Run({"edit", "WEB-12", "--title", "x", "--priority", priority});
+    EXPECT_EQ(o.status, 1) << priority;
+    EXPECT_EQ(o.out, "") << priority;
+    EXPECT_EQ(o.err,
+              "error: " + priority + " is not a priority (high, low, medium, none, urgent)\n");
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
 }
 
 TEST_F(ChangeCli, CommentFromStandardInput) {

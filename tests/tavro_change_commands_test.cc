@@ -94,7 +94,7 @@ TEST_F(ChangeCommands, EditSendsOnlyTheFlagsGiven) {
       {{"edit", "abc-12", "--title="}, "", R"({"title":""})"},
       {{"edit", "ABC-12", "-d", "-"}, " \n from stdin\n\n", R"({"description":"from stdin"})"},
       {{"edit", "ABC-12", "-d", ""}, "", R"({"description":""})"},
-      {{"edit", "ABC-12", "--priority", "soon"}, "", R"({"priority":"soon"})"},
+      {{"edit", "ABC-12", "--priority", "urgent"}, "", R"({"priority":"urgent"})"},
       {{"item", "edit", "ABC-12", "--due", "2024-06-01", "--title", "T"}, "",
        R"({"due":"2024-06-01","title":"T"})"},
   };
@@ -241,7 +241,7 @@ TEST_F(ChangeCommands, Comment) {
 TEST_F(ChangeCommands, CommentThatStaysEmptyIsNotSent) {
   editor_answer = std::string(" \n\t");
   EXPECT_EQ(Run({"comment", "ABC-12"}), "error: an empty comment");
-  EXPECT_EQ(Run({"comment", "ABC-12", "-"}, "  \n"), "error: an empty comment");
+  EXPECT_EQ(Run({"comment", "ABC-12", "-"}, "  \n"), "error: an empty comment on standard input");
   editor_answer = Fail("cannot start vi");
   EXPECT_EQ(Run({"comment", "ABC-12"}), "error: cannot start vi");
   EXPECT_TRUE(Sent("POST", "/v1/ws/acme/items/ABC-12/comments").empty());

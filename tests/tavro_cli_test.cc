@@ -220,13 +220,48 @@ TEST_F(TavroCli, WsUseSavesTheCurrentWorkspace) {
   EXPECT_EQ(Run({"ws", "use"}).err, "error: not signed in to : run tavro login --ws \n");
 }
 
+// An address without its scheme would be read as a relative path deep in
+// the client; it is refused where it is taken, before anything is sent or
+// saved, whether it comes from a flag, the environment or the file.
+TEST_F(TavroCli, AServerAddressWithoutAScheme) {
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFile());
+  const std::string bare = "127.0.0.1:" + std::to_string(service_.Port()) + "/v1";
+  const std::string refused =
+      "error: the server address " + bare + " does not start with http:// or https://\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {{"--server", bare, "ls"}, {}},
+      {{"project", "use", "OPS"}, {{"TAVRO_SERVER", bare}}},
+      {{"--server", bare, "login", "--no-browser"}, {}},
+      {{"--server", bare, "api", "ls"}, {}},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args, c.env);
+    EXPECT_EQ(o.status, 1) << c.args[2];
+    EXPECT_EQ(o.out, "") << c.args[2];
+    EXPECT_EQ(o.err, refused) << c.args[2];
+  }
+  EXPECT_EQ(ReadFile(ConfigFile()), saved) << "nothing saved";
+  WriteFile(ConfigFile(), "server = \"" + bare + "\"\n");
+  EXPECT_EQ(Run({"whoami"}).err, refused);
+  EXPECT_EQ(service_.RequestCount(), 0u);
+
+  // The scheme in capitals is a scheme all the same.
+  SignedIn();
+  Outcome o = Run({"--server", "HTTP://" + bare, "project", "ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
 TEST_F(TavroCli, ProjectListHumanAndJSON) {
   SignedIn();
   Outcome o = Run({"project", "ls"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out,
             "* WEB  Website     active\n"
-            "  OPS  Operations  project.status.frozen\n");
+            "  OPS  Operations  frozen\n");
   Outcome json = Run({"project", "list", "--json"});
   EXPECT_TRUE(json.out.starts_with(R"([{"archiveAfterDays":)")) << json.out;
   EXPECT_TRUE(json.out.ends_with("}]\n"));

@@ -107,6 +107,17 @@ TEST_F(CreateCli, NewFromArguments) {
   EXPECT_NE(posts[0].body.find(R"("title":"Demo item",)"), std::string::npos) << posts[0].body;
 }
 
+TEST_F(CreateCli, AnUnknownPriorityIsRefusedBeforeAnythingIsSent) {
+  for (const std::string priority : {"extreme", "URGENT", "none,low"}) {
+    Outcome o = Run({"new", "Demo", "--priority", priority});
+    EXPECT_EQ(o.status, 1) << priority;
+    EXPECT_EQ(o.out, "") << priority;
+    EXPECT_EQ(o.err,
+              "error: " + priority + " is not a priority (high, low, medium, none, urgent)\n");
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
 TEST_F(CreateCli, NewWithoutATitleOrATerminalFails) {
   Outcome o = Run({"new", "-p", "abc"});
   EXPECT_EQ(o.status, 1);

@@ -26,6 +26,7 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
   struct Case {
     std::map<std::string, std::string> env;
     std::vector<std::string> want;
+    bool terminal = true;
   } cases[] = {
       {{{"VISUAL", "code --wait"}, {"EDITOR", "vim"}}, {"code", "--wait"}},
       {{{"VISUAL", ""}, {"EDITOR", "vim"}}, {"vim"}},
@@ -36,6 +37,11 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
       {{{"VISUAL", "   "}, {"EDITOR", "nano"}}, {"nano"}},
       // No quoting rules: quotes are part of the words.
       {{{"VISUAL", "\"my editor\" -w"}}, {"\"my", "editor\"", "-w"}},
+      // vi needs a terminal; an editor the user named does not.
+      {{}, {}, false},
+      {{{"VISUAL", " "}, {"EDITOR", ""}}, {}, false},
+      {{{"VISUAL", "code --wait"}}, {"code", "--wait"}, false},
+      {{{"EDITOR", "sh fill.sh"}}, {"sh", "fill.sh"}, false},
   };
   for (const Case& c : cases) {
     auto lookup = [&](const std::string& name) -> std::optional<std::string> {
@@ -43,7 +49,7 @@ TEST(EditorCommand, VisualThenEditorThenVi) {
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
-    EXPECT_EQ(EditorCommand(lookup), c.want);
+    EXPECT_EQ(EditorCommand(c.terminal, lookup), c.want);
   }
 }
 
@@ -102,13 +108,30 @@ TEST_F(EditText, AKeptDraftStaysAndIsNamed) {
     auto edited = EditTextWith({Editor("printf 'mine\\n' > \"$f\"")}, "");
     ASSERT_TRUE(edited) << edited.error().Text();
     path = edited->Path();
-    const Error kept = edited->Keep(Error("502 Bad Gateway"));
-    EXPECT_EQ(kept.Text(), "your text is kept in " + path + ": 502 Bad Gateway");
+    const Error cause("422 invalid_input: Bad\n  title: too long");
+    const Error kept = edited->Keep(cause);
+    // The cause first, whole; the file on a line of its own below it.
+    EXPECT_EQ(kept.Text(),
+              "422 invalid_input: Bad\n  title: too long\nyour text is kept in " + path);
+    EXPECT_TRUE(kept.Is(cause));
   }
   EXPECT_EQ(ReadFile(path), "mine\n");
   EXPECT_EQ(ModeOf(path), 0600u);
   // A text held in no file has nothing to name.
   EXPECT_EQ(Draft("text").Keep(Error("refused")).Text(), "refused");
+}
+
+// A file the user emptied holds nothing to lose: it goes like any other.
+TEST_F(EditText, AnEmptiedDraftIsNotKept) {
+  std::string path;
+  {
+    auto edited = EditTextWith({Editor("printf ' \\n\\t\\n' > \"$f\"")}, "old title\n");
+    ASSERT_TRUE(edited) << edited.error().Text();
+    path = edited->Path();
+    EXPECT_EQ(edited->Keep(Error("a title is needed")).Text(), "a title is needed");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(EditText, FurtherWordsComeBeforeThePath) {

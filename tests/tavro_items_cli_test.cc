@@ -205,13 +205,51 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
 }
 
+// Only git's first line of error output is shown, on the error line, and
+// neutralised like any text from outside.
+TEST_F(ItemsCli, GitsReasonIsOneNeutralLine) {
+  const fs::path git = home_ / "bin" / "git";
+  WriteFile(git,
+            "#!/bin/sh\nprintf '\\n  fatal: \\033]0;owned\\007bad\\tname\\r\\nhint: more\\n' >&2\n"
+            "exit 128\n");
+  fs::permissions(git, fs::perms::owner_all);
+  Outcome o = Run({"branch", "web-12"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 128: "
+            "fatal: \uFFFD]0;owned\uFFFDbad name\n");
+
+  // A git that fails without a word leaves the status alone.
+  WriteFile(git, "#!/bin/sh\nexit 3\n");
+  o = Run({"branch", "web-12"});
+  EXPECT_EQ(o.err, "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 3\n");
+}
+
+// A value that the service added after this program was built shows as it
+// came, never as a key of the catalogue.
+TEST_F(ItemsCli, AnUnknownPriorityShowsAsItself) {
+  service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
+      "title":"T","projectCode":"WEB","stateLabel":"Todo","priority":"extreme"})"));
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"extreme","title":"A"}]})"));
+  Outcome o = Run({"ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "CODE   STATE  PRIORITY  OWNER  TITLE\nWEB-1  Todo   extreme          A\n");
+  o = Run({"show", "WEB-12"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\n  Priority  extreme\n"), std::string::npos) << o.out;
+}
+
 TEST_F(ItemsCli, BranchInARealRepository) {
   Outcome o = Run({"branch", "--print", "web-12"});
   EXPECT_EQ(o.out, "web-12-calisma-alani-secimi-duzelt\n");
 
-  o = Run({"branch", "web-12"});  // outside a working copy
+  o = Run({"branch", "web-12"});  // outside a working copy: git says so
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 128\n");
+  EXPECT_EQ(o.err,
+            "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 128: "
+            "fatal: not a git repository (or any of the parent directories): .git\n");
 
   Git("init -q -b main");
   Git("commit -q --allow-empty -m start");

@@ -78,7 +78,7 @@ TEST_F(ItemsTextTest, ItemTableRows) {
   EXPECT_EQ(ItemTable(rows),
             "CODE\tSTATE\tPRIORITY\tOWNER\tTITLE\n"
             "ABC-1\tTodo\thigh\tAda\tFirst\n"
-            "ABC-2\tDone\tpriority.odd\t\tTab here and line\n");
+            "ABC-2\tDone\todd\t\tTab here and line\n");
 }
 
 TEST_F(ItemsTextTest, FieldsOnlyWhenThere) {

@@ -101,6 +101,20 @@ TEST_F(TuiCli, TheServerFlagWinsOverTheEnvironment) {
   EXPECT_EQ(by_env.RequestCount(), 1u) << "the variable when there is no flag";
 }
 
+TEST_F(TuiCli, AServerAddressWithoutASchemeIsRefused) {
+  FakeService service;
+  const std::string bare = "127.0.0.1:" + std::to_string(service.Port()) + "/v1";
+  for (std::vector<std::string> args : {std::vector<std::string>{"-server", bare, "-no-browser"},
+                                        {"-no-browser"}}) {
+    Outcome o = Run(args, {{"TAVRO_SERVER", bare}});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "") << "no sign-in begins";
+    EXPECT_EQ(o.err,
+              "error: the server address " + bare + " does not start with http:// or https://\n");
+  }
+  EXPECT_EQ(service.RequestCount(), 0u);
+}
+
 TEST_F(TuiCli, AnEmptyPasteEndsTheSignIn) {
   FakeService service;
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));

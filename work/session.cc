@@ -5,8 +5,10 @@
 
 #include "client/typed_client.h"
 #include "creds/store.h"
+#include "http/url.h"
 #include "i18n/i18n.h"
 #include "work/answer.h"
+#include "work/fold.h"
 
 namespace tavro::work {
 
@@ -18,6 +20,15 @@ tavro::Error NotSignedIn(std::string message) { return WrapAfter(ErrNotSignedIn(
 
 tavro::Error NotSignedInTo(std::string_view slug) {
   return NotSignedIn(i18n::T("err.notSignedInWs", slug));
+}
+
+// The scheme is all that tells an address from a relative path: without it
+// "127.0.0.1:8080/v1" would fail deep in the client with a parser's words.
+bool HasWebScheme(std::string_view server) {
+  for (std::string_view scheme : {"http://", "https://"})
+    if (server.size() >= scheme.size() && EqualFold(server.substr(0, scheme.size()), scheme))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -46,6 +57,8 @@ Result<std::unique_ptr<Session>> Session::Load(std::string_view server, std::str
   if (!server.empty()) cfg->server = server;
   if (!ws.empty()) cfg->workspace = ws;
   i18n::Use(cfg->lang);
+  if (!HasWebScheme(cfg->server))
+    return Fail(i18n::T("err.serverScheme", url::Redact(cfg->server)));
 
   std::unique_ptr<Session> s(new Session);
   s->path = std::move(*path);

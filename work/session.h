@@ -50,7 +50,9 @@ class Session {
  public:
   // Reads the configuration file; a non-empty `server` or `ws` replaces the
   // saved value in memory (a later Save writes it). Sets the interface
-  // language from the file and makes the credential store beside it.
+  // language from the file and makes the credential store beside it. A
+  // server address that does not begin with http:// or https:// is refused
+  // here, before any command could send to it or save it.
   static Result<std::unique_ptr<Session>> Load(std::string_view server, std::string_view ws);
 
   std::string path;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "i18n/i18n.h"
+#include "work/fold.h"
 
 namespace tavro::cmd {
 
@@ -25,8 +26,8 @@ Draft& Draft::operator=(Draft&& other) noexcept {
 Draft::~Draft() { Remove(); }
 
 Error Draft::Keep(const Error& why) {
-  if (path_.empty()) return why;
-  return Wrap(i18n::T("editor.kept", std::exchange(path_, {})), why);
+  if (path_.empty() || work::TrimSpace(text_).empty()) return why;
+  return WrapBelow(why, i18n::T("editor.kept", std::exchange(path_, {})));
 }
 
 void Draft::Remove() {

@@ -1,7 +1,7 @@
 // What the user wrote in their editor, and the private file that holds it
 // until the command is done with it. A send that fails must not lose what
 // took the user minutes to write: the file then stays and the error names
-// it, so the text can be sent again.
+// it below the cause, so the text can be sent again.
 #pragma once
 
 #include <string>
@@ -25,7 +25,9 @@ class Draft {
   const std::string& Text() const { return text_; }
   const std::string& Path() const { return path_; }
 
-  // Leaves the file in place; `why`, with the file named in front of it.
+  // Leaves the file in place; `why`, with a line naming the file below it.
+  // A text of white space alone is nothing to lose: its file goes, and
+  // `why` comes back as it is.
   Error Keep(const Error& why);
 
  private:

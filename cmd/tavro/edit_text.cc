@@ -12,6 +12,7 @@
 
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
+#include "i18n/i18n.h"
 #include "proc/process.h"
 #include "proc/spawn.h"
 #include "work/fold.h"
@@ -82,14 +83,15 @@ class TempFile {
 
 }  // namespace
 
-std::vector<std::string> EditorCommand(const cli::EnvLookup& env) {
+std::vector<std::string> EditorCommand(bool terminal, const cli::EnvLookup& env) {
   for (const char* name : {"VISUAL", "EDITOR"}) {
     if (auto value = env(name)) {
       auto words = Words(*value);
       if (!words.empty()) return words;
     }
   }
-  return {"vi"};
+  if (terminal) return {"vi"};
+  return {};
 }
 
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text) {
@@ -111,7 +113,11 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
   return Draft(std::move(**edited), file.Release());
 }
 
-Result<Draft> EditText(std::string_view text) { return EditTextWith(EditorCommand(), text); }
+Result<Draft> EditText(std::string_view text, bool terminal) {
+  std::vector<std::string> editor = EditorCommand(terminal);
+  if (editor.empty()) return Fail(i18n::T("editor.noTerminal"));
+  return EditTextWith(std::move(editor), text);
+}
 
 Result<std::string> ReadText(const Env& env, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "-") {

@@ -14,16 +14,22 @@
 
 namespace tavro::cmd {
 
-// The editor to start, as words: $VISUAL, else $EDITOR, else vi, split at
-// runs of white space without quoting rules. A setting of blanks alone
-// names no program and counts as unset.
-std::vector<std::string> EditorCommand(const cli::EnvLookup& env = cli::ProcessEnv);
+// The editor to start, as words: $VISUAL, else $EDITOR, split at runs of
+// white space without quoting rules, else vi when `terminal` says that
+// standard input and output are both terminals; none (empty) otherwise,
+// since vi on a pipe only writes escape sequences into it. A setting of
+// blanks alone names no program and counts as unset. An editor the user
+// named runs with or without a terminal: graphical editors and scripts
+// need none.
+std::vector<std::string> EditorCommand(bool terminal,
+                                       const cli::EnvLookup& env = cli::ProcessEnv);
 
 // Lets the user change `text` in their editor and returns what they saved,
 // unchanged, with the private temporary file that holds it: the file goes
 // with the Draft unless the command keeps it. An editor that cannot start
-// or fails changes nothing and leaves no file.
-Result<Draft> EditText(std::string_view text);
+// or fails changes nothing and leaves no file; without one to start (see
+// EditorCommand) the error says how else to give the text.
+Result<Draft> EditText(std::string_view text, bool terminal);
 
 // Runs `editor` (words) on `text` as EditText does.
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text);

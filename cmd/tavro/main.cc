@@ -35,13 +35,15 @@ int main(int argc, char** argv) {
       .tty = isatty(STDIN_FILENO) == 1,
       .git = tavro::cmd::RunGit,
   };
+  // The editor that tavro falls back on takes the terminal through both.
+  const bool terminal = env.tty && isatty(STDOUT_FILENO) == 1;
   env.open = [out = env.out](std::string_view address) -> tavro::Status {
     out->flush();
     return tavro::login::OpenBrowser(address);
   };
-  env.editor = [out = env.out](std::string_view text) {
+  env.editor = [out = env.out, terminal](std::string_view text) {
     out->flush();
-    return tavro::cmd::EditText(text);
+    return tavro::cmd::EditText(text, terminal);
   };
 
   std::vector<std::string> args(argv, argv + argc);

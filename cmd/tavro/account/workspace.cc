@@ -66,7 +66,8 @@ Status ProjectList(const Env& env, const Context& ctx, const cli::Invocation& in
   Columns table(*env.out);
   for (const api::Project& p : **projects) {
     table.Write(work::EqualFold(p.Code, s.ws.project) ? "* " : "  ");
-    table.Write(p.Code + "\t" + p.Name + "\t" + T("project.status." + p.Status) + "\n");
+    table.Write(p.Code + "\t" + p.Name + "\t" + i18n::EnumText("project.status", p.Status) +
+                "\n");
   }
   return table.Flush();
 }

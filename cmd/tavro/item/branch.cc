@@ -73,6 +73,20 @@ std::string Slug(std::string_view title) {
   return std::string(trimmed);
 }
 
+// Enough of git's error output for its first line, which says why it failed.
+constexpr std::size_t kGitErrorBytes = 4096;
+
+// The first line of `text` that holds more than white space, trimmed.
+std::string_view FirstLine(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = work::TrimSpace(text.substr(0, end));
+    if (!line.empty() || end == std::string_view::npos) return line;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
 Status SwitchBranch(const GitAction& git, const std::string& name) {
   if (git && git({"switch", name})) return {};
   if (!git) return Fail("git switch -c " + name + ": git is not available");
@@ -93,11 +107,15 @@ std::string BranchName(std::string_view code, std::string_view title) {
 Result<std::string> RunGit(const std::vector<std::string>& args) {
   std::vector<std::string> words{"git"};
   words.insert(words.end(), args.begin(), args.end());
-  auto git = proc::Child::Start({.argv = std::move(words)});
+  auto git = proc::Child::Start({.argv = std::move(words), .error_bytes = kGitErrorBytes});
   if (!git) return Fail(git.error());
   io::FdReader output((*git)->Output());
   auto out = output.ReadAll();
-  if (auto st = (*git)->Wait(); !st) return std::unexpected(st.error());
+  if (auto st = (*git)->Wait(); !st) {
+    const std::string_view reason = FirstLine((*git)->ErrorText());
+    if (reason.empty()) return std::unexpected(st.error());
+    return Fail(WrapAfter(st.error(), SafeLine(reason)));
+  }
   if (!out) return Fail(out.error());
   return std::string(work::TrimSpace(*out));
 }

@@ -16,8 +16,9 @@ namespace tavro::cmd {
 std::string BranchName(std::string_view code, std::string_view title);
 
 // Starts git from the search path in the current directory, with empty
-// input; its output trimmed, or "exit status N" when it fails. Git's error
-// output is never shown.
+// input; its output trimmed, or "exit status N" when it fails, followed by
+// the first line of git's error output (which says why) as one neutral
+// line. The rest of git's error output is never shown.
 Result<std::string> RunGit(const std::vector<std::string>& args);
 
 // `branch [--print] [CODE]`.

@@ -17,6 +17,7 @@
 #include "json/json_types.h"
 #include "work/date.h"
 #include "work/fold.h"
+#include "work/priority.h"
 
 namespace tavro::cmd {
 
@@ -55,6 +56,7 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
     any = true;
   }
   if (inv.IsSet("priority")) {
+    if (auto st = work::CheckPriority(inv.String("priority")); !st) return Fail(st.error());
     patch.Priority = api::ItemPatchPriority(inv.String("priority"));
     any = true;
   }
@@ -76,11 +78,12 @@ Result<Draft> Edited(const Env& env, std::string_view text) {
 // The user's text is kept for another try when the command fails after the
 // editor, and goes once it has been sent.
 Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
+  // The flags are checked first, so that a mistyped one sends nothing.
+  auto patch = PatchFromFlags(env, inv);
+  if (!patch) return Fail(patch.error());
   auto named = FetchNamedItem(ItemEnvOf(env), ctx, inv);
   if (!named) return Fail(named.error());
   const api::Item& item = named->item;
-  auto patch = PatchFromFlags(env, inv);
-  if (!patch) return Fail(patch.error());
   std::optional<Draft> draft;
   if (!*patch) {
     auto written = Edited(env, EditorText(item));
@@ -148,6 +151,10 @@ Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   if (!found) return Fail(found.error());
   auto text = ReadText(env, found->rest);
   if (!text) return Fail(text.error());
+  // The user chose standard input, so its emptiness is the answer: no
+  // editor is to stand in for it.
+  const bool from_input = found->rest.size() == 1 && found->rest[0] == "-";
+  if (from_input && text->empty()) return Fail(i18n::T("comment.emptyInput"));
   std::optional<Draft> draft;
   if (text->empty()) {
     auto written = Edited(env, "");

@@ -13,6 +13,7 @@
 #include "i18n/i18n.h"
 #include "term/run_form.h"
 #include "work/new_item.h"
+#include "work/priority.h"
 
 namespace tavro::cmd {
 
@@ -47,6 +48,10 @@ Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
     return PrintItem(ctx, inv, **session, "new.done", *item);
   }
 
+  // An empty priority is the default one; any other is checked before a
+  // word goes to the service. A template or the AI model sets its own.
+  if (const std::string priority = inv.String("priority"); !priority.empty())
+    if (auto st = work::CheckPriority(priority); !st) return st;
   std::string description = inv.String("description");
   if (description == "-") {
     auto read = env.text({"-"});

@@ -22,7 +22,7 @@ Status WriteColumns(io::Writer& out, std::string_view lines) {
 }
 
 std::string PriorityText(std::string_view priority) {
-  return SafeLine(i18n::T("priority." + std::string(priority)));
+  return SafeLine(i18n::EnumText("priority", priority));
 }
 
 void AddRow(std::string& out, std::string_view label_key, std::string_view value) {
