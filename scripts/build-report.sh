@@ -44,7 +44,8 @@ build() {
 # The ten slowest compile steps of .ninja_log (v5: start end mtime output hash).
 slowest() {
   awk -F'\t' 'NR > 1 && $4 ~ /\.o$/ { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$1/.ninja_log" |
-    sort -rn | head -10 | sed -e 's|CMakeFiles/[^/]*\.dir/||' -e 's|\.o$||'
+    sort -rn | head -10 |
+    sed -E -e 's|CMakeFiles/([^/]*)\.dir/Unity/|\1/|' -e 's|CMakeFiles/[^/]*\.dir/||' -e 's|\.o$||'
 }
 
 # Compile seconds (wall per edge) summed over all objects and over the tests' own.

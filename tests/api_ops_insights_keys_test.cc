@@ -12,7 +12,7 @@ namespace {
 using testing::ExpectRefused;
 using testing::ExpectRequests;
 
-constexpr const char* kBadEmail = "email: failed to pass regex validation";
+using testing::kBadEmail;
 
 TEST(InsightKeyOps, EachSendsItsRequest) {
   ExpectRequests({

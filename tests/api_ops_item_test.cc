@@ -14,12 +14,12 @@ namespace {
 using testing::ExpectRefused;
 using testing::ExpectRequests;
 
-const std::string kItem = "/v1/ws/acme/items/ABC-12";
+using testing::kItemPath;
 
 TEST(ItemOps, EachSendsItsRequest) {
   ExpectRequests({
       {"PmItemDelete", [](auto& c, auto& ctx) { return c.PmItemDelete(ctx, "acme", "ABC-12"); },
-       "DELETE", kItem},
+       "DELETE", kItemPath},
       {"PmItemUpdate",
        [](auto& c, auto& ctx) {
          ItemIn in;
@@ -29,7 +29,7 @@ TEST(ItemOps, EachSendsItsRequest) {
          in.TypeId = 1;
          return c.PmItemUpdate(ctx, "acme", "ABC-12", in);
        },
-       "PUT", kItem,
+       "PUT", kItemPath,
        R"({"attr":null,"cycleId":null,"description":"","due":null,"estimate":null,)"
        R"("extRef":null,"ownerId":null,"parentId":null,"priority":"high",)"
        R"("requesterId":null,"start":null,"stateId":3,"title":"T","typeId":1})"},
@@ -37,62 +37,62 @@ TEST(ItemOps, EachSendsItsRequest) {
        [](auto& c, auto& ctx) {
          return c.PmItemUpdateWithBody(ctx, "acme", "ABC-12", "text/plain", "title: x");
        },
-       "PUT", kItem, "title: x", "text/plain"},
+       "PUT", kItemPath, "title: x", "text/plain"},
       {"PmItemAgentRuns",
        [](auto& c, auto& ctx) { return c.PmItemAgentRuns(ctx, "acme", "ABC-12"); }, "GET",
-       kItem + "/agent-runs"},
+       kItemPath + "/agent-runs"},
       {"PmItemAgentRunStart",
        [](auto& c, auto& ctx) {
          return c.PmItemAgentRunStart(ctx, "acme", "ABC-12",
                                       {.AgentId = 5, .Request = "write the tests"});
        },
-       "POST", kItem + "/agent-runs", R"({"agentId":5,"request":"write the tests"})"},
+       "POST", kItemPath + "/agent-runs", R"({"agentId":5,"request":"write the tests"})"},
       {"PmItemApprovals",
        [](auto& c, auto& ctx) { return c.PmItemApprovals(ctx, "acme", "ABC-12"); }, "GET",
-       kItem + "/approvals"},
+       kItemPath + "/approvals"},
       {"PmItemDecide",
        [](auto& c, auto& ctx) {
          return c.PmItemDecide(ctx, "acme", "ABC-12", {.Decision = "rejected"});
        },
-       "POST", kItem + "/approvals/decision", R"({"decision":"rejected","note":""})"},
+       "POST", kItemPath + "/approvals/decision", R"({"decision":"rejected","note":""})"},
       {"PmItemAskApproval",
        [](auto& c, auto& ctx) { return c.PmItemAskApproval(ctx, "acme", "ABC-12"); }, "POST",
-       kItem + "/approvals/request"},
+       kItemPath + "/approvals/request"},
       {"PmItemArchive", [](auto& c, auto& ctx) { return c.PmItemArchive(ctx, "acme", "ABC-12"); },
-       "POST", kItem + "/archive"},
+       "POST", kItemPath + "/archive"},
       {"PmItemButtons", [](auto& c, auto& ctx) { return c.PmItemButtons(ctx, "acme", "ABC-12"); },
-       "GET", kItem + "/buttons"},
+       "GET", kItemPath + "/buttons"},
       {"PmItemPress", [](auto& c, auto& ctx) { return c.PmItemPress(ctx, "acme", "ABC-12", 3); },
-       "POST", kItem + "/buttons/3"},
+       "POST", kItemPath + "/buttons/3"},
       {"PmItemChildren", [](auto& c, auto& ctx) { return c.PmItemChildren(ctx, "acme", "ABC-12"); },
-       "GET", kItem + "/children"},
+       "GET", kItemPath + "/children"},
       {"PmItemCommentDelete",
        [](auto& c, auto& ctx) { return c.PmItemCommentDelete(ctx, "acme", "ABC-12", 7); }, "DELETE",
-       kItem + "/comments/7"},
+       kItemPath + "/comments/7"},
       {"PmItemCommentEdit",
        [](auto& c, auto& ctx) {
          return c.PmItemCommentEdit(ctx, "acme", "ABC-12", 7, {.Body = "Done"});
        },
-       "PUT", kItem + "/comments/7", R"({"body":"Done"})"},
+       "PUT", kItemPath + "/comments/7", R"({"body":"Done"})"},
       {"PmItemUnreact",
        [](auto& c, auto& ctx) { return c.PmItemUnreact(ctx, "acme", "ABC-12", 7, "\U0001F44D"); },
-       "DELETE", kItem + "/comments/7/reactions/%F0%9F%91%8D"},
+       "DELETE", kItemPath + "/comments/7/reactions/%F0%9F%91%8D"},
       {"PmItemReact",
        [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "\U0001F44D"); },
-       "PUT", kItem + "/comments/7/reactions/%F0%9F%91%8D"},
+       "PUT", kItemPath + "/comments/7/reactions/%F0%9F%91%8D"},
       {"PmItemDocs", [](auto& c, auto& ctx) { return c.PmItemDocs(ctx, "acme", "ABC-12"); }, "GET",
-       kItem + "/docs"},
+       kItemPath + "/docs"},
       {"PmItemEstimateSuggest",
        [](auto& c, auto& ctx) { return c.PmItemEstimateSuggest(ctx, "acme", "ABC-12"); }, "POST",
-       kItem + "/estimate/suggest"},
+       kItemPath + "/estimate/suggest"},
       {"PmItemGit", [](auto& c, auto& ctx) { return c.PmItemGit(ctx, "acme", "ABC-12"); }, "GET",
-       kItem + "/git"},
+       kItemPath + "/git"},
       {"PmItemHistory",
        [](auto& c, auto& ctx) {
          PmItemHistoryParams p{.Before = 120, .Limit = 20};
          return c.PmItemHistory(ctx, "acme", "ABC-12", &p);
        },
-       "GET", kItem + "/history?before=120&limit=20"},
+       "GET", kItemPath + "/history?before=120&limit=20"},
   });
 }
 
@@ -100,13 +100,13 @@ TEST(ItemOps, PathValuesStayOneSegmentAsGiven) {
   ExpectRequests({
       {"ShortNameKeepsPlus",
        [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "+1"); }, "PUT",
-       kItem + "/comments/7/reactions/+1"},
+       kItemPath + "/comments/7/reactions/+1"},
       {"ShortNameKeepsColons",
        [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, ":tada:"); }, "PUT",
-       kItem + "/comments/7/reactions/:tada:"},
+       kItemPath + "/comments/7/reactions/:tada:"},
       {"SlashInsideTheValue",
        [](auto& c, auto& ctx) { return c.PmItemReact(ctx, "acme", "ABC-12", 7, "a/b"); }, "PUT",
-       kItem + "/comments/7/reactions/a%2Fb"},
+       kItemPath + "/comments/7/reactions/a%2Fb"},
       {"LowerCaseCodeUnchanged",
        [](auto& c, auto& ctx) { return c.PmItemDelete(ctx, "acme", "abc-12"); }, "DELETE",
        "/v1/ws/acme/items/abc-12"},
@@ -127,17 +127,17 @@ TEST(ItemOps, HistoryQueryHoldsOnlyWhatIsSet) {
          PmItemHistoryParams p{.Limit = 20};
          return c.PmItemHistory(ctx, "acme", "ABC-12", &p);
        },
-       "GET", kItem + "/history?limit=20"},
+       "GET", kItemPath + "/history?limit=20"},
       {"ZeroIsSet",
        [](auto& c, auto& ctx) {
          PmItemHistoryParams p{.Before = 0};
          return c.PmItemHistory(ctx, "acme", "ABC-12", &p);
        },
-       "GET", kItem + "/history?before=0"},
+       "GET", kItemPath + "/history?before=0"},
   });
   ExpectRequests(testing::NoQueryCases<PmItemHistoryParams>(
       [](auto& c, auto& ctx, auto* p) { return c.PmItemHistory(ctx, "acme", "ABC-12", p); }, "GET",
-      kItem + "/history"));
+      kItemPath + "/history"));
 }
 
 TEST(ItemOps, BodiesAsTheirFieldsSay) {
@@ -150,7 +150,7 @@ TEST(ItemOps, BodiesAsTheirFieldsSay) {
          in.Due = Date{2025, 3, 31};
          return c.PmItemUpdate(ctx, "acme", "ABC-12", in);
        },
-       "PUT", kItem,
+       "PUT", kItemPath,
        R"({"attr":{},"cycleId":null,"description":"","due":"2025-03-31","estimate":null,)"
        R"("extRef":null,"isDraft":false,"ownerId":null,"parentId":null,"priority":"",)"
        R"("requesterId":null,"start":null,"stateId":0,"title":"","typeId":0})"},
@@ -158,11 +158,11 @@ TEST(ItemOps, BodiesAsTheirFieldsSay) {
        [](auto& c, auto& ctx) {
          return c.PmItemDecide(ctx, "acme", "ABC-12", {.Decision = "maybe", .Note = "<ok> & go"});
        },
-       "POST", kItem + "/approvals/decision",
+       "POST", kItemPath + "/approvals/decision",
        R"({"decision":"maybe","note":"\u003cok\u003e \u0026 go"})"},
       {"OneFieldBodyIsStillAnObject",
        [](auto& c, auto& ctx) { return c.PmItemCommentEdit(ctx, "acme", "ABC-12", 7, {}); }, "PUT",
-       kItem + "/comments/7", R"({"body":""})"},
+       kItemPath + "/comments/7", R"({"body":""})"},
   });
   ExpectRefused({
       {"UpdateWithNonFiniteAttr",

@@ -12,8 +12,8 @@ namespace {
 using testing::ExpectRefused;
 using testing::ExpectRequests;
 
-const std::string kItem = "/v1/ws/acme/items/ABC-12";
-constexpr const char* kBadEmail = "email: failed to pass regex validation";
+using testing::kBadEmail;
+using testing::kItemPath;
 
 TimeLogIn NinetyMinutes() {
   return {.Billable = false, .Minutes = 90, .StartedAt = {2024, 5, 1, 9, 30, 0, 0, 3 * 3600}};
@@ -28,45 +28,45 @@ TEST(ItemTimeOps, EachSendsItsRequest) {
          return c.PmTicketReply(ctx, "acme", "ABC-12",
                                 {.Body = "Fixed.", .Email = "Ada <ada@example.com>"});
        },
-       "POST", kItem + "/replies", R"({"body":"Fixed.","email":"ada@example.com"})"},
+       "POST", kItemPath + "/replies", R"({"body":"Fixed.","email":"ada@example.com"})"},
       {"PmItemRestore", [](auto& c, auto& ctx) { return c.PmItemRestore(ctx, "acme", "ABC-12"); },
-       "POST", kItem + "/restore"},
+       "POST", kItemPath + "/restore"},
       {"PmItemSimilar",
        [](auto& c, auto& ctx) {
          PmItemSimilarParams p{.Check = true};
          return c.PmItemSimilar(ctx, "acme", "ABC-12", &p);
        },
-       "GET", kItem + "/similar?check=true"},
+       "GET", kItemPath + "/similar?check=true"},
       {"PmItemSummary", [](auto& c, auto& ctx) { return c.PmItemSummary(ctx, "acme", "ABC-12"); },
-       "POST", kItem + "/summary"},
+       "POST", kItemPath + "/summary"},
       {"PmItemTime", [](auto& c, auto& ctx) { return c.PmItemTime(ctx, "acme", "ABC-12"); }, "GET",
-       kItem + "/time"},
+       kItemPath + "/time"},
       {"PmItemTimeLog",
        [](auto& c, auto& ctx) { return c.PmItemTimeLog(ctx, "acme", "ABC-12", NinetyMinutes()); },
-       "POST", kItem + "/time", kNinetyMinutes},
+       "POST", kItemPath + "/time", kNinetyMinutes},
       {"PmItemTimeLogDelete",
        [](auto& c, auto& ctx) { return c.PmItemTimeLogDelete(ctx, "acme", "ABC-12", 31); },
-       "DELETE", kItem + "/time/31"},
+       "DELETE", kItemPath + "/time/31"},
       {"PmItemTimeLogChange",
        [](auto& c, auto& ctx) {
          return c.PmItemTimeLogChange(ctx, "acme", "ABC-12", 31, NinetyMinutes());
        },
-       "PUT", kItem + "/time/31", kNinetyMinutes},
+       "PUT", kItemPath + "/time/31", kNinetyMinutes},
       {"PmItemTimer", [](auto& c, auto& ctx) { return c.PmItemTimer(ctx, "acme", "ABC-12", {}); },
-       "POST", kItem + "/timer", R"({"note":""})"},
+       "POST", kItemPath + "/timer", R"({"note":""})"},
       {"PmItemTriage",
        [](auto& c, auto& ctx) {
          TriageIn t{.Action = "snooze"};
          t.Until = DateTime{2025, 6, 2, 9, 0, 0, 0, 0};
          return c.PmItemTriage(ctx, "acme", "ABC-12", t);
        },
-       "POST", kItem + "/triage", R"({"action":"snooze","until":"2025-06-02T09:00:00Z"})"},
+       "POST", kItemPath + "/triage", R"({"action":"snooze","until":"2025-06-02T09:00:00Z"})"},
       {"PmItemTriageSuggest",
        [](auto& c, auto& ctx) { return c.PmItemTriageSuggest(ctx, "acme", "ABC-12"); }, "POST",
-       kItem + "/triage/suggest"},
+       kItemPath + "/triage/suggest"},
       {"PmItemUnarchive",
        [](auto& c, auto& ctx) { return c.PmItemUnarchive(ctx, "acme", "ABC-12"); }, "POST",
-       kItem + "/unarchive"},
+       kItemPath + "/unarchive"},
   });
 }
 
@@ -77,11 +77,11 @@ TEST(ItemTimeOps, SimilarQueryOnlyWhenCheckIsSet) {
          PmItemSimilarParams p{.Check = false};
          return c.PmItemSimilar(ctx, "acme", "ABC-12", &p);
        },
-       "GET", kItem + "/similar?check=false"},
+       "GET", kItemPath + "/similar?check=false"},
   });
   ExpectRequests(testing::NoQueryCases<PmItemSimilarParams>(
       [](auto& c, auto& ctx, auto* p) { return c.PmItemSimilar(ctx, "acme", "ABC-12", p); }, "GET",
-      kItem + "/similar"));
+      kItemPath + "/similar"));
 }
 
 TEST(ItemTimeOps, ReplyAddressIsCheckedAndWrittenBare) {
@@ -91,16 +91,16 @@ TEST(ItemTimeOps, ReplyAddressIsCheckedAndWrittenBare) {
     };
   };
   ExpectRequests({
-      {"SurroundingBlanks", reply("  ada@example.com  "), "POST", kItem + "/replies",
+      {"SurroundingBlanks", reply("  ada@example.com  "), "POST", kItemPath + "/replies",
        R"({"body":"b","email":"ada@example.com"})"},
-      {"CommentAround", reply("ada@example.com (Ada)"), "POST", kItem + "/replies",
+      {"CommentAround", reply("ada@example.com (Ada)"), "POST", kItemPath + "/replies",
        R"({"body":"b","email":"ada@example.com"})"},
       {"WithBodyChecksNothing",
        [](auto& c, auto& ctx) {
          return c.PmTicketReplyWithBody(ctx, "acme", "ABC-12", "application/json",
                                         R"({"email":""})");
        },
-       "POST", kItem + "/replies", R"({"email":""})"},
+       "POST", kItemPath + "/replies", R"({"email":""})"},
   });
   ExpectRefused({
       {"Empty", reply(""), kBadEmail},
@@ -113,22 +113,22 @@ TEST(ItemTimeOps, TimesAndOptionalMembers) {
   ExpectRequests({
       {"StartNeverSet",
        [](auto& c, auto& ctx) { return c.PmItemTimeLog(ctx, "acme", "ABC-12", {}); }, "POST",
-       kItem + "/time",
+       kItemPath + "/time",
        R"({"billable":false,"minutes":0,"note":"","startedAt":"0001-01-01T00:00:00Z"})"},
       {"TimerBillableFalseIsWritten",
        [](auto& c, auto& ctx) { return c.PmItemTimer(ctx, "acme", "ABC-12", {.Billable = false}); },
-       "POST", kItem + "/timer", R"({"billable":false,"note":""})"},
+       "POST", kItemPath + "/timer", R"({"billable":false,"note":""})"},
       {"TriageDuplicateOf",
        [](auto& c, auto& ctx) {
          return c.PmItemTriage(ctx, "acme", "ABC-12", {.Action = "duplicate", .Of = "ABC-3"});
        },
-       "POST", kItem + "/triage", R"({"action":"duplicate","of":"ABC-3"})"},
+       "POST", kItemPath + "/triage", R"({"action":"duplicate","of":"ABC-3"})"},
       {"TriageZeroIdentifiersAreWritten",
        [](auto& c, auto& ctx) {
          return c.PmItemTriage(ctx, "acme", "ABC-12",
                                {.Action = "accept", .OwnerId = 0, .StateId = 0});
        },
-       "POST", kItem + "/triage", R"({"action":"accept","ownerId":0,"stateId":0})"},
+       "POST", kItemPath + "/triage", R"({"action":"accept","ownerId":0,"stateId":0})"},
   });
   ExpectRefused({
       {"StartInYear10000",

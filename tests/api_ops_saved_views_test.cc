@@ -118,7 +118,7 @@ const OpCase kViews[] = {
 
 TEST(SavedViewOps, SendTheirRequests) { ExpectRequests(kViews); }
 
-const RefusedCase kUnwritable[] = {
+const RefusedCase kUnwritableViews[] = {
     {"PmViewCreateInfiniteConfig",
      [](auto& c, auto& ctx) {
        ViewCreate v;
@@ -135,7 +135,7 @@ const RefusedCase kUnwritable[] = {
      "json: unsupported value: NaN"},
 };
 
-TEST(SavedViewOps, UnwritableConfigSendsNothing) { ExpectRefused(kUnwritable); }
+TEST(SavedViewOps, UnwritableConfigSendsNothing) { ExpectRefused(kUnwritableViews); }
 
 }  // namespace
 }  // namespace tavro::api

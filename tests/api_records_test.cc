@@ -145,46 +145,46 @@ TEST(Records, PresenceOnOutput) {
   }
 }
 
-struct DecodeCase {
+struct RecordDecodeCase {
   const char* name;
   std::function<Status(std::string_view)> decode;
   const char* json;
   bool ok;
 };
 
-const auto kItem = DecodeInto<Item>;
+const auto kItemRecord = DecodeInto<Item>;
 
-const DecodeCase kDecoding[] = {
-    {"NullDocument", kItem, "null", true},
-    {"AllNulls", kItem,
+const RecordDecodeCase kDecoding[] = {
+    {"NullDocument", kItemRecord, "null", true},
+    {"AllNulls", kItemRecord,
      R"({"id":null,"labels":null,"checklist":null,"due":null,"priority":null,"capture":null,"ai":null})",
      true},
-    {"UnknownMembersIgnored", kItem, R"({"nope":{"deep":[1,{"x":null}]},"Id":3})", true},
-    {"AnyValueTakesAnything", kItem, R"({"capture":[1,"a",{"b":null}],"attr":{"x":[1]}})", true},
-    {"LeapDay", kItem, R"({"due":"2024-02-29","createdAt":"2024-05-01T10:00:00.5+03:00"})", true},
-    {"NegativeInteger", kItem, R"({"id":-5})", true},
-    {"WrongTypeNobodyReads", kItem, R"({"code":"ABC-1","title":"ok","wbs":5})", false},
-    {"WrongTypeAfterGoodMembers", kItem, R"({"code":"ABC-1","title":"ok","spentM":[]})", false},
-    {"IntegerWithFraction", kItem, R"({"id":12.5})", false},
-    {"IntegerWrittenWithPointZero", kItem, R"({"id":12.0})", false},
-    {"IntegerWithExponent", kItem, R"({"id":1e3})", false},
-    {"IntegerAsText", kItem, R"({"id":"12"})", false},
-    {"IntegerBeyond64Bits", kItem, R"({"id":9223372036854775808})", false},
-    {"DateThatDoesNotExist", kItem, R"({"due":"2023-02-29"})", false},
-    {"DateWithoutLeadingZeros", kItem, R"({"due":"2024-2-9"})", false},
-    {"DateWithTime", kItem, R"({"due":"2024-02-29T00:00:00Z"})", false},
-    {"DateAsNumber", kItem, R"({"due":20240229})", false},
-    {"DateTimeWithoutOffset", kItem, R"({"createdAt":"2024-05-01T10:00:00"})", false},
-    {"DateTimeWithBlank", kItem, R"({"createdAt":"2024-05-01 10:00:00Z"})", false},
-    {"DateTimeAsDate", kItem, R"({"updatedAt":"2024-05-01"})", false},
-    {"BoolAsNumber", kItem, R"({"isDraft":1})", false},
-    {"ListAsObject", kItem, R"({"labels":{}})", false},
-    {"TableAsList", kItem, R"({"attr":[]})", false},
-    {"TextTableWithNumber", kItem, R"({"context":{"k":1}})", false},
-    {"RecordAsList", kItem, R"({"checklist":[1]})", false},
-    {"EnumerationAsNumber", kItem, R"({"priority":3})", false},
-    {"DocumentAsList", kItem, "[]", false},
-    {"DocumentAsText", kItem, R"("item")", false},
+    {"UnknownMembersIgnored", kItemRecord, R"({"nope":{"deep":[1,{"x":null}]},"Id":3})", true},
+    {"AnyValueTakesAnything", kItemRecord, R"({"capture":[1,"a",{"b":null}],"attr":{"x":[1]}})", true},
+    {"LeapDay", kItemRecord, R"({"due":"2024-02-29","createdAt":"2024-05-01T10:00:00.5+03:00"})", true},
+    {"NegativeInteger", kItemRecord, R"({"id":-5})", true},
+    {"WrongTypeNobodyReads", kItemRecord, R"({"code":"ABC-1","title":"ok","wbs":5})", false},
+    {"WrongTypeAfterGoodMembers", kItemRecord, R"({"code":"ABC-1","title":"ok","spentM":[]})", false},
+    {"IntegerWithFraction", kItemRecord, R"({"id":12.5})", false},
+    {"IntegerWrittenWithPointZero", kItemRecord, R"({"id":12.0})", false},
+    {"IntegerWithExponent", kItemRecord, R"({"id":1e3})", false},
+    {"IntegerAsText", kItemRecord, R"({"id":"12"})", false},
+    {"IntegerBeyond64Bits", kItemRecord, R"({"id":9223372036854775808})", false},
+    {"DateThatDoesNotExist", kItemRecord, R"({"due":"2023-02-29"})", false},
+    {"DateWithoutLeadingZeros", kItemRecord, R"({"due":"2024-2-9"})", false},
+    {"DateWithTime", kItemRecord, R"({"due":"2024-02-29T00:00:00Z"})", false},
+    {"DateAsNumber", kItemRecord, R"({"due":20240229})", false},
+    {"DateTimeWithoutOffset", kItemRecord, R"({"createdAt":"2024-05-01T10:00:00"})", false},
+    {"DateTimeWithBlank", kItemRecord, R"({"createdAt":"2024-05-01 10:00:00Z"})", false},
+    {"DateTimeAsDate", kItemRecord, R"({"updatedAt":"2024-05-01"})", false},
+    {"BoolAsNumber", kItemRecord, R"({"isDraft":1})", false},
+    {"ListAsObject", kItemRecord, R"({"labels":{}})", false},
+    {"TableAsList", kItemRecord, R"({"attr":[]})", false},
+    {"TextTableWithNumber", kItemRecord, R"({"context":{"k":1}})", false},
+    {"RecordAsList", kItemRecord, R"({"checklist":[1]})", false},
+    {"EnumerationAsNumber", kItemRecord, R"({"priority":3})", false},
+    {"DocumentAsList", kItemRecord, "[]", false},
+    {"DocumentAsText", kItemRecord, R"("item")", false},
     {"DeepInRows", DecodeInto<ItemQueryOut>, R"({"items":[{"code":"A-1"},{"labels":[{"id":"7"}]}]})",
      false},
     {"DeepInStats", DecodeInto<ProjectList>, R"({"projects":[{"stats":{"lastActivity":"soon"}}]})",

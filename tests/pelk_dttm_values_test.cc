@@ -9,7 +9,7 @@
 namespace tavro::pelk::dttm {
 namespace {
 
-constexpr int kHour = 3600;
+constexpr int kSecondsPerHour = 3600;
 
 template <class T>
 T Valid(const Instant& t) {
@@ -64,8 +64,8 @@ TEST(NullableTime, StringIsTheLongForm) {
       {{2024, 6, 13, 21, 30, 15, 250000000}, "2024-06-13 21:30:15.25 +0000 UTC"},
       {{2024, 6, 13, 21, 30, 15, 1}, "2024-06-13 21:30:15.000000001 +0000 UTC"},
       // A zone without a name shows its offset twice.
-      {{2024, 6, 13, 21, 30, 15, 0, -5 * kHour}, "2024-06-13 21:30:15 -0500 -0500"},
-      {{2024, 6, 13, 0, 0, 0, 0, 5 * kHour + 2700}, "2024-06-13 00:00:00 +0545 +0545"},
+      {{2024, 6, 13, 21, 30, 15, 0, -5 * kSecondsPerHour}, "2024-06-13 21:30:15 -0500 -0500"},
+      {{2024, 6, 13, 0, 0, 0, 0, 5 * kSecondsPerHour + 2700}, "2024-06-13 00:00:00 +0545 +0545"},
       {{0, 1, 1, 9, 5}, "0000-01-01 09:05:00 +0000 UTC"},
   };
   for (const auto& c : cases) EXPECT_EQ(Valid<DateTime>(c.t).String(), c.want);
@@ -115,7 +115,7 @@ struct JsonCase {
 TEST(NullableTime, ReadsJson) {
   const Date old = Valid<Date>({2020, 1, 2});
   Date kept_invalid;
-  kept_invalid.time = {2024, 6, 5, 10, 0, 0, 0, 2 * kHour};
+  kept_invalid.time = {2024, 6, 5, 10, 0, 0, 0, 2 * kSecondsPerHour};
   Date zero_but_valid;
   zero_but_valid.valid = true;
   const JsonCase cases[] = {
@@ -169,7 +169,7 @@ TEST(NullableTime, ReadsJson) {
 }
 
 TEST(NullableTime, GivesAndScansDriverValues) {
-  const Instant t{2024, 6, 5, 10, 0, 0, 0, 2 * kHour};
+  const Instant t{2024, 6, 5, 10, 0, 0, 0, 2 * kSecondsPerHour};
   EXPECT_EQ(Valid<Date>(t).Value(), DriverValue(t));
   EXPECT_EQ(Date{}.Value(), DriverValue(nullptr));
   EXPECT_EQ(Valid<Time>(t).ValueOrZero(), t);
@@ -217,7 +217,7 @@ static_assert(HasSetValid<Date> && !HasSetValid<DateTime> && !HasSetValid<DateTi
 
 TEST(NullableTime, DateSetValid) {
   Date d;
-  d.SetValid({2024, 6, 5, 23, 0, 0, 0, -3 * kHour});
+  d.SetValid({2024, 6, 5, 23, 0, 0, 0, -3 * kSecondsPerHour});
   EXPECT_TRUE(d.valid);
   EXPECT_EQ(d.MarshalJSON(), R"("2024-06-05")");
 }

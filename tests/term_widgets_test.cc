@@ -57,8 +57,8 @@ TEST(TermTextInput, TypingAndEditing) {
     TextInput in;
     in.Focus();
     for (const char* k : c.keys) in.Update(Key(k));
-    EXPECT_EQ(in.Value(), c.value) << testing::PrintToString(c.keys);
-    EXPECT_EQ(in.Position(), c.pos) << testing::PrintToString(c.keys);
+    EXPECT_EQ(in.Value(), c.value) << ::testing::PrintToString(c.keys);
+    EXPECT_EQ(in.Position(), c.pos) << ::testing::PrintToString(c.keys);
   }
 }
 

@@ -10,7 +10,7 @@ using testing::RecordedRequest;
 using testing::Reply;
 using testing::WorkSessionTest;
 
-Context Bg() { return Context::Background(); }
+using testing::Bg;
 
 class Items : public WorkSessionTest {
  protected:

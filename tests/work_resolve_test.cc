@@ -12,7 +12,7 @@ namespace {
 using testing::Reply;
 using testing::WorkSessionTest;
 
-Context Bg() { return Context::Background(); }
+using testing::Bg;
 
 class Resolve : public WorkSessionTest {
  protected:

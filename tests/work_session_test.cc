@@ -15,7 +15,7 @@ using testing::MemoryTokenStore;
 using testing::Reply;
 using testing::WorkSessionTest;
 
-Context Bg() { return Context::Background(); }
+using testing::Bg;
 
 using SessionTest = WorkSessionTest;
 

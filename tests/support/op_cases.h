@@ -28,6 +28,10 @@ namespace tavro::testing {
 // resolve; targets are written after it.
 inline constexpr std::string_view kOpsServerPath = "/api";
 
+// The work item most cases address, and the service's refusal of a bad address.
+inline const std::string kItemPath = "/v1/ws/acme/items/ABC-12";
+inline constexpr const char* kBadEmail = "email: failed to pass regex validation";
+
 using OpCall = std::function<Result<http::Response>(const api::Client&, const Context&)>;
 
 struct OpCase {

@@ -23,6 +23,9 @@
 
 namespace tavro::testing {
 
+// The context of a call that nothing cancels.
+inline Context Bg() { return Context::Background(); }
+
 class MemoryTokenStore : public work::TokenStore {
  public:
   static std::string Key(std::string_view server, std::string_view ws) {
