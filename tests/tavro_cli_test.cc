@@ -574,7 +574,9 @@ TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
 std::vector<std::string> Offered(const fs::path& parent, const std::map<std::string, std::string>& env,
                                  const fs::path& script, const std::string& typed) {
   testing::TmuxPane pane(parent.string(), "bash");
-  std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> '";
+  // No history file: bash would write one into the test's home as the pane
+  // closes, while the test removes that folder.
+  std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> ' 'HISTFILE='";
   for (const auto& [k, v] : env) command += " '" + k + "=" + v + "'";
   pane.Run({}, command + " bash --norc --noprofile -i");
   EXPECT_TRUE(pane.WaitForScreen("ready>")) << pane.Screen();
