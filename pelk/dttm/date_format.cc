@@ -23,7 +23,7 @@ void AppendNumber(std::string& out, long v, int width) {
   while (n > 0) out += digits[--n];
 }
 
-struct Token {
+struct FormatToken {
   std::string_view text;
   int Instant::*field;
   int width;  // 1: no leading zero
@@ -31,7 +31,7 @@ struct Token {
 
 // Longer tokens of a letter before the shorter one, so that a run of one
 // letter is cut from the left into as many long tokens as fit.
-constexpr Token kTokens[] = {
+constexpr FormatToken kFormatTokens[] = {
     {"YYYY", &Instant::year, 4}, {"DD", &Instant::day, 2},   {"D", &Instant::day, 1},
     {"MM", &Instant::month, 2},  {"M", &Instant::month, 1},  {"hh", &Instant::hour, 2},
     {"mm", &Instant::minute, 2}, {"m", &Instant::minute, 1}, {"ss", &Instant::second, 2},
@@ -55,8 +55,8 @@ std::string DateFormat(DtFormat pattern, const Instant& t) {
   out.reserve(pattern.size() + 8);
   std::size_t pos = 0;
   while (pos < pattern.size()) {
-    const Token* match = nullptr;
-    for (const Token& token : kTokens) {
+    const FormatToken* match = nullptr;
+    for (const FormatToken& token : kFormatTokens) {
       if (pattern.substr(pos).starts_with(token.text)) {
         match = &token;
         break;

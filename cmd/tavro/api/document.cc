@@ -21,7 +21,6 @@ using json::Node;
 using json::RawMember;
 using Members = std::vector<RawMember>;
 
-constexpr std::string_view kSchemaPrefix = "#/components/schemas/";
 // A chain of references longer than this is taken for a loop.
 constexpr int kMaxHops = 8;
 // Values larger than this are checked piece by piece, so that the parser's

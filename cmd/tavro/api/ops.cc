@@ -18,8 +18,6 @@ namespace {
 using Object = json::Value::Object;
 using json::Node;
 
-constexpr std::string_view kSchemaPrefix = "#/components/schemas/";
-
 std::string ShortPath(std::string_view path) {
   if (path.starts_with("/v1")) path.remove_prefix(3);
   return std::string(path);

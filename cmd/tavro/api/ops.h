@@ -17,6 +17,9 @@
 
 namespace tavro::cmd {
 
+// How a local reference to a named schema begins; the name follows it.
+inline constexpr std::string_view kSchemaPrefix = "#/components/schemas/";
+
 struct ApiParam {
   std::string Name;
   std::string In;  // "path", "query", or a location that is not sent
