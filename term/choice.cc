@@ -17,7 +17,6 @@ std::u32string Folded(std::string_view s) {
   return out;
 }
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
 }  // namespace
 

@@ -8,7 +8,6 @@ namespace tavro::term {
 
 namespace {
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
 // The blanks before a line of width `w` in a space of `room` cells.
 int Offset(Align align, int w, int room) {

@@ -39,6 +39,9 @@ std::string Truncate(std::string_view s, int width, std::string_view tail = "…
 // Tabs replaced by blanks up to the next multiple of `tab_width` columns.
 std::string ExpandTabs(std::string_view line, int tab_width = 4);
 
+// `n` blanks, none for a negative `n`: the padding of a cell.
+inline std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
+
 // `s` split at line breaks (a carriage return before a line feed is dropped),
 // tabs expanded and each line sanitised.
 std::vector<std::string> SplitLines(std::string_view s);

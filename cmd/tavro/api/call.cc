@@ -39,11 +39,11 @@ Result<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool Blank(std::string_view text) {
   for (char c : text)
-    if (!IsSpace(c)) return false;
+    if (!IsJsonSpace(c)) return false;
   return true;
 }
 
