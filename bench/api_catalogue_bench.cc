@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/text_io.h"
+#include "bench/fastest_run.h"
 #include "bench/machine_load.h"
 #include "json/simdjson_lib.h"
 #include "bench/openapi_document.h"
@@ -38,6 +39,8 @@
 extern char** environ;
 
 namespace {
+
+using tavro::bench::Fastest;
 
 double MB(double bytes) { return bytes / (1 << 20); }
 
@@ -197,10 +200,6 @@ void BM_SimdjsonParse(benchmark::State& state) {
   state.counters["doc_MB"] = MB(static_cast<double>(doc.size()));
 }
 
-double Fastest(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
 BENCHMARK(BM_ParseOps)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_TavroApiList)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
@@ -211,24 +210,8 @@ BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("m
 // The console report, then the whole listing over each yardstick: by wall
 // time, and by the listing's processor time (which other work on the
 // machine stretches less).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public tavro::bench::FastestRunReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  // The fastest run of each benchmark, of all repetitions, stands for it:
-  // other work on the machine only ever adds time.
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool min = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && !min)) continue;
-      const std::string& name = r.run_name.function_name;
-      Keep(name, r.GetAdjustedRealTime());
-      // A child's processor time where it was counted, else the run's own.
-      auto cpu = r.counters.find("cpu_ms");
-      Keep(name + " cpu", cpu != r.counters.end() ? cpu->second.value : r.GetAdjustedCPUTime());
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const char* base : {"BM_PythonJsonLoads", "BM_SimdjsonParse"}) {
@@ -242,9 +225,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  void Keep(const std::string& name, double t) {
-    double& best = best_[name];
-    if (best == 0 || t < best) best = t;
+  void Keep(const Run& r) override {
+    const std::string& name = r.run_name.function_name;
+    tavro::bench::KeepLowest(best_[name], r.GetAdjustedRealTime());
+    // A child's processor time where it was counted, else the run's own.
+    auto cpu = r.counters.find("cpu_ms");
+    tavro::bench::KeepLowest(best_[name + " cpu"],
+                             cpu != r.counters.end() ? cpu->second.value : r.GetAdjustedCPUTime());
   }
   std::map<std::string, double> best_;
 };
@@ -252,10 +239,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return tavro::bench::RunBenchmarks(argc, argv, reporter);
 }

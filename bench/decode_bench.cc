@@ -5,18 +5,18 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "api/gen/records.h"
 #include "json/simdjson_lib.h"
+#include "bench/fastest_run.h"
 #include "bench/machine_load.h"
 
 namespace {
+
+using tavro::bench::Fastest;
 
 // One row as the service writes it, most members that are null left out, with
 // enough variety (labels, owners, dates, attributes) to be realistic.
@@ -122,10 +122,6 @@ void BM_Decode(benchmark::State& state) {
   Describe(state, json);
 }
 
-double Fastest(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
 BENCHMARK(BM_Parse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Bind)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
@@ -134,22 +130,8 @@ BENCHMARK(BM_Decode)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillise
     ->ComputeStatistics("min", Fastest);
 
 // The console report, then decode over parse for each answer size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public tavro::bench::FastestRunReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  // The fastest run of each benchmark, of all repetitions, stands for it:
-  // other work on the machine only ever adds time.
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool min = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && !min)) continue;
-      double& best = times_[std::stoi(r.run_name.args)][r.run_name.function_name];
-      const double t = r.GetAdjustedRealTime();
-      if (best == 0 || t < best) best = t;
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("%s\n", tavro::bench::MachineLoad().c_str());
@@ -164,16 +146,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  void Keep(const Run& r) override {
+    tavro::bench::KeepLowest(times_[std::stoi(r.run_name.args)][r.run_name.function_name],
+                             r.GetAdjustedRealTime());
+  }
   std::map<int, std::map<std::string, double>> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return tavro::bench::RunBenchmarks(argc, argv, reporter);
 }
