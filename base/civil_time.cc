@@ -73,8 +73,11 @@ Result<DateTime> ParseDateTime(std::string_view s) {
       ++pos;
     }
     if (pos == start) return bad();
-    for (; digits < 9; ++digits) ns *= 10;
-    t.nanosecond = static_cast<int>(ns);
+    // Scaled by one multiplication rather than one per missing digit, whose
+    // chain showed in decoding answers of many times.
+    static constexpr long kScale[] = {1000000000, 100000000, 10000000, 1000000, 100000,
+                                      10000,      1000,      100,      10,      1};
+    t.nanosecond = static_cast<int>(ns * kScale[digits]);
   }
   if (pos >= s.size()) return bad();
   if (s[pos] == 'Z' || s[pos] == 'z') {
