@@ -1,13 +1,12 @@
 // Leaf values and records on the way in.
-#include <simdjson.h>
+#include <cstring>
+#include <vector>
 
 #include "base/base64.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace tavro::json {
-
-namespace dom = simdjson::dom;
 
 namespace {
 
@@ -37,6 +36,18 @@ std::string NumberLiteral(Node n) {
   return "number " + s;
 }
 
+// Most texts of an answer land in fresh, empty strings: copied in without
+// the general assignment's checks for overlap and reuse, a good part of
+// binding a text.
+void AssignText(std::string& out, std::string_view text) {
+  // The size handed to the operation is not used: libstdc++ 12 passes the
+  // grown capacity there when the string had to grow.
+  out.resize_and_overwrite(text.size(), [text](char* p, std::size_t) {
+    std::memcpy(p, text.data(), text.size());
+    return text.size();
+  });
+}
+
 bool IsNumber(Node n) {
   auto k = n.kind();
   return k == Node::Kind::kInt64 || k == Node::Kind::kUint64 || k == Node::Kind::kDouble;
@@ -49,37 +60,37 @@ bool ReadInteger(Decoder& d, Node n, std::int64_t lo, std::int64_t hi, std::stri
     d.TypeMismatch(n, target);
     return false;
   }
-  if (n.kind() != Node::Kind::kInt64 || n.GetInt64() < lo || n.GetInt64() > hi) {
+  const std::int64_t value = n.GetInt64();
+  if (n.kind() != Node::Kind::kInt64 || value < lo || value > hi) {
     d.TypeMismatch(NumberLiteral(n), target);
     return false;
   }
-  out = n.GetInt64();
+  out = value;
   return true;
 }
 
 // Untyped values go straight over the parsed tree: one frame per level keeps
 // the deepest documents the parser admits within the stack.
-Value ToValue(const dom::element& e) {
-  switch (e.type()) {
-    case dom::element_type::NULL_VALUE: return Value();
-    case dom::element_type::BOOL: return Value(e.get_bool().value_unsafe());
-    case dom::element_type::INT64: return Value(e.get_int64().value_unsafe());
-    case dom::element_type::UINT64: return Value(e.get_uint64().value_unsafe());
-    case dom::element_type::DOUBLE: return Value(e.get_double().value_unsafe());
-    case dom::element_type::STRING: return Value(e.get_string().value_unsafe());
-    case dom::element_type::ARRAY: {
-      dom::array a = e.get_array().value_unsafe();
+Value ToValue(Node n) {
+  switch (n.kind()) {
+    case Node::Kind::kNull: return Value();
+    case Node::Kind::kBool: return Value(n.GetBool());
+    case Node::Kind::kInt64: return Value(n.GetInt64());
+    case Node::Kind::kUint64: return Value(n.GetUint64());
+    case Node::Kind::kDouble: return Value(n.GetDouble());
+    case Node::Kind::kString: return Value(n.GetString());
+    case Node::Kind::kArray: {
       Value::Array items;
-      items.reserve(a.size());
-      for (dom::element item : a) items.push_back(ToValue(item));
+      items.reserve(n.size());
+      ElementCursor elements(n);
+      for (Node item; elements.Next(item);) items.push_back(ToValue(item));
       return Value(std::move(items));
     }
-    case dom::element_type::OBJECT: break;
+    case Node::Kind::kObject: break;
   }
   Value::Object members;
-  dom::object object = e.get_object().value_unsafe();
-  for (dom::key_value_pair m : object)
-    members.insert_or_assign(std::string(m.key), ToValue(m.value));
+  MemberCursor cursor(n);
+  for (Member m; cursor.Next(m);) members.insert_or_assign(std::string(m.key), ToValue(m.value));
   return Value(std::move(members));
 }
 
@@ -90,12 +101,14 @@ void Decoder::Fail(Error e) {
 }
 
 std::string Decoder::Where() const {
-  if (fields_.empty()) return "value";
+  if (!frame_) return "value";
+  std::vector<std::string_view> fields;
+  for (const Frame* f = frame_; f; f = f->outer) fields.push_back(f->field);
   std::string where = "field ";
-  where += record_;
-  for (std::string_view f : fields_) {
+  where += frame_->record;
+  for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
     where += '.';
-    where += f;
+    where += *f;
   }
   return where;
 }
@@ -112,17 +125,6 @@ void Decoder::TypeMismatch(std::string_view got, std::string_view target) {
 
 void Decoder::TypeMismatch(Node got, std::string_view target) { TypeMismatch(JsonTypeName(got), target); }
 
-Decoder::RecordMark Decoder::EnterRecord(std::string_view name) {
-  RecordMark mark{record_, fields_.size()};
-  record_ = name;
-  return mark;
-}
-
-void Decoder::LeaveRecord(const RecordMark& mark) {
-  record_ = mark.previous;
-  fields_.resize(mark.depth);
-}
-
 Status Decoder::Finish() && {
   if (error_) return tavro::Fail(std::move(*error_));
   return {};
@@ -130,13 +132,18 @@ Status Decoder::Finish() && {
 
 void ReadValue(Decoder& d, Node n, std::string& out) {
   if (n.kind() == Node::Kind::kString)
-    out.assign(n.GetString());
+    AssignText(out, n.GetString());
   else if (!n.is_null())
     d.TypeMismatch(n, "string");
 }
 
 void ReadValue(Decoder& d, Node n, std::int64_t& out) {
-  if (!n.is_null()) ReadInteger(d, n, INT64_MIN, INT64_MAX, "integer", out);
+  // Nearly every integer of an answer is a plain one: taken before the
+  // checks that tell the others apart.
+  if (n.kind() == Node::Kind::kInt64)
+    out = n.GetInt64();
+  else if (!n.is_null())
+    ReadInteger(d, n, INT64_MIN, INT64_MAX, "integer", out);
 }
 
 void ReadValue(Decoder& d, Node n, std::int32_t& out) {
@@ -176,7 +183,7 @@ void ReadValue(Decoder& d, Node n, DateTime& out) {
 
 void ReadValue(Decoder& d, Node n, Email& out) {
   if (n.kind() == Node::Kind::kString)
-    out.text.assign(n.GetString());
+    AssignText(out.text, n.GetString());
   else if (!n.is_null())
     d.TypeMismatch(n, "string");
 }
@@ -208,11 +215,7 @@ void ReadValue(Decoder& d, Node n, Bytes& out) {
   }
 }
 
-void ReadValue(Decoder&, Node n, Value& out) {
-  dom::element e;
-  n.CopyTo(e);
-  out = ToValue(e);
-}
+void ReadValue(Decoder&, Node n, Value& out) { out = ToValue(n); }
 
 bool ExpectArray(Decoder& d, Node n, std::string_view target) {
   if (n.kind() == Node::Kind::kArray) return true;

@@ -16,12 +16,6 @@ namespace dom = simdjson::dom;
 
 namespace {
 
-dom::element ElementOf(const Node& n) {
-  dom::element e;
-  n.CopyTo(e);
-  return e;
-}
-
 using ascii::IsDigit;
 
 int HexValue(char c) {
@@ -122,132 +116,59 @@ bool Relax(std::string_view json, std::string& out) {
   return changed;
 }
 
-// Node kinds by the parser's type letter. A table and not a switch: the
-// kinds of a record's members follow no pattern a branch predictor could
-// learn, and a mispredicted jump per member was a good part of binding.
-constexpr auto kKindByType = [] {
-  std::array<Node::Kind, 256> kinds{};
-  kinds.fill(Node::Kind::kNull);
-  kinds[static_cast<unsigned char>(dom::element_type::ARRAY)] = Node::Kind::kArray;
-  kinds[static_cast<unsigned char>(dom::element_type::OBJECT)] = Node::Kind::kObject;
-  kinds[static_cast<unsigned char>(dom::element_type::INT64)] = Node::Kind::kInt64;
-  kinds[static_cast<unsigned char>(dom::element_type::UINT64)] = Node::Kind::kUint64;
-  kinds[static_cast<unsigned char>(dom::element_type::DOUBLE)] = Node::Kind::kDouble;
-  kinds[static_cast<unsigned char>(dom::element_type::STRING)] = Node::Kind::kString;
-  kinds[static_cast<unsigned char>(dom::element_type::BOOL)] = Node::Kind::kBool;
-  return kinds;
-}();
-
-Node::Kind KindOf(const dom::element& e) {
-  return kKindByType[static_cast<unsigned char>(e.type())];
-}
-
 }  // namespace
 
-Node::Node(const dom::element& e) : kind_(KindOf(e)) {
-  static_assert(sizeof(dom::element) == sizeof raw_ && std::is_trivially_copyable_v<dom::element>);
-  std::memcpy(raw_, &e, sizeof raw_);
+double Node::GetDouble() const {
+  switch (kind()) {
+    case Kind::kInt64: return static_cast<double>(GetInt64());
+    case Kind::kUint64: return static_cast<double>(GetUint64());
+    default: break;
+  }
+  double d;
+  std::memcpy(&d, word_ + 1, sizeof d);
+  return d;
 }
 
-void Node::CopyTo(dom::element& e) const { std::memcpy(&e, raw_, sizeof raw_); }
-
-bool Node::GetBool() const { return ElementOf(*this).get_bool().value_unsafe(); }
-std::int64_t Node::GetInt64() const { return ElementOf(*this).get_int64().value_unsafe(); }
-std::uint64_t Node::GetUint64() const { return ElementOf(*this).get_uint64().value_unsafe(); }
-double Node::GetDouble() const { return ElementOf(*this).get_double().value_unsafe(); }
-std::string_view Node::GetString() const { return ElementOf(*this).get_string().value_unsafe(); }
-
 bool Node::ForEachElement(FunctionRef<bool(Node)> fn) const {
-  dom::array array = ElementOf(*this).get_array().value_unsafe();
-  for (dom::element e : array)
-    if (!fn(Node(e))) return false;
+  ElementCursor elements(*this);
+  for (Node e; elements.Next(e);)
+    if (!fn(e)) return false;
   return true;
 }
 
 bool Node::ForEachMember(FunctionRef<bool(std::string_view, Node)> fn) const {
-  dom::object object = ElementOf(*this).get_object().value_unsafe();
-  for (dom::key_value_pair m : object)
-    if (!fn(m.key, Node(m.value))) return false;
+  MemberCursor members(*this);
+  for (Member m; members.Next(m);)
+    if (!fn(m.key, m.value)) return false;
   return true;
 }
 
-namespace {
-
-// The parser's own layout, which its element and object types wrap: a tape
-// of 64-bit words, the top byte of each its type letter. An object's start
-// word gives the index just past its end; a key is a string word followed by
-// its value's first word; a nested array or object's start word gives the
-// index past its end too, so members are walked without descending.
-constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 56) - 1;
-
-std::uint64_t TapeWord(const dom::document* doc, std::size_t i) { return doc->tape[i]; }
-
-std::string_view TapeString(const dom::document* doc, std::size_t i) {
-  const std::uint8_t* p = doc->string_buf.get() + (TapeWord(doc, i) & kPayloadMask);
-  std::uint32_t length;
-  std::memcpy(&length, p, sizeof length);
-  return {reinterpret_cast<const char*>(p + sizeof length), length};
+std::size_t Node::size() const {
+  const Kind k = kind();
+  if (k != Kind::kArray && k != Kind::kObject) return 0;
+  // The start word counts the elements up to a ceiling, past which they are
+  // counted by walking.
+  constexpr std::size_t kCountCeiling = 0xFFFFFF;
+  const std::size_t count = (*word_ >> 32) & kCountCeiling;
+  if (count < kCountCeiling) return count;
+  std::size_t n = 0;
+  if (k == Kind::kArray)
+    ForEachElement([&](Node) { return ++n, true; });
+  else
+    ForEachMember([&](std::string_view, Node) { return ++n, true; });
+  return n;
 }
 
-// Words a value takes by its type letter: a number's is in the next word;
-// 0 for an array or object, whose word says where it ends. A table for the
-// same reason as kKindByType.
-constexpr auto kValueWords = [] {
-  std::array<std::uint8_t, 256> words{};
-  words.fill(1);
-  for (char c : {'l', 'u', 'd'}) words[static_cast<unsigned char>(c)] = 2;
-  for (char c : {'[', '{'}) words[static_cast<unsigned char>(c)] = 0;
-  return words;
-}();
-
-std::size_t AfterValue(const dom::document* doc, std::size_t i) {
-  const std::uint64_t word = TapeWord(doc, i);
-  const std::size_t words = kValueWords[word >> 56];
-  return words ? i + words : static_cast<std::uint32_t>(word);
-}
-
-dom::element ElementAt(const dom::document* doc, std::size_t i) {
+Node NodeOf(const dom::element& e, Tape& tape) {
   // The element type is a document pointer and a tape index, and nothing more.
   struct Raw {
     const dom::document* doc;
     std::size_t index;
-  } raw{doc, i};
-  static_assert(sizeof(Raw) == sizeof(dom::element));
-  dom::element e;
-  std::memcpy(static_cast<void*>(&e), &raw, sizeof raw);
-  return e;
-}
-
-}  // namespace
-
-MemberCursor::MemberCursor(Node object) {
-  struct Raw {
-    const dom::document* doc;
-    std::size_t index;
   } raw;
-  const dom::element e = ElementOf(object);
+  static_assert(sizeof(Raw) == sizeof(dom::element) && std::is_trivially_copyable_v<dom::element>);
   std::memcpy(&raw, static_cast<const void*>(&e), sizeof raw);
-  doc_ = raw.doc;
-  index_ = raw.index + 1;
-  end_ = static_cast<std::uint32_t>(TapeWord(raw.doc, raw.index)) - 1;
-}
-
-std::size_t MemberCursor::Next(Member* out, std::size_t n) {
-  const auto* doc = static_cast<const dom::document*>(doc_);
-  std::size_t k = 0;
-  for (; k < n && index_ < end_; ++k) {
-    out[k].key = TapeString(doc, index_);
-    out[k].value = Node(ElementAt(doc, index_ + 1));
-    index_ = AfterValue(doc, index_ + 1);
-  }
-  return k;
-}
-
-std::size_t Node::size() const {
-  dom::element e = ElementOf(*this);
-  if (e.is_array()) return e.get_array().value_unsafe().size();
-  if (e.is_object()) return e.get_object().value_unsafe().size();
-  return 0;
+  tape = {raw.doc->tape.get(), raw.doc->string_buf.get()};
+  return Node(&tape, tape.words + raw.index);
 }
 
 namespace {
@@ -278,7 +199,8 @@ void KeepParser(std::unique_ptr<dom::parser> parser) {
 
 struct Document::Impl {
   std::unique_ptr<dom::parser> parser;
-  dom::element root;
+  Tape tape;
+  Node root;
 };
 
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -293,7 +215,7 @@ Document::~Document() {
   if (impl_) KeepParser(std::move(impl_->parser));
 }
 
-Node Document::root() const { return Node(impl_->root); }
+Node Document::root() const { return impl_->root; }
 
 Result<Document> Parse(std::string_view json) {
   if (auto loaded = LoadSimdjson(); !loaded) return std::unexpected(loaded.error());
@@ -321,7 +243,7 @@ Result<Document> Parse(std::string_view json) {
     }
   }
   if (parsed.error()) return Fail(std::string("json: ") + SimdjsonErrorMessage(parsed.error()));
-  doc.impl_->root = parsed.value_unsafe();
+  doc.impl_->root = NodeOf(parsed.value_unsafe(), doc.impl_->tape);
   return doc;
 }
 

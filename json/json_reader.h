@@ -5,18 +5,19 @@
 // null leaves plain values as they were.
 //
 // The parser's header is heavy, so it stays out of this one: Node is a
-// small copyable handle on a parsed value.
+// small copyable handle on a parsed value, two words passed in registers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "base/civil_time.h"
 #include "base/error.h"
@@ -50,27 +51,39 @@ class FunctionRef<R(Args...)> {
   R (*call_)(void*, Args...);
 };
 
+// Where a parsed document keeps its values: the parser's tape of 64-bit
+// words, the top byte of each its type letter, and its buffer of unescaped
+// strings. Nodes read it directly, inline: a decoder asks several things of
+// every value, and a call into the parser's own accessors for each was a
+// good part of binding a large answer.
+struct Tape {
+  const std::uint64_t* words = nullptr;
+  const std::uint8_t* strings = nullptr;
+};
+
 // One value of a parsed document; valid while the document lives.
 class Node {
  public:
-  enum class Kind { kNull, kBool, kInt64, kUint64, kDouble, kString, kArray, kObject };
+  enum class Kind : std::uint8_t { kNull, kBool, kInt64, kUint64, kDouble, kString, kArray, kObject };
 
-  explicit Node(const simdjson::dom::element& e);
   // A place to assign a node to later; it has no document behind it, and
   // nothing but its kind (null) may be asked of it.
-  Node() : raw_{}, kind_(Kind::kNull) {}
+  Node() : word_(&kNullWord) {}
 
-  // Read once, when the node is made: decoders ask for it several times per
-  // value.
-  Kind kind() const { return kind_; }
-  bool is_null() const { return kind_ == Kind::kNull; }
+  Kind kind() const { return kKindByType[*word_ >> 56]; }
+  bool is_null() const { return kind() == Kind::kNull; }
 
   // Accessors for the kind the node has.
-  bool GetBool() const;
-  std::int64_t GetInt64() const;
-  std::uint64_t GetUint64() const;
+  bool GetBool() const { return (*word_ >> 56) == 't'; }
+  std::int64_t GetInt64() const { return static_cast<std::int64_t>(word_[1]); }
+  std::uint64_t GetUint64() const { return word_[1]; }
   double GetDouble() const;  // any number, converted
-  std::string_view GetString() const;
+  std::string_view GetString() const {
+    const std::uint8_t* p = tape_->strings + (*word_ & kPayloadMask);
+    std::uint32_t length;
+    std::memcpy(&length, p, sizeof length);
+    return {reinterpret_cast<const char*>(p + sizeof length), length};
+  }
 
   // Calls `fn` per element or member in document order until it returns false;
   // false when stopped early.
@@ -79,12 +92,71 @@ class Node {
   // Elements of an array or members of an object.
   std::size_t size() const;
 
-  void CopyTo(simdjson::dom::element& e) const;
+ private:
+  friend class Document;
+  friend class MemberCursor;
+  friend class ElementCursor;
+  friend Node NodeOf(const simdjson::dom::element& e, Tape& tape);
+
+  Node(const Tape* tape, const std::uint64_t* word) : tape_(tape), word_(word) {}
+  // The word after this value: numbers take two words, and an array or
+  // object's first word gives the index just past its end.
+  const std::uint64_t* End() const {
+    const std::uint64_t word = *word_;
+    const std::size_t words = kWordsByType[word >> 56];
+    return words ? word_ + words : tape_->words + static_cast<std::uint32_t>(word);
+  }
+
+  static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 56) - 1;
+  static constexpr std::uint64_t kNullWord = std::uint64_t{'n'} << 56;
+  // Tables and not switches: the kinds of a record's members follow no
+  // pattern a branch predictor could learn.
+  static constexpr auto kKindByType = [] {
+    std::array<Kind, 256> kinds{};
+    kinds['['] = Kind::kArray;
+    kinds['{'] = Kind::kObject;
+    kinds['l'] = Kind::kInt64;
+    kinds['u'] = Kind::kUint64;
+    kinds['d'] = Kind::kDouble;
+    kinds['"'] = Kind::kString;
+    kinds['t'] = kinds['f'] = Kind::kBool;
+    return kinds;
+  }();
+  static constexpr auto kWordsByType = [] {
+    std::array<std::uint8_t, 256> words{};
+    words.fill(1);
+    words['l'] = words['u'] = words['d'] = 2;
+    words['['] = words['{'] = 0;
+    return words;
+  }();
+
+  const Tape* tape_ = nullptr;
+  const std::uint64_t* word_;
+};
+
+// The elements of an array in document order, without a call per element.
+class ElementCursor {
+ public:
+  // `array` must be an array.
+  explicit ElementCursor(Node array)
+      : tape_(array.tape_), next_(array.word_ + 1), end_(array.End() - 1) {}
+  // False at the end.
+  bool Next(Node& out) {
+    if (next_ >= end_) return false;
+    out = Node(tape_, next_);
+    next_ = out.End();
+    return true;
+  }
 
  private:
-  alignas(void*) unsigned char raw_[2 * sizeof(void*)];
-  Kind kind_;
+  const Tape* tape_;
+  const std::uint64_t* next_;
+  const std::uint64_t* end_;
 };
+
+// A node over a document parsed by a parser of the caller's own; `tape` is
+// filled here and must outlive the node.
+Node NodeOf(const simdjson::dom::element& e, Tape& tape);
 
 // One member of an object.
 struct Member {
@@ -92,21 +164,27 @@ struct Member {
   Node value;
 };
 
-// The members of an object, handed out a batch at a time: binding a record
-// then costs no call per member, which at the size of a query answer
-// (tens of thousands of records) is much of the binding's time.
+// The members of an object in document order, read inline from the tape:
+// binding a record then costs no call per member, which at the size of a
+// query answer (tens of thousands of records) is much of the binding's time.
 class MemberCursor {
  public:
   // `object` must be an object.
-  explicit MemberCursor(Node object);
-  // Fills `out` with up to `n` of the next members in document order; 0 at
-  // the end.
-  std::size_t Next(Member* out, std::size_t n);
+  explicit MemberCursor(Node object)
+      : tape_(object.tape_), next_(object.word_ + 1), end_(object.End() - 1) {}
+  // False at the end.
+  bool Next(Member& out) {
+    if (next_ >= end_) return false;
+    out.key = Node(tape_, next_).GetString();
+    out.value = Node(tape_, next_ + 1);
+    next_ = out.value.End();
+    return true;
+  }
 
  private:
-  const void* doc_;
-  std::size_t index_;
-  std::size_t end_;
+  const Tape* tape_;
+  const std::uint64_t* next_;
+  const std::uint64_t* end_;
 };
 
 // A parsed JSON text and the memory its nodes live in.
@@ -152,22 +230,26 @@ class Decoder {
   // "field Record.a.b", or "value" outside records.
   std::string Where() const;
 
-  // Record and field context, entered and left in nesting order.
-  struct RecordMark {
-    std::string_view previous;
-    std::size_t depth;
+  // Where the decoder is: each record being read keeps a frame on its own
+  // stack naming the record and the field being read, so that naming the
+  // field costs one store per member and nothing unless something fails.
+  struct Frame {
+    const Frame* outer = nullptr;
+    std::string_view record;
+    std::string_view field;
   };
-  RecordMark EnterRecord(std::string_view name);
-  void LeaveRecord(const RecordMark& mark);
-  void PushField(std::string_view key) { fields_.push_back(key); }
-  void PopField() { fields_.pop_back(); }
+  void Enter(Frame& frame, std::string_view record) {
+    frame.outer = frame_;
+    frame.record = record;
+    frame_ = &frame;
+  }
+  void Leave(const Frame& frame) { frame_ = frame.outer; }
 
   Status Finish() &&;
 
  private:
   std::optional<Error> error_;
-  std::string_view record_;
-  std::vector<std::string_view> fields_;
+  const Frame* frame_ = nullptr;
 };
 
 // Leaf values of records. Null leaves the target unchanged, except for

@@ -1,5 +1,7 @@
 #include "json/json_record.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "base/utf8_rune.h"
@@ -24,11 +26,30 @@ Folded FoldAt(std::string_view s) {
   return {r.value, r.size};
 }
 
-// Keys are a few bytes long: compared in place, not through a call to
-// memcmp per member.
+// Keys are a few bytes long: compared a word at a time in place, with
+// overlapping loads for the last bytes, rather than byte by byte or through
+// a call to memcmp per member. No load reaches past either key's end.
+template <class Word>
+Word LoadWord(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <class Word>
+bool SameWords(const char* a, const char* b, std::size_t n) {
+  constexpr std::size_t k = sizeof(Word);
+  for (std::size_t i = 0; i + k < n; i += k)
+    if (LoadWord<Word>(a + i) != LoadWord<Word>(b + i)) return false;
+  return LoadWord<Word>(a + n - k) == LoadWord<Word>(b + n - k);
+}
+
 bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) return SameWords<std::uint64_t>(a.data(), b.data(), n);
+  if (n >= 4) return SameWords<std::uint32_t>(a.data(), b.data(), n);
+  for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -37,10 +58,10 @@ bool SameKey(std::string_view a, std::string_view b) {
 // are unique, so where the search starts changes only its length.
 std::size_t FindExact(std::string_view member, const FieldBinding* fields, std::size_t count,
                       std::size_t start) {
-  for (std::size_t k = 0; k < count; ++k) {
-    std::size_t i = start + k < count ? start + k : start + k - count;
+  for (std::size_t i = start; i < count; ++i)
     if (SameKey(fields[i].key, member)) return i;
-  }
+  for (std::size_t i = 0; i < start; ++i)
+    if (SameKey(fields[i].key, member)) return i;
   return count;
 }
 
@@ -60,29 +81,25 @@ void WriteRecord(Writer& w, const void* record, const FieldBinding* fields, std:
 void ReadRecord(Decoder& d, Node n, std::string_view name, void* record, const FieldBinding* fields,
                 std::size_t count) {
   if (n.is_null() || !ExpectObject(d, n, name)) return;
-  const Decoder::RecordMark mark = d.EnterRecord(name);
+  Decoder::Frame frame;
+  d.Enter(frame, name);
   // The service writes members in declared order, so the exact search starts
   // after the field matched last: one comparison per member instead of a
   // scan of every field before it.
   std::size_t next = 0;
   MemberCursor members(n);
-  Member batch[16];
-  for (std::size_t got; !d.failed() && (got = members.Next(batch, std::size(batch))) > 0;) {
-    for (std::size_t m = 0; m < got && !d.failed(); ++m) {
-      const std::string_view member = batch[m].key;
-      std::size_t i = FindExact(member, fields, count, next);
-      if (i == count) {
-        i = 0;
-        while (i < count && !KeyFoldEquals(member, fields[i].key)) ++i;
-      }
-      if (i == count) continue;
-      d.PushField(fields[i].key);
-      fields[i].read(d, batch[m].value, record);
-      d.PopField();
-      next = i + 1;
+  for (Member m; !d.failed() && members.Next(m);) {
+    std::size_t i = FindExact(m.key, fields, count, next);
+    if (i == count) {
+      i = 0;
+      while (i < count && !KeyFoldEquals(m.key, fields[i].key)) ++i;
     }
+    if (i == count) continue;
+    frame.field = fields[i].key;
+    fields[i].read(d, m.value, record);
+    next = i + 1;
   }
-  d.LeaveRecord(mark);
+  d.Leave(frame);
 }
 
 bool KeyFoldEquals(std::string_view member, std::string_view key) {

@@ -112,10 +112,8 @@ struct Codec<List<T>> {
     items.clear();
     items.reserve(n.size());
     // Filled in place: moving a large record costs as much as filling it.
-    n.ForEachElement([&](Node e) {
-      Codec<T>::Read(d, e, items.emplace_back());
-      return !d.failed();
-    });
+    ElementCursor elements(n);
+    for (Node e; !d.failed() && elements.Next(e);) Codec<T>::Read(d, e, items.emplace_back());
   }
   static bool IsEmpty(const List<T>& v) { return v.empty(); }
 };
@@ -136,12 +134,17 @@ struct Codec<Table<T>> {
     if (n.is_null()) return v.reset();
     if (!ExpectObject(d, n, "table")) return;
     auto& items = v.fill();
-    n.ForEachMember([&](std::string_view key, Node e) {
-      T item{};
-      Codec<T>::Read(d, e, item);
-      items.insert_or_assign(std::string(key), std::move(item));
-      return !d.failed();
-    });
+    // Each value is decoded in place over a fresh one, found or added with
+    // one search: building it aside and moving it in cost as much again.
+    MemberCursor members(n);
+    for (Member m; !d.failed() && members.Next(m);) {
+      auto it = items.lower_bound(m.key);
+      if (it == items.end() || it->first != m.key)
+        it = items.emplace_hint(it, std::string(m.key), T{});
+      else
+        it->second = T{};
+      Codec<T>::Read(d, m.value, it->second);
+    }
   }
   static bool IsEmpty(const Table<T>& v) { return v.empty(); }
 };
@@ -225,7 +228,8 @@ Status Decode(Node node, T& out) {
 
 template <class T>
 Status Decode(const simdjson::dom::element& element, T& out) {
-  return Decode(Node(element), out);
+  Tape tape;
+  return Decode(NodeOf(element, tape), out);
 }
 
 template <class T>

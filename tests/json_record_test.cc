@@ -224,6 +224,25 @@ TEST(JsonRecord, ReadsWhatItWrites) {
   EXPECT_EQ(Encode(*f).value(), sorted);
 }
 
+// A text replaces what the field held, whole and no more, at lengths on
+// both sides of the held text's buffer and of twice that buffer, where the
+// string grows.
+TEST(JsonRecord, TextsReplaceWhatTheFieldHeld) {
+  for (std::size_t held : {0, 5, 15, 16, 20, 40}) {
+    for (std::size_t length : {0, 3, 15, 16, 21, 30, 39, 41, 100}) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+      Item item;
+      item.Title = std::string(held, 'h');
+      item.Contact = Email(std::string(held, 'h'));
+      const std::string json = R"({"title":")" + text + R"(","contact":")" + text + R"("})";
+      ASSERT_TRUE(Decode(std::string_view(json), item));
+      EXPECT_EQ(item.Title, text) << "held " << held;
+      EXPECT_EQ(item.Contact->text, text) << "held " << held;
+    }
+  }
+}
+
 TEST(JsonRecord, NullResetsOptionalsAndContainersOnly) {
   Fields f;
   f.Text = "kept";
@@ -312,9 +331,9 @@ TEST(JsonRecord, WrongTypesFailTheWholeDecode) {
   EXPECT_FALSE(DecodeAs<Fields>(R"({"at":"2023-02-01"})"));
 }
 
-// Members are taken a few at a time; an object of many members, unknown
-// ones and nested values among them, reads the same throughout, and a
-// failure anywhere stops the reading at that member.
+// An object of many members, unknown ones and nested values among them,
+// reads the same throughout, and a failure anywhere stops the reading at
+// that member.
 TEST(JsonRecord, ObjectsOfManyMembersReadInOrderToTheFirstFailure) {
   auto members = [](int count, std::string_view last) {
     std::string json = "{";
