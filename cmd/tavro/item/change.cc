@@ -241,7 +241,7 @@ cli::Command CommentCommand(const Env& env) {
                       .action = Bind(env, RunComment)};
 }
 
-cli::Command LinkCommand(const Env& env) {
+cli::Command LinkCommand(const Env&) {
   return cli::Command{
       .name = "link",
       .usage = i18n::T("link.usage"),
