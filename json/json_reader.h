@@ -94,8 +94,7 @@ class Node {
 
  private:
   friend class Document;
-  friend class MemberCursor;
-  friend class ElementCursor;
+  friend class TapeCursor;
   friend Node NodeOf(const simdjson::dom::element& e, Tape& tape);
 
   Node(const Tape* tape, const std::uint64_t* word) : tape_(tape), word_(word) {}
@@ -134,26 +133,6 @@ class Node {
   const std::uint64_t* word_;
 };
 
-// The elements of an array in document order, without a call per element.
-class ElementCursor {
- public:
-  // `array` must be an array.
-  explicit ElementCursor(Node array)
-      : tape_(array.tape_), next_(array.word_ + 1), end_(array.End() - 1) {}
-  // False at the end.
-  bool Next(Node& out) {
-    if (next_ >= end_) return false;
-    out = Node(tape_, next_);
-    next_ = out.End();
-    return true;
-  }
-
- private:
-  const Tape* tape_;
-  const std::uint64_t* next_;
-  const std::uint64_t* end_;
-};
-
 // A node over a document parsed by a parser of the caller's own; `tape` is
 // filled here and must outlive the node.
 Node NodeOf(const simdjson::dom::element& e, Tape& tape);
@@ -164,27 +143,53 @@ struct Member {
   Node value;
 };
 
-// The members of an object in document order, read inline from the tape:
-// binding a record then costs no call per member, which at the size of a
-// query answer (tens of thousands of records) is much of the binding's time.
-class MemberCursor {
- public:
-  // `object` must be an object.
-  explicit MemberCursor(Node object)
-      : tape_(object.tape_), next_(object.word_ + 1), end_(object.End() - 1) {}
-  // False at the end.
-  bool Next(Member& out) {
-    if (next_ >= end_) return false;
-    out.key = Node(tape_, next_).GetString();
-    out.value = Node(tape_, next_ + 1);
-    next_ = out.value.End();
-    return true;
+// The words inside an array or object, walked in document order straight
+// off the tape: binding a record or list then costs no call per member or
+// element, which at the size of a query answer (tens of thousands of
+// records) is much of the binding's time.
+class TapeCursor {
+ protected:
+  explicit TapeCursor(Node container)
+      : tape_(container.tape_), next_(container.word_ + 1), end_(container.End() - 1) {}
+  // The value starting at `word`, and the cursor moved past it.
+  Node Take(const std::uint64_t* word) {
+    const Node value(tape_, word);
+    next_ = value.End();
+    return value;
   }
+  // The member name at `word`.
+  std::string_view Key(const std::uint64_t* word) const { return Node(tape_, word).GetString(); }
 
- private:
   const Tape* tape_;
   const std::uint64_t* next_;
   const std::uint64_t* end_;
+};
+
+// The elements of an array.
+class ElementCursor : TapeCursor {
+ public:
+  // `array` must be an array.
+  explicit ElementCursor(Node array) : TapeCursor(array) {}
+  // False at the end.
+  bool Next(Node& out) {
+    if (next_ >= end_) return false;
+    out = Take(next_);
+    return true;
+  }
+};
+
+// The members of an object.
+class MemberCursor : TapeCursor {
+ public:
+  // `object` must be an object.
+  explicit MemberCursor(Node object) : TapeCursor(object) {}
+  // False at the end.
+  bool Next(Member& out) {
+    if (next_ >= end_) return false;
+    out.key = Key(next_);
+    out.value = Take(next_ + 1);
+    return true;
+  }
 };
 
 // A parsed JSON text and the memory its nodes live in.
