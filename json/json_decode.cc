@@ -1,4 +1,5 @@
 // Leaf values and records on the way in.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,29 @@ std::string NumberLiteral(Node n) {
   return "number " + s;
 }
 
+// Most texts are a few bytes long: copied with two overlapping loads and
+// stores of a word, or half a word, that reach neither before nor past
+// either end, instead of through a call to memcpy each.
+template <class Word>
+void CopyWords(char* to, const char* from, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+void CopyBytes(char* to, const char* from, std::size_t n) {
+  if (n > 16)
+    std::memcpy(to, from, n);
+  else if (n >= 8)
+    CopyWords<std::uint64_t>(to, from, n);
+  else if (n >= 4)
+    CopyWords<std::uint32_t>(to, from, n);
+  else
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Most texts of an answer land in fresh, empty strings: copied in without
 // the general assignment's checks for overlap and reuse, a good part of
 // binding a text.
@@ -43,7 +67,7 @@ void AssignText(std::string& out, std::string_view text) {
   // The size handed to the operation is not used: libstdc++ 12 passes the
   // grown capacity there when the string had to grow.
   out.resize_and_overwrite(text.size(), [text](char* p, std::size_t) {
-    std::memcpy(p, text.data(), text.size());
+    CopyBytes(p, text.data(), text.size());
     return text.size();
   });
 }

@@ -226,10 +226,10 @@ TEST(JsonRecord, ReadsWhatItWrites) {
 
 // A text replaces what the field held, whole and no more, at lengths on
 // both sides of the held text's buffer and of twice that buffer, where the
-// string grows.
+// string grows, and of the word sizes short texts are copied by.
 TEST(JsonRecord, TextsReplaceWhatTheFieldHeld) {
   for (std::size_t held : {0, 5, 15, 16, 20, 40}) {
-    for (std::size_t length : {0, 3, 15, 16, 21, 30, 39, 41, 100}) {
+    for (std::size_t length : {0, 1, 3, 4, 7, 8, 15, 16, 17, 21, 30, 39, 41, 100}) {
       std::string text;
       for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
       Item item;
