@@ -82,11 +82,14 @@ void Describe(benchmark::State& state, const std::string& json) {
   state.SetLabel(std::to_string(json.size() / 1024) + " KiB");
 }
 
-// simdjson alone, with a parser kept from one parse to the next.
+// simdjson alone. Its parser is kept from one parse to the next and across
+// repetitions too, as the decoder keeps its own: made afresh for each
+// repetition, the first parse paid for the parser's memory, which made the
+// ratios look better the shorter the repetitions were.
 void BM_Parse(benchmark::State& state) {
   const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
   if (auto loaded = tavro::json::LoadSimdjson(); !loaded) state.SkipWithError(loaded.error().Text().c_str());
-  simdjson::dom::parser parser;
+  static simdjson::dom::parser parser;
   for (auto _ : state) {
     auto doc = parser.parse(json.data(), json.size());
     if (doc.error()) state.SkipWithError(tavro::json::SimdjsonErrorMessage(doc.error()).c_str());
