@@ -1,11 +1,10 @@
 // Leaf values and records on the way in.
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "base/base64.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "json/short_bytes.h"
 
 namespace tavro::json {
 
@@ -35,29 +34,6 @@ std::string NumberLiteral(Node n) {
   std::string s = FormatDouble(n.GetDouble());
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
   return "number " + s;
-}
-
-// Most texts are a few bytes long: copied with two overlapping loads and
-// stores of a word, or half a word, that reach neither before nor past
-// either end, instead of through a call to memcpy each.
-template <class Word>
-void CopyWords(char* to, const char* from, std::size_t n) {
-  Word head, tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
-}
-
-void CopyBytes(char* to, const char* from, std::size_t n) {
-  if (n > 16)
-    std::memcpy(to, from, n);
-  else if (n >= 8)
-    CopyWords<std::uint64_t>(to, from, n);
-  else if (n >= 4)
-    CopyWords<std::uint32_t>(to, from, n);
-  else
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
 // Most texts of an answer land in fresh, empty strings: copied in without

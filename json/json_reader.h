@@ -53,9 +53,8 @@ class FunctionRef<R(Args...)> {
 
 // Where a parsed document keeps its values: the parser's tape of 64-bit
 // words, the top byte of each its type letter, and its buffer of unescaped
-// strings. Nodes read it directly, inline: a decoder asks several things of
-// every value, and a call into the parser's own accessors for each was a
-// good part of binding a large answer.
+// strings. Nodes read it directly and inline, so that binding a large
+// answer walks it with no call per value.
 struct Tape {
   const std::uint64_t* words = nullptr;
   const std::uint8_t* strings = nullptr;

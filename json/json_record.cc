@@ -1,10 +1,9 @@
 #include "json/json_record.h"
 
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 
 #include "base/utf8_rune.h"
+#include "json/short_bytes.h"
 
 namespace tavro::json {
 
@@ -26,32 +25,10 @@ Folded FoldAt(std::string_view s) {
   return {r.value, r.size};
 }
 
-// Keys are a few bytes long: compared a word at a time in place, with
-// overlapping loads for the last bytes, rather than byte by byte or through
-// a call to memcmp per member. No load reaches past either key's end.
-template <class Word>
-Word LoadWord(const char* p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-template <class Word>
-bool SameWords(const char* a, const char* b, std::size_t n) {
-  constexpr std::size_t k = sizeof(Word);
-  for (std::size_t i = 0; i + k < n; i += k)
-    if (LoadWord<Word>(a + i) != LoadWord<Word>(b + i)) return false;
-  return LoadWord<Word>(a + n - k) == LoadWord<Word>(b + n - k);
-}
-
+// Keys are a few bytes long: compared in place, without a call to memcmp
+// per member.
 bool SameKey(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n >= 8) return SameWords<std::uint64_t>(a.data(), b.data(), n);
-  if (n >= 4) return SameWords<std::uint32_t>(a.data(), b.data(), n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
 // The field whose key is `member`, searched from `start` round to it; keys
