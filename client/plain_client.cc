@@ -4,12 +4,11 @@
 
 #include "client/service_error.h"
 #include "http/url.h"
+#include "json/raw_json.h"
 
 namespace tavro::client {
 
 namespace {
-
-bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 Result<std::string> ReadBody(http::Response& rsp) {
   if (!rsp.body) return std::string();
@@ -20,9 +19,7 @@ Result<std::string> ReadBody(http::Response& rsp) {
 
 ::tavro::Status DecodeAnswer(std::string_view body,
                              const std::function<::tavro::Status(std::string_view)>& decode) {
-  bool blank = true;
-  for (char c : body) blank = blank && IsJSONSpace(c);
-  if (blank) return Fail("EOF");
+  if (json::TrimJSON(body).empty()) return Fail("EOF");
   return decode(body);
 }
 

@@ -19,6 +19,7 @@
 #include "json/json_reader.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"
+#include "json/raw_json.h"
 
 namespace tavro::cmd {
 
@@ -39,13 +40,7 @@ Result<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool Blank(std::string_view text) {
-  for (char c : text)
-    if (!IsJsonSpace(c)) return false;
-  return true;
-}
+bool Blank(std::string_view text) { return json::TrimJSON(text).empty(); }
 
 Status Stream(http::BodyReader& body, io::Writer& out) {
   char buf[8192];
