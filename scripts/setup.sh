@@ -9,7 +9,7 @@ packages=(
   libsimdjson-dev libcurl4-openssl-dev libfmt-dev libtomlplusplus-dev
   libsecret-1-dev libutf8proc-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev tmux python3-pyte
-  gnome-keyring dbus dbus-x11 libsecret-tools zsh fish zlib1g-dev lld
+  gnome-keyring dbus dbus-x11 libsecret-tools zsh fish zlib1g-dev
 )
 missing=()
 for p in "${packages[@]}"; do
