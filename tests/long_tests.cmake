@@ -3,9 +3,9 @@
 # falling order of cost; without these, a run on a fresh build, which has
 # no timings of its own yet, could start one of them last and end waiting
 # on it alone.
-set_tests_properties(HostileText.NoCommandPassesEscapeSequencesToTheTerminal PROPERTIES COST 20)
-set_tests_properties(TavroCompletion.CandidatesByFlagAndCommand PROPERTIES COST 14)
-set_tests_properties(TavroCli.LargeAnswersFailWithinAMemoryLimit PROPERTIES COST 14)
-set_tests_properties(TavroCompletion.InteractiveBashKeepsWordsWithEqualsAndColons PROPERTIES COST 10)
-set_tests_properties(TavroCli.AFullDeviceFailsEveryCommand PROPERTIES COST 8)
-set_tests_properties(McpServing.AnEightMegabyteStreamedResultPassesWhole PROPERTIES COST 8)
+set_tests_properties(HostileText.NoCommandPassesEscapeSequencesToTheTerminal PROPERTIES COST 14)
+set_tests_properties(TavroCompletion.CandidatesByFlagAndCommand PROPERTIES COST 10)
+set_tests_properties(TavroCli.LargeAnswersFailWithinAMemoryLimit PROPERTIES COST 16)
+set_tests_properties(TavroCompletion.InteractiveBashKeepsWordsWithEqualsAndColons PROPERTIES COST 8)
+set_tests_properties(TavroCli.AFullDeviceFailsEveryCommand PROPERTIES COST 6)
+set_tests_properties(McpServing.AnEightMegabyteStreamedResultPassesWhole PROPERTIES COST 10)
