@@ -2,12 +2,22 @@
 // thousands of rows, parsed bare by simdjson, bound from a parsed document,
 // and decoded whole into ItemQueryOut as a typed call does. The last lines
 // give decode time over bare parse time per answer size; the goal is 3x.
+//
+// Those three run over memory the process has touched before, but each
+// command of the programs decodes its answer once, in a process new to its
+// memory. So the first decode of a new process is measured too, in a process
+// of its own per run, with the page faults it took.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "api/gen/records.h"
 #include "json/simdjson_lib.h"
@@ -125,12 +135,58 @@ void BM_Decode(benchmark::State& state) {
   Describe(state, json);
 }
 
+// The first decode of a process: this program started again for each run,
+// told by kFirstDecodeFlag to decode once and print the time and the page
+// faults it took.
+constexpr std::string_view kFirstDecodeFlag = "--first-decode=";
+
+int DecodeOnce(int rows) {
+  const std::string& json = QueryAnswer(rows);
+  if (auto loaded = tavro::json::LoadSimdjson(); !loaded) return 1;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    tavro::api::ItemQueryOut out;
+    if (!tavro::json::Decode(std::string_view(json), out)) return 1;
+    benchmark::DoNotOptimize(out);
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  getrusage(RUSAGE_SELF, &after);
+  std::printf("%.9f %ld\n", took.count(), after.ru_minflt - before.ru_minflt);
+  return 0;
+}
+
+void BM_FirstDecode(benchmark::State& state) {
+  std::string command = "'";
+  for (char c : std::filesystem::read_symlink("/proc/self/exe").string())
+    command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  command += "' " + std::string(kFirstDecodeFlag) + std::to_string(state.range(0));
+  double faults = 0;
+  for (auto _ : state) {
+    FILE* child = popen(command.c_str(), "r");
+    double seconds = 0;
+    long child_faults = 0;
+    const bool read = child && std::fscanf(child, "%lf %ld", &seconds, &child_faults) == 2;
+    if ((child && pclose(child) != 0) || !read) {
+      state.SkipWithError("the decoding process failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    faults += static_cast<double>(child_faults);
+  }
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::to_string(QueryAnswer(static_cast<int>(state.range(0))).size() / 1024) + " KiB");
+}
+
 BENCHMARK(BM_Parse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Bind)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Decode)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_FirstDecode)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(3)->ComputeStatistics("min", Fastest);
 
 // The console report, then decode over parse for each answer size.
 class RatioReporter : public tavro::bench::FastestRunReporter {
@@ -144,6 +200,9 @@ class RatioReporter : public tavro::bench::FastestRunReporter {
       if (parse == by_name.end() || decode == by_name.end()) continue;
       std::printf("%6d rows: decode/parse %.2fx", rows, decode->second / parse->second);
       if (bind != by_name.end()) std::printf("  (bind/parse %.2fx)", bind->second / parse->second);
+      if (auto first = by_name.find("BM_FirstDecode"); first != by_name.end())
+        std::printf("  first decode of a process %.1f ms, %.1fx a decode", first->second,
+                    first->second / decode->second);
       std::printf("\n");
     }
   }
@@ -159,6 +218,8 @@ class RatioReporter : public tavro::bench::FastestRunReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kFirstDecodeFlag))
+    return DecodeOnce(std::atoi(argv[1] + kFirstDecodeFlag.size()));
   RatioReporter reporter;
   return tavro::bench::RunBenchmarks(argc, argv, reporter);
 }
