@@ -1,13 +1,13 @@
 #include "http/http.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
+
+#include "base/huge_pages.h"
 
 namespace tavro::http {
 
@@ -59,27 +59,6 @@ std::string SizeText(std::size_t bytes) {
 // The first buffer of a body of unknown length.
 constexpr std::size_t kFirstRead = 16384;
 
-// A buffer of many megabytes that the body is announced to fill is asked
-// to come in huge pages, faulted in at once: filled page by page, each
-// first touch of a 4 KiB page costs a trap of its own, which for an answer
-// of tens of megabytes outweighs the copy into it. A buffer that may stay
-// half empty (one of a doubling series) is left alone, so that it takes no
-// memory it does not use. Only whole huge pages inside the buffer are
-// advised, and advice is only advice: where the kernel declines, nothing
-// changes.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kLargeBuffer = 2 * kHugePage;
-
-void PrepareLargeBuffer(char* p, std::size_t n, bool filled_whole) {
-  if (!filled_whole || n < kLargeBuffer) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHugePage - 1);
-  if (end <= begin) return;
-  void* start = reinterpret_cast<void*>(begin);
-  madvise(start, end - begin, MADV_HUGEPAGE);
-  madvise(start, end - begin, MADV_POPULATE_WRITE);
-}
-
 // Reads past the end of `out` until it holds `room` bytes or the body ends,
 // the body writing into the string's own memory; true at the body's end.
 // `expected` says the body was announced to fill the room.
@@ -90,7 +69,9 @@ Result<bool> FillTo(BodyReader& body, std::string& out, std::size_t room, bool e
   const std::size_t had = out.size();
   out.resize_and_overwrite(room, [&](char* p, std::size_t) noexcept {
     std::size_t n = had;
-    PrepareLargeBuffer(p + had, room - had, expected);
+    // Only a buffer the body is announced to fill is made present at once:
+    // one of a doubling series may stay half empty.
+    if (expected) AdviseHugePages(p + had, room - had, /*fill_now=*/true);
     try {
       while (n < room && !ended && !failure) {
         auto got = body.Read(p + n, room - n);

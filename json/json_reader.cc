@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include "base/ascii.h"
+#include "base/huge_pages.h"
 #include "base/utf8_rune.h"
 #include "json/simdjson_lib.h"
 
@@ -171,6 +172,13 @@ Node NodeOf(const dom::element& e, Tape& tape) {
   return Node(&tape, tape.words + raw.index);
 }
 
+// A parser, and the padded copy of the last large text it parsed.
+struct PaddedParser {
+  dom::parser dom;
+  std::unique_ptr<char[]> padded;
+  std::size_t padded_size = 0;
+};
+
 namespace {
 
 // A parser's buffers come to some ten times the text it was sized for, and
@@ -179,26 +187,65 @@ namespace {
 // its last document for the next parse, unless it grew beyond what is worth
 // holding on to between answers.
 constexpr std::size_t kKeptParserCapacity = std::size_t{16} << 20;
-thread_local std::unique_ptr<dom::parser> spare_parser;
+thread_local std::unique_ptr<PaddedParser> spare_parser;
 
-Result<std::unique_ptr<dom::parser>> ParserFor(std::size_t size) {
-  std::unique_ptr<dom::parser> parser = std::move(spare_parser);
-  if (!parser) parser = std::make_unique<dom::parser>();
-  if (parser->capacity() < size || parser->max_depth() != kMaxDepth) {
-    if (auto err = parser->allocate(std::max<std::size_t>(size, 64), kMaxDepth))
-      return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+// The buffers of a parser sized for megabytes are mostly memory a parse never
+// reaches (the tape alone is eight bytes per byte of text), so they are only
+// advised, not made present: the part a parse does reach then comes in huge
+// pages. The sizes are the least the parser allocates for its capacity.
+void AdviseBuffers(dom::parser& p) {
+  AdviseHugePages(p.implementation->structural_indexes.get(), p.capacity() * sizeof(std::uint32_t),
+                  /*fill_now=*/false);
+}
+void AdviseBuffers(dom::document& doc) {
+  AdviseHugePages(doc.tape.get(), doc.capacity() * sizeof(std::uint64_t), /*fill_now=*/false);
+  AdviseHugePages(doc.string_buf.get(), doc.capacity() / 3 * 5, /*fill_now=*/false);
+}
+
+Result<std::unique_ptr<PaddedParser>> ParserFor(std::size_t size) {
+  std::unique_ptr<PaddedParser> parser = std::move(spare_parser);
+  if (!parser) parser = std::make_unique<PaddedParser>();
+  dom::parser& p = parser->dom;
+  size = std::max<std::size_t>(size, 64);
+  if (p.capacity() < size || p.max_depth() != kMaxDepth) {
+    if (auto err = p.allocate(size, kMaxDepth)) return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+    AdviseBuffers(p);
+  }
+  // Sized here, for the advice: the parse would size its document itself.
+  if (p.doc.capacity() < size) {
+    if (auto err = p.doc.allocate(size)) return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+    AdviseBuffers(p.doc);
   }
   return parser;
 }
 
-void KeepParser(std::unique_ptr<dom::parser> parser) {
-  if (parser && parser->capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
+void KeepParser(std::unique_ptr<PaddedParser> parser) {
+  if (parser && parser->dom.capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
+}
+
+// The parser reads a little past the end of a text, so it parses a padded
+// copy. Of a large text the copy is made here, into huge pages made present
+// at once, and kept for the next text as the parser keeps its own: in memory
+// fresh to the process, the parser's copy would trap on every page it fills.
+simdjson::simdjson_result<dom::element> ParseText(PaddedParser& p, std::string_view text) {
+  if (text.size() < kLargeBlock) return p.dom.parse(text.data(), text.size());
+  const std::size_t size = text.size() + simdjson::SIMDJSON_PADDING;
+  if (p.padded_size < size) {
+    p.padded_size = 0;
+    p.padded.reset(new (std::nothrow) char[size]);
+    if (!p.padded) return simdjson::MEMALLOC;
+    p.padded_size = size;
+    AdviseHugePages(p.padded.get(), size, /*fill_now=*/true);
+  }
+  std::memcpy(p.padded.get(), text.data(), text.size());
+  std::memset(p.padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+  return p.dom.parse(p.padded.get(), text.size(), /*realloc_if_needed=*/false);
 }
 
 }  // namespace
 
 struct Document::Impl {
-  std::unique_ptr<dom::parser> parser;
+  std::unique_ptr<PaddedParser> parser;
   Tape tape;
   Node root;
 };
@@ -223,22 +270,22 @@ Result<Document> Parse(std::string_view json) {
   if (!parser) return std::unexpected(parser.error());
   auto impl = std::make_unique<Document::Impl>();
   impl->parser = std::move(*parser);
-  dom::parser& p = *impl->parser;
+  PaddedParser& p = *impl->parser;
   Document doc(std::move(impl));  // gives the parser back on every way out
   // The parse checks UTF-8 itself, so a text is looked at for bad bytes only
   // when it fails, rather than in a pass of its own before every parse; it
   // is then parsed as before, with the bad bytes replaced.
-  auto parsed = p.parse(json.data(), json.size());
+  auto parsed = ParseText(p, json);
   std::string repaired;
   if (parsed.error() && !simdjson::validate_utf8(json.data(), json.size())) {
     repaired = ReplaceInvalidUtf8(json);
     json = repaired;
-    parsed = p.parse(json.data(), json.size());
+    parsed = ParseText(p, json);
   }
   if (parsed.error() == simdjson::NUMBER_ERROR || parsed.error() == simdjson::STRING_ERROR) {
     std::string relaxed;
     if (Relax(json, relaxed)) {
-      auto again = p.parse(relaxed.data(), relaxed.size());
+      auto again = ParseText(p, relaxed);
       if (!again.error()) parsed = again;
     }
   }

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/huge_pages.h"
 #include "json/json_reader.h"
 #include "json/json_types.h"
 #include "json/json_writer.h"
@@ -111,6 +112,9 @@ struct Codec<List<T>> {
     auto& items = v.fill();
     items.clear();
     items.reserve(n.size());
+    // Every element is written, so a list of many megabytes is made present
+    // at once, in huge pages, rather than trapping page by page as it fills.
+    AdviseHugePages(items.data(), n.size() * sizeof(T), /*fill_now=*/true);
     // Filled in place: moving a large record costs as much as filling it.
     ElementCursor elements(n);
     for (Node e; !d.failed() && elements.Next(e);) Codec<T>::Read(d, e, items.emplace_back());

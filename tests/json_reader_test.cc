@@ -95,6 +95,45 @@ TEST(JsonReader, DocumentsParsedInTurnStayApart) {
   EXPECT_EQ(text_of(*fourth), "fourth");
 }
 
+// Texts of megabytes take another way into the parser (a padded copy kept
+// with it); they must read as small ones do, each alone.
+TEST(JsonReader, LargeTextsParseLikeSmallOnes) {
+  auto texts = [](std::size_t count, std::string_view item) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) json += ',';
+      json += '"';
+      json += item;
+      json += std::to_string(i);
+      json += '"';
+    }
+    return json + "]";
+  };
+  auto check = [](const std::string& json, std::size_t count, std::string_view item) {
+    ASSERT_GT(json.size(), std::size_t{2} << 20);
+    auto doc = Parse(json);
+    ASSERT_TRUE(doc) << doc.error().Text();
+    ASSERT_EQ(doc->root().size(), count);
+    std::string last;
+    doc->root().ForEachElement([&](Node n) {
+      last = n.GetString();
+      return true;
+    });
+    EXPECT_EQ(last, std::string(item) + std::to_string(count - 1));
+  };
+  check(texts(200000, "an item of the list "), 200000, "an item of the list ");
+  // Shorter than the text before, whose bytes still lie past its end.
+  check(texts(150000, "another item "), 150000, "another item ");
+  // Bad UTF-8 is replaced in a large text too.
+  check(texts(150000, "bad \xff byte "), 150000, "bad \xef\xbf\xbd byte ");
+  std::string cut = texts(150000, "an item ");
+  cut.pop_back();
+  auto doc = Parse(cut);
+  ASSERT_FALSE(doc);
+  EXPECT_TRUE(doc.error().Text().starts_with("json: ")) << doc.error().Text();
+  check(texts(150000, "after a failure "), 150000, "after a failure ");
+}
+
 TEST(JsonReader, LimitsNesting) {
   auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(DecodeAs<Value>(nested(kMaxDepth)));

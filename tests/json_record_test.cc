@@ -395,6 +395,27 @@ TEST(JsonRecord, ListsAndOptionalsOfRecords) {
   EXPECT_EQ(Encode(*back).value(), *json);
 }
 
+// A list of many megabytes is made present before it is filled; decoding
+// into it again replaces what it held.
+TEST(JsonRecord, ListsOfManyMegabytesReadWhole) {
+  auto labels = [](int count) {
+    std::string json = R"({"labels":[)";
+    for (int i = 0; i < count; ++i)
+      json += std::string(i ? "," : "") + R"({"color":"c)" + std::to_string(i) + R"(","id":)" + std::to_string(i) + "}";
+    return json + "]}";
+  };
+  Item item;
+  ASSERT_TRUE(Decode(labels(60000), item));
+  ASSERT_GT(item.Labels.size() * sizeof(Label), std::size_t{2} << 20);
+  ASSERT_EQ(item.Labels.size(), 60000u);
+  EXPECT_EQ(item.Labels[0].Color, "c0");
+  EXPECT_EQ(item.Labels[59999].Color, "c59999");
+  EXPECT_EQ(item.Labels[59999].Id, 59999);
+  ASSERT_TRUE(Decode(labels(30000), item));
+  ASSERT_EQ(item.Labels.size(), 30000u);
+  EXPECT_EQ(item.Labels[29999].Color, "c29999");
+}
+
 TEST(JsonRecord, RecursiveRecords) {
   const std::string json = R"({"text":"a","replies":[{"text":"b"},{"text":"c","replies":[{"text":"d"}]}]})";
   auto t = DecodeAs<Thread>(json);
