@@ -14,8 +14,8 @@ std::uintptr_t RoundDown(std::uintptr_t at, std::uintptr_t to) { return at & ~(t
 std::uintptr_t RoundUp(std::uintptr_t at, std::uintptr_t to) { return RoundDown(at + to - 1, to); }
 }  // namespace
 
-void AdviseHugePages(void* p, std::size_t n, bool fill_now) {
-  if (p == nullptr || n < kLargeBlock) return;
+void AdviseLargeBlock(void* p, std::size_t n, bool fill_now) {
+  if (p == nullptr) return;
   // The pages that hold the block's first and last bytes are mapped whole,
   // so the advice may start and end with them.
   const std::uintptr_t first = RoundDown(reinterpret_cast<std::uintptr_t>(p), kPage);

@@ -14,10 +14,16 @@ namespace tavro {
 // Blocks smaller than a huge page are left alone: none fits inside them.
 inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
+// AdviseHugePages for a block of at least kLargeBlock bytes.
+void AdviseLargeBlock(void* p, std::size_t n, bool fill_now);
+
 // Asks that the whole huge pages inside [p, p + n) be huge, when n is at
 // least kLargeBlock. With `fill_now`, which only a block about to be written
 // whole should ask, all its pages are also made present at once, in one call
-// rather than a trap each.
-void AdviseHugePages(void* p, std::size_t n, bool fill_now);
+// rather than a trap each. Inline, since every list decoded asks it, and
+// nearly all of them are small.
+inline void AdviseHugePages(void* p, std::size_t n, bool fill_now) {
+  if (n >= kLargeBlock) AdviseLargeBlock(p, n, fill_now);
+}
 
 }  // namespace tavro

@@ -189,6 +189,10 @@ namespace {
 constexpr std::size_t kKeptParserCapacity = std::size_t{16} << 20;
 thread_local std::unique_ptr<PaddedParser> spare_parser;
 
+std::unexpected<Error> ParseFailure(simdjson::error_code err) {
+  return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+}
+
 // The buffers of a parser sized for megabytes are mostly memory a parse never
 // reaches (the tape alone is eight bytes per byte of text), so they are only
 // advised, not made present: the part a parse does reach then comes in huge
@@ -208,12 +212,12 @@ Result<std::unique_ptr<PaddedParser>> ParserFor(std::size_t size) {
   dom::parser& p = parser->dom;
   size = std::max<std::size_t>(size, 64);
   if (p.capacity() < size || p.max_depth() != kMaxDepth) {
-    if (auto err = p.allocate(size, kMaxDepth)) return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+    if (auto err = p.allocate(size, kMaxDepth)) return ParseFailure(err);
     AdviseBuffers(p);
   }
   // Sized here, for the advice: the parse would size its document itself.
   if (p.doc.capacity() < size) {
-    if (auto err = p.doc.allocate(size)) return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
+    if (auto err = p.doc.allocate(size)) return ParseFailure(err);
     AdviseBuffers(p.doc);
   }
   return parser;
@@ -289,7 +293,7 @@ Result<Document> Parse(std::string_view json) {
       if (!again.error()) parsed = again;
     }
   }
-  if (parsed.error()) return Fail(std::string("json: ") + SimdjsonErrorMessage(parsed.error()));
+  if (parsed.error()) return ParseFailure(parsed.error());
   doc.impl_->root = NodeOf(parsed.value_unsafe(), doc.impl_->tape);
   return doc;
 }

@@ -401,7 +401,8 @@ TEST(JsonRecord, ListsOfManyMegabytesReadWhole) {
   auto labels = [](int count) {
     std::string json = R"({"labels":[)";
     for (int i = 0; i < count; ++i)
-      json += std::string(i ? "," : "") + R"({"color":"c)" + std::to_string(i) + R"(","id":)" + std::to_string(i) + "}";
+      json += std::string(i ? "," : "") + R"({"color":"c)" + std::to_string(i) + R"(","id":)" +
+              std::to_string(i) + "}";
     return json + "]}";
   };
   Item item;
