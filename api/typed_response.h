@@ -60,6 +60,9 @@ struct UndecodedAnswer : ErrorDetail {
 // sensitive, as the service's clients have always tested it.
 bool IsJSONAnswer(const TypedResponse& r);
 
+// Bodies are read with room after them, so that they are parsed in place.
+static_assert(http::kRoomAfterBody >= json::kParsePadding);
+
 // Decodes the body into the field of the first case whose status matches,
 // when the answer is JSON. No matching case is no error; a body that does not
 // decode is (an UndecodedAnswer), and leaves every field empty.

@@ -1,9 +1,12 @@
 // What the record binding costs on top of parsing: an item query answer of
 // thousands of rows, parsed bare by simdjson, bound from a parsed document,
-// and decoded whole into ItemQueryOut as a typed call does. The last lines
-// give decode time over bare parse time per answer size; the goal is 3x.
+// and decoded whole into ItemQueryOut as a typed call does, from a string
+// with room after the text as the HTTP layer reads it. The last lines give
+// decode time over bare parse time per answer size; the goal is 3x. The bare
+// parse copies the text first, as simdjson does given only its bytes; the
+// decode parses in place, and its time over a bare parse in place follows.
 //
-// Those three run over memory the process has touched before, but each
+// Those run over memory the process has touched before, but each
 // command of the programs decodes its answer once, in a process new to its
 // memory. So the first decode of a new process is measured too, in a process
 // of its own per run, with the page faults it took.
@@ -81,6 +84,8 @@ const std::string& QueryAnswer(int rows) {
     AppendRow(json, i);
   }
   json += R"(],"total":)" + std::to_string(rows) + "}";
+  // With room after it, as the HTTP layer reads an answer.
+  json.reserve(json.size() + tavro::json::kParsePadding);
   return json;
 }
 
@@ -92,21 +97,27 @@ void Describe(benchmark::State& state, const std::string& json) {
   state.SetLabel(std::to_string(json.size() / 1024) + " KiB");
 }
 
-// simdjson alone. Its parser is kept from one parse to the next and across
-// repetitions too, as the decoder keeps its own: made afresh for each
-// repetition, the first parse paid for the parser's memory, which made the
-// ratios look better the shorter the repetitions were.
-void BM_Parse(benchmark::State& state) {
+// simdjson alone, given the bytes of the text, which it copies into a padded
+// buffer of its own first; and given the string, with room after the text,
+// which it parses in place as the decoder does. The parser is kept from one
+// parse to the next and across repetitions too, as the decoder keeps its
+// own: made afresh for each repetition, the first parse paid for the
+// parser's memory, which made the ratios look better the shorter the
+// repetitions were.
+template <bool kInPlace>
+void ParseBare(benchmark::State& state) {
   const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
   if (auto loaded = tavro::json::LoadSimdjson(); !loaded) state.SkipWithError(loaded.error().Text().c_str());
   static simdjson::dom::parser parser;
   for (auto _ : state) {
-    auto doc = parser.parse(json.data(), json.size());
+    auto doc = kInPlace ? parser.parse(json) : parser.parse(json.data(), json.size());
     if (doc.error()) state.SkipWithError(tavro::json::SimdjsonErrorMessage(doc.error()).c_str());
     benchmark::DoNotOptimize(doc);
   }
   Describe(state, json);
 }
+void BM_Parse(benchmark::State& state) { ParseBare<false>(state); }
+void BM_ParseInPlace(benchmark::State& state) { ParseBare<true>(state); }
 
 // The binding alone: records filled from a document parsed beforehand.
 void BM_Bind(benchmark::State& state) {
@@ -129,7 +140,7 @@ void BM_Decode(benchmark::State& state) {
   const std::string& json = QueryAnswer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     tavro::api::ItemQueryOut out;
-    if (!tavro::json::Decode(std::string_view(json), out)) state.SkipWithError("decode failed");
+    if (!tavro::json::Decode(json, out)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out);
   }
   Describe(state, json);
@@ -148,7 +159,7 @@ int DecodeOnce(int rows) {
   const auto start = std::chrono::steady_clock::now();
   {
     tavro::api::ItemQueryOut out;
-    if (!tavro::json::Decode(std::string_view(json), out)) return 1;
+    if (!tavro::json::Decode(json, out)) return 1;
     benchmark::DoNotOptimize(out);
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -181,6 +192,8 @@ void BM_FirstDecode(benchmark::State& state) {
 
 BENCHMARK(BM_Parse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ParseInPlace)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Bind)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Decode)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
@@ -200,6 +213,8 @@ class RatioReporter : public tavro::bench::FastestRunReporter {
       if (parse == by_name.end() || decode == by_name.end()) continue;
       std::printf("%6d rows: decode/parse %.2fx", rows, decode->second / parse->second);
       if (bind != by_name.end()) std::printf("  (bind/parse %.2fx)", bind->second / parse->second);
+      if (auto in_place = by_name.find("BM_ParseInPlace"); in_place != by_name.end())
+        std::printf("  over a parse in place %.2fx", decode->second / in_place->second);
       if (auto first = by_name.find("BM_FirstDecode"); first != by_name.end())
         std::printf("  first decode of a process %.1f ms, %.1fx a decode", first->second,
                     first->second / decode->second);

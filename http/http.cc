@@ -98,6 +98,7 @@ Result<std::string> ReadUpTo(BodyReader& body, std::size_t limit) {
   // small read past it then finds the end. Others start small and double.
   const auto hint = body.SizeHint();
   std::size_t room = std::min(limit, hint.value_or(kFirstRead));
+  out.reserve(room + kRoomAfterBody);
   for (bool expected = hint.has_value();; expected = false) {
     auto ended = FillTo(body, out, room, expected);
     if (!ended) return std::unexpected(ended.error());
@@ -113,7 +114,7 @@ Result<std::string> ReadUpTo(BodyReader& body, std::size_t limit) {
     // its capacity past the limit.
     room = std::min(limit, std::max(out.size() * 2, out.size() + *n));
     std::string grown;
-    grown.reserve(room);
+    grown.reserve(room + kRoomAfterBody);
     grown.append(out).append(probe, *n);
     out = std::move(grown);
   }

@@ -101,10 +101,16 @@ struct Response {
 // compressed answer can expand to far more than could be held.
 inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
 
+// Spare capacity ReadAll leaves after a body. Answers are mostly JSON, and
+// its parser reads a little past the end of a text: a body with room after
+// it is parsed where it lies, any other is first copied whole.
+inline constexpr std::size_t kRoomAfterBody = 64;
+
 // Reads the rest of the body and closes it. A body longer than `limit`
 // fails with "answer too large" and is not read further. The body is read
 // straight into the string returned, sized once from its SizeHint when it
-// has one (and the hint is within `limit`), else grown by doubling.
+// has one (and the hint is within `limit`), else grown by doubling; either
+// way with kRoomAfterBody to spare.
 Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
 
 class Doer {

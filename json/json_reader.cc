@@ -227,11 +227,12 @@ void KeepParser(std::unique_ptr<PaddedParser> parser) {
   if (parser && parser->dom.capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
 }
 
-// The parser reads a little past the end of a text, so it parses a padded
-// copy. Of a large text the copy is made here, into huge pages made present
-// at once, and kept for the next text as the parser keeps its own: in memory
-// fresh to the process, the parser's copy would trap on every page it fills.
-simdjson::simdjson_result<dom::element> ParseText(PaddedParser& p, std::string_view text) {
+// A text without room after it is parsed from a padded copy. Of a large text
+// the copy is made here, into huge pages made present at once, and kept for
+// the next text as the parser keeps its own: in memory fresh to the process,
+// the parser's copy would trap on every page it fills.
+simdjson::simdjson_result<dom::element> ParseText(PaddedParser& p, std::string_view text, bool has_room) {
+  if (has_room) return p.dom.parse(text.data(), text.size(), /*realloc_if_needed=*/false);
   if (text.size() < kLargeBlock) return p.dom.parse(text.data(), text.size());
   const std::size_t size = text.size() + simdjson::SIMDJSON_PADDING;
   if (p.padded_size < size) {
@@ -268,7 +269,9 @@ Document::~Document() {
 
 Node Document::root() const { return impl_->root; }
 
-Result<Document> Parse(std::string_view json) {
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
+Result<Document> ParseWithRoom(std::string_view json, bool has_room) {
   if (auto loaded = LoadSimdjson(); !loaded) return std::unexpected(loaded.error());
   auto parser = ParserFor(json.size());
   if (!parser) return std::unexpected(parser.error());
@@ -279,23 +282,29 @@ Result<Document> Parse(std::string_view json) {
   // The parse checks UTF-8 itself, so a text is looked at for bad bytes only
   // when it fails, rather than in a pass of its own before every parse; it
   // is then parsed as before, with the bad bytes replaced.
-  auto parsed = ParseText(p, json);
+  auto parsed = ParseText(p, json, has_room);
   std::string repaired;
   if (parsed.error() && !simdjson::validate_utf8(json.data(), json.size())) {
     repaired = ReplaceInvalidUtf8(json);
     json = repaired;
-    parsed = ParseText(p, json);
+    parsed = ParseText(p, json, /*has_room=*/false);
   }
   if (parsed.error() == simdjson::NUMBER_ERROR || parsed.error() == simdjson::STRING_ERROR) {
     std::string relaxed;
     if (Relax(json, relaxed)) {
-      auto again = ParseText(p, relaxed);
+      auto again = ParseText(p, relaxed, /*has_room=*/false);
       if (!again.error()) parsed = again;
     }
   }
   if (parsed.error()) return ParseFailure(parsed.error());
   doc.impl_->root = NodeOf(parsed.value_unsafe(), doc.impl_->tape);
   return doc;
+}
+
+Result<Document> Parse(std::string_view json) { return ParseWithRoom(json, /*has_room=*/false); }
+
+Result<Document> Parse(const std::string& json) {
+  return ParseWithRoom(json, json.capacity() - json.size() >= kParsePadding);
 }
 
 }  // namespace tavro::json

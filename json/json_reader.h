@@ -204,7 +204,8 @@ class Document {
   struct Impl;
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
-  friend Result<Document> Parse(std::string_view json);
+  // Parse, with or without kParsePadding bytes of room after the text.
+  friend Result<Document> ParseWithRoom(std::string_view json, bool has_room);
 };
 
 // Nesting deeper than this fails the parse. The service's runtime admits
@@ -219,6 +220,13 @@ inline constexpr std::size_t kMaxDepth = 1000;
 // escapes as U+FFFD, as the service's runtime does; the rest of the syntax
 // is strict.
 Result<Document> Parse(std::string_view json);
+// The parser reads up to kParsePadding bytes past the end of a text, whatever
+// they hold, so a text it may not read past is copied first. A string with
+// that much spare capacity after its text, as the HTTP layer reads an answer
+// of known length, is parsed where it lies.
+inline constexpr std::size_t kParsePadding = 64;
+Result<Document> Parse(const std::string& json);
+inline Result<Document> Parse(const char* json) { return Parse(std::string_view(json)); }
 
 // The state of one decoding: the first failure, and where in the records
 // the decoder is, so that failures can name the field.

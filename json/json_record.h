@@ -243,4 +243,17 @@ Status Decode(std::string_view json, T& out) {
   return Decode(doc->root(), out);
 }
 
+// Parsed in place when the string has room after its text (see Parse).
+template <class T>
+Status Decode(const std::string& json, T& out) {
+  auto doc = Parse(json);
+  if (!doc) return Fail(doc.error());
+  return Decode(doc->root(), out);
+}
+
+template <class T>
+Status Decode(const char* json, T& out) {
+  return Decode(std::string_view(json), out);
+}
+
 }  // namespace tavro::json

@@ -617,9 +617,9 @@ TEST(CurlDoer, LargeBodiesBothWays) {
   EXPECT_TRUE(*back == big) << back->size() << " bytes back of " << big.size();
 }
 
-// An answer that says its length is read into one buffer of that size;
-// one whose length is not known (a HEAD's, a decoded one's) is not sized by
-// the length its head gives.
+// An answer that says its length is read into one buffer of that size and
+// the room after it; one whose length is not known (a HEAD's, a decoded
+// one's) is not sized by the length its head gives.
 TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
   std::string big;
   for (long long i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
@@ -634,7 +634,7 @@ TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
   auto all = http::ReadAll(*resp->body);
   ASSERT_TRUE(all) << all.error().Text();
   EXPECT_TRUE(*all == big) << all->size() << " bytes of " << big.size();
-  EXPECT_EQ(all->capacity(), big.size());
+  EXPECT_EQ(all->capacity(), big.size() + http::kRoomAfterBody);
 
   auto head_req = Req("HEAD", plain.URL() + "/big");
   auto head_resp = doer->Do(head_req);
@@ -653,7 +653,8 @@ TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
 }
 
 // A size hint is taken only as a hint: bodies shorter or longer than it
-// read whole, and the bound holds whatever the hint says.
+// read whole, with room after them, and the bound holds whatever the hint
+// says.
 TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
   class Hinted : public http::BodyReader {
    public:
@@ -689,7 +690,8 @@ TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
     ASSERT_EQ(all.has_value(), c.fits) << c.size << " " << c.hint << " " << c.limit;
     if (c.fits) {
       EXPECT_TRUE(*all == data.substr(0, c.size)) << c.size << " " << c.hint;
-      EXPECT_LE(all->capacity(), std::max<std::size_t>(c.limit, 15)) << c.hint;
+      EXPECT_LE(all->capacity(), std::max<std::size_t>(c.limit, 15) + http::kRoomAfterBody) << c.hint;
+      EXPECT_GE(all->capacity() - all->size(), http::kRoomAfterBody) << c.size << " " << c.hint;
     } else {
       EXPECT_EQ(all.error().Text(), "answer too large: more than " + std::to_string(c.limit) + " bytes");
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "json/json_record.h"
 
 namespace tavro::json {
@@ -95,8 +97,42 @@ TEST(JsonReader, DocumentsParsedInTurnStayApart) {
   EXPECT_EQ(text_of(*fourth), "fourth");
 }
 
-// Texts of megabytes take another way into the parser (a padded copy kept
-// with it); they must read as small ones do, each alone.
+// A string with room after its text is parsed where it lies, and the parser
+// reads into that room: what the room holds must change nothing.
+TEST(JsonReader, TextsWithRoomAfterThemReadAsTheyStand) {
+  struct Case {
+    std::string_view text, after;
+    std::optional<std::string_view> want;  // nullopt: refused
+  } cases[] = {
+      {"12", "34", "12"},
+      {"[1,2]", "]", "[1,2]"},
+      {R"("ab")", R"(cd")", R"("ab")"},
+      {R"({"a":1)", "}", std::nullopt},
+      {"tru", "e", std::nullopt},
+      {"", "1", std::nullopt},
+      {"\"a\xff\"", "\xff\"", "\"a\xef\xbf\xbd\""},               // bad UTF-8, repaired
+      {"123456789012345678901234567890", "9", "1.2345678901234568e+29"},  // relaxed
+  };
+  for (const auto& c : cases) {
+    std::string json(c.text);
+    while (json.size() < c.text.size() + 2 * kParsePadding) json += c.after;
+    json.resize(c.text.size());
+    ASSERT_GE(json.capacity() - json.size(), kParsePadding);
+    Value v;
+    Status st = Decode(json, v);
+    if (!c.want) {
+      EXPECT_FALSE(st) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(st) << c.text << ": " << st.error().Text();
+    EXPECT_EQ(Encode(v).value_or(""), *c.want) << c.text;
+    EXPECT_EQ(json, c.text);
+  }
+}
+
+// Texts of megabytes without room after them take another way into the
+// parser (a padded copy kept with it); they must read as small ones do, each
+// alone.
 TEST(JsonReader, LargeTextsParseLikeSmallOnes) {
   auto texts = [](std::size_t count, std::string_view item) {
     std::string json = "[";
@@ -109,7 +145,7 @@ TEST(JsonReader, LargeTextsParseLikeSmallOnes) {
     }
     return json + "]";
   };
-  auto check = [](const std::string& json, std::size_t count, std::string_view item) {
+  auto check = [](std::string_view json, std::size_t count, std::string_view item) {
     ASSERT_GT(json.size(), std::size_t{2} << 20);
     auto doc = Parse(json);
     ASSERT_TRUE(doc) << doc.error().Text();
@@ -128,7 +164,7 @@ TEST(JsonReader, LargeTextsParseLikeSmallOnes) {
   check(texts(150000, "bad \xff byte "), 150000, "bad \xef\xbf\xbd byte ");
   std::string cut = texts(150000, "an item ");
   cut.pop_back();
-  auto doc = Parse(cut);
+  auto doc = Parse(std::string_view(cut));
   ASSERT_FALSE(doc);
   EXPECT_TRUE(doc.error().Text().starts_with("json: ")) << doc.error().Text();
   check(texts(150000, "after a failure "), 150000, "after a failure ");
