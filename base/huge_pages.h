@@ -20,7 +20,7 @@ void AdviseLargeBlock(void* p, std::size_t n, bool fill_now);
 // Asks that the whole huge pages inside [p, p + n) be huge, when n is at
 // least kLargeBlock. With `fill_now`, which only a block about to be written
 // whole should ask, all its pages are also made present at once, in one call
-// rather than a trap each. Inline, since every list decoded asks it, and
+// rather than a trap each, unless they all are already. Inline, since every list decoded asks it, and
 // nearly all of them are small.
 inline void AdviseHugePages(void* p, std::size_t n, bool fill_now) {
   if (n >= kLargeBlock) AdviseLargeBlock(p, n, fill_now);

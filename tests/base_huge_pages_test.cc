@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "base/huge_pages.h"
+
+namespace tavro {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// A block of fresh memory of its own, at a page boundary plus `offset`.
+class FreshBlock {
+ public:
+  FreshBlock(std::size_t size, std::size_t offset) : mapped_(size + offset + kPage) {
+    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<char*>(p);
+    data_ = p == MAP_FAILED ? nullptr : base_ + offset;
+  }
+  ~FreshBlock() {
+    if (data_) munmap(base_, mapped_);
+  }
+  char* data() const { return data_; }
+  // How many pages of [data, data + n) are present.
+  std::size_t PresentPages(std::size_t n) const {
+    const std::size_t first = (data_ - base_) / kPage, last = (data_ - base_ + n + kPage - 1) / kPage;
+    std::vector<unsigned char> present(last - first);
+    if (mincore(base_ + first * kPage, (last - first) * kPage, present.data()) != 0) return 0;
+    std::size_t count = 0;
+    for (unsigned char p : present) count += p & 1;
+    return count;
+  }
+
+ private:
+  std::size_t mapped_;
+  char* base_ = nullptr;
+  char* data_ = nullptr;
+};
+
+// A block to be written whole is present after the advice, every page of it,
+// and what some of its pages held already is kept; one only advised is left
+// to come in as it is touched; a small one is left alone.
+TEST(HugePages, BlocksToBeFilledAreMadePresentWhole) {
+  const struct {
+    std::size_t size, offset;
+    bool fill_now, touched_before;
+    std::size_t want_present;  // pages; ~0: all
+  } cases[] = {
+      {std::size_t{20} << 20, 100, true, false, ~std::size_t{0}},  // past one query of presence
+      {std::size_t{20} << 20, 100, true, true, ~std::size_t{0}},   // partly present already
+      {std::size_t{3} << 20, 0, true, true, ~std::size_t{0}},
+      {std::size_t{3} << 20, 0, false, false, 0},
+      {kLargeBlock - 1, 0, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    FreshBlock block(c.size, c.offset);
+    ASSERT_NE(block.data(), nullptr);
+    if (c.touched_before)
+      for (std::size_t at = 0; at < c.size; at += 64 * kPage)
+        block.data()[at] = static_cast<char>(at / kPage);
+    AdviseHugePages(block.data(), c.size, c.fill_now);
+    const std::size_t pages = (c.offset + c.size + kPage - 1) / kPage;
+    const std::size_t want = c.want_present == ~std::size_t{0} ? pages : c.want_present;
+    EXPECT_EQ(block.PresentPages(c.size), want) << c.size << " " << c.fill_now << " " << c.touched_before;
+    if (c.touched_before) {
+      for (std::size_t at = 0; at < c.size; at += 64 * kPage)
+        ASSERT_EQ(block.data()[at], static_cast<char>(at / kPage)) << at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro
