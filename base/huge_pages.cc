@@ -14,6 +14,13 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 std::uintptr_t RoundDown(std::uintptr_t at, std::uintptr_t to) { return at & ~(to - 1); }
 std::uintptr_t RoundUp(std::uintptr_t at, std::uintptr_t to) { return RoundDown(at + to - 1, to); }
 
+// The pages that hold a block's first and last bytes are mapped whole, so
+// the advice may start and end with them.
+std::uintptr_t FirstPage(void* p) { return RoundDown(reinterpret_cast<std::uintptr_t>(p), kPage); }
+std::uintptr_t PastLastPage(void* p, std::size_t n) {
+  return RoundUp(reinterpret_cast<std::uintptr_t>(p) + n, kPage);
+}
+
 // Whether every page of [first, last) is present. A block is often one the
 // allocator hands out again, present already and in small pages, and making
 // it present anew would walk each of its pages in the kernel; asking costs a
@@ -31,18 +38,19 @@ bool AllPresent(std::uintptr_t first, std::uintptr_t last) {
 }
 }  // namespace
 
-void AdviseLargeBlock(void* p, std::size_t n, bool fill_now) {
+void AdviseLargeBlock(void* p, std::size_t n) {
   if (p == nullptr) return;
-  // The pages that hold the block's first and last bytes are mapped whole,
-  // so the advice may start and end with them.
-  const std::uintptr_t first = RoundDown(reinterpret_cast<std::uintptr_t>(p), kPage);
-  const std::uintptr_t last = RoundUp(reinterpret_cast<std::uintptr_t>(p) + n, kPage);
-  const std::uintptr_t huge_first = RoundUp(first, kHugePage), huge_last = RoundDown(last, kHugePage);
-  if (huge_first < huge_last)
-    madvise(reinterpret_cast<void*>(huge_first), huge_last - huge_first, MADV_HUGEPAGE);
+  const std::uintptr_t first = RoundUp(FirstPage(p), kHugePage);
+  const std::uintptr_t last = RoundDown(PastLastPage(p, n), kHugePage);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void PrepareBlock(void* p, std::size_t n) {
+  if (p == nullptr) return;
+  AdviseHugePages(p, n);
   // The small pages at either end too: one call for all, not a trap each.
-  if (fill_now && !AllPresent(first, last))
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  const std::uintptr_t first = FirstPage(p), last = PastLastPage(p, n);
+  if (!AllPresent(first, last)) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 }  // namespace tavro

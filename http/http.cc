@@ -71,7 +71,7 @@ Result<bool> FillTo(BodyReader& body, std::string& out, std::size_t room, bool e
     std::size_t n = had;
     // Only a buffer the body is announced to fill is made present at once:
     // one of a doubling series may stay half empty.
-    if (expected) AdviseHugePages(p + had, room - had, /*fill_now=*/true);
+    if (expected) PrepareToFill(p + had, room - had);
     try {
       while (n < room && !ended && !failure) {
         auto got = body.Read(p + n, room - n);

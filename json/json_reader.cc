@@ -198,12 +198,11 @@ std::unexpected<Error> ParseFailure(simdjson::error_code err) {
 // advised, not made present: the part a parse does reach then comes in huge
 // pages. The sizes are the least the parser allocates for its capacity.
 void AdviseBuffers(dom::parser& p) {
-  AdviseHugePages(p.implementation->structural_indexes.get(), p.capacity() * sizeof(std::uint32_t),
-                  /*fill_now=*/false);
+  AdviseHugePages(p.implementation->structural_indexes.get(), p.capacity() * sizeof(std::uint32_t));
 }
 void AdviseBuffers(dom::document& doc) {
-  AdviseHugePages(doc.tape.get(), doc.capacity() * sizeof(std::uint64_t), /*fill_now=*/false);
-  AdviseHugePages(doc.string_buf.get(), doc.capacity() / 3 * 5, /*fill_now=*/false);
+  AdviseHugePages(doc.tape.get(), doc.capacity() * sizeof(std::uint64_t));
+  AdviseHugePages(doc.string_buf.get(), doc.capacity() / 3 * 5);
 }
 
 Result<std::unique_ptr<PaddedParser>> ParserFor(std::size_t size) {
@@ -240,7 +239,7 @@ simdjson::simdjson_result<dom::element> ParseText(PaddedParser& p, std::string_v
     p.padded.reset(new (std::nothrow) char[size]);
     if (!p.padded) return simdjson::MEMALLOC;
     p.padded_size = size;
-    AdviseHugePages(p.padded.get(), size, /*fill_now=*/true);
+    PrepareToFill(p.padded.get(), size);
   }
   std::memcpy(p.padded.get(), text.data(), text.size());
   std::memset(p.padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);

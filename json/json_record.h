@@ -112,9 +112,10 @@ struct Codec<List<T>> {
     auto& items = v.fill();
     items.clear();
     items.reserve(n.size());
-    // Every element is written, so a list of many megabytes is made present
-    // at once, in huge pages, rather than trapping page by page as it fills.
-    AdviseHugePages(items.data(), n.size() * sizeof(T), /*fill_now=*/true);
+    // Every element is written, so a large list is made present at once (in
+    // huge pages from megabytes up) rather than trapping page by page as it
+    // fills.
+    PrepareToFill(items.data(), n.size() * sizeof(T));
     // Filled in place: moving a large record costs as much as filling it.
     ElementCursor elements(n);
     for (Node e; !d.failed() && elements.Next(e);) Codec<T>::Read(d, e, items.emplace_back());

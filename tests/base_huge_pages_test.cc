@@ -40,31 +40,37 @@ class FreshBlock {
   char* data_ = nullptr;
 };
 
-// A block to be written whole is present after the advice, every page of it,
+// A block to be filled is present whole once prepared, every page of it,
 // and what some of its pages held already is kept; one only advised is left
-// to come in as it is touched; a small one is left alone.
+// to come in as it is touched, as is a small one.
 TEST(HugePages, BlocksToBeFilledAreMadePresentWhole) {
   const struct {
     std::size_t size, offset;
-    bool fill_now, touched_before;
-    std::size_t want_present;  // pages; ~0: all
+    bool to_fill, touched_before;
+    bool want_whole;  // else: no page present but those touched before
   } cases[] = {
-      {std::size_t{20} << 20, 100, true, false, ~std::size_t{0}},  // past one query of presence
-      {std::size_t{20} << 20, 100, true, true, ~std::size_t{0}},   // partly present already
-      {std::size_t{3} << 20, 0, true, true, ~std::size_t{0}},
-      {std::size_t{3} << 20, 0, false, false, 0},
-      {kLargeBlock - 1, 0, true, false, 0},
+      {std::size_t{20} << 20, 100, true, false, true},  // past one query of presence
+      {std::size_t{20} << 20, 100, true, true, true},   // partly present already
+      {std::size_t{3} << 20, 0, true, true, true},
+      {std::size_t{3} << 20, 0, false, false, false},
+      {kFillBlock, 0, true, false, true},  // too small for huge pages
+      {kFillBlock - 1, 0, true, false, false},
   };
   for (const auto& c : cases) {
     FreshBlock block(c.size, c.offset);
     ASSERT_NE(block.data(), nullptr);
-    if (c.touched_before)
-      for (std::size_t at = 0; at < c.size; at += 64 * kPage)
+    std::size_t touched = 0;
+    if (c.touched_before) {
+      for (std::size_t at = 0; at < c.size; at += 64 * kPage, ++touched)
         block.data()[at] = static_cast<char>(at / kPage);
-    AdviseHugePages(block.data(), c.size, c.fill_now);
+    }
+    if (c.to_fill)
+      PrepareToFill(block.data(), c.size);
+    else
+      AdviseHugePages(block.data(), c.size);
     const std::size_t pages = (c.offset + c.size + kPage - 1) / kPage;
-    const std::size_t want = c.want_present == ~std::size_t{0} ? pages : c.want_present;
-    EXPECT_EQ(block.PresentPages(c.size), want) << c.size << " " << c.fill_now << " " << c.touched_before;
+    EXPECT_EQ(block.PresentPages(c.size), c.want_whole ? pages : touched)
+        << c.size << " " << c.to_fill << " " << c.touched_before;
     if (c.touched_before) {
       for (std::size_t at = 0; at < c.size; at += 64 * kPage)
         ASSERT_EQ(block.data()[at], static_cast<char>(at / kPage)) << at;
