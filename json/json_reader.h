@@ -222,8 +222,8 @@ inline constexpr std::size_t kMaxDepth = 1000;
 Result<Document> Parse(std::string_view json);
 // The parser reads up to kParsePadding bytes past the end of a text, whatever
 // they hold, so a text it may not read past is copied first. A string with
-// that much spare capacity after its text, as the HTTP layer reads an answer
-// of known length, is parsed where it lies.
+// that much spare capacity after its text, as the HTTP layer reads every
+// answer, is parsed where it lies.
 inline constexpr std::size_t kParsePadding = 64;
 Result<Document> Parse(const std::string& json);
 inline Result<Document> Parse(const char* json) { return Parse(std::string_view(json)); }
