@@ -237,19 +237,22 @@ Status Decode(const simdjson::dom::element& element, T& out) {
   return Decode(NodeOf(element, tape), out);
 }
 
+// A document just parsed, or why it could not be.
 template <class T>
-Status Decode(std::string_view json, T& out) {
-  auto doc = Parse(json);
+Status DecodeParsed(const Result<Document>& doc, T& out) {
   if (!doc) return Fail(doc.error());
   return Decode(doc->root(), out);
+}
+
+template <class T>
+Status Decode(std::string_view json, T& out) {
+  return DecodeParsed(Parse(json), out);
 }
 
 // Parsed in place when the string has room after its text (see Parse).
 template <class T>
 Status Decode(const std::string& json, T& out) {
-  auto doc = Parse(json);
-  if (!doc) return Fail(doc.error());
-  return Decode(doc->root(), out);
+  return DecodeParsed(Parse(json), out);
 }
 
 template <class T>
