@@ -74,7 +74,7 @@ void WriteOp(json::Writer& w, const ApiOp& op) {
   w.EndObject();
 }
 
-Status WriteLine(io::Writer& out, json::Writer w) {
+Status WriteFinished(io::Writer& out, json::Writer w) {
   auto text = std::move(w).Finish();
   if (!text) return Fail(text.error());
   return WriteData(out, *text);
@@ -155,7 +155,7 @@ Status ListOps(io::Writer& out, bool as_json, const std::vector<ApiOp>& ops) {
       for (const auto& op : ops) WriteOp(w, op);
       w.EndArray();
     }
-    return WriteLine(out, std::move(w));
+    return WriteFinished(out, std::move(w));
   }
   Columns columns(out);
   for (const auto& op : ops)
@@ -167,7 +167,7 @@ Status DescribeOp(io::Writer& out, bool as_json, const ApiOp& op) {
   if (as_json) {
     json::Writer w;
     WriteOp(w, op);
-    return WriteLine(out, std::move(w));
+    return WriteFinished(out, std::move(w));
   }
   out << op.ID << "  " << op.Method << ' ' << ShortPath(op.Path) << '\n' << op.Summary << '\n';
   if (!op.Description.empty()) out << op.Description << '\n';

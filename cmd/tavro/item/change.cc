@@ -188,7 +188,7 @@ Status RunLink(const Context& ctx, cli::Invocation& inv) {
 
 using EnvAction = Status (*)(const Env&, const Context&, cli::Invocation&);
 
-cli::Action Bind(const Env& env, EnvAction action) {
+cli::Action BindEnv(const Env& env, EnvAction action) {
   return [env, action](const Context& ctx, cli::Invocation& inv) { return action(env, ctx, inv); };
 }
 
@@ -214,7 +214,7 @@ cli::Command EditCommand(const Env& env) {
       .flags = {TextFlag("title", {}, "flag.title"),
                 TextFlag("description", {"d"}, "flag.descriptionEdit"),
                 TextFlag("priority", {}, "flag.priority"), TextFlag("due", {}, "flag.dueEdit")},
-      .action = Bind(env, RunEdit),
+      .action = BindEnv(env, RunEdit),
   };
 }
 
@@ -222,7 +222,7 @@ cli::Command MvCommand(const Env& env) {
   return cli::Command{.name = "mv",
                       .usage = i18n::T("mv.usage"),
                       .args_usage = i18n::T("mv.args"),
-                      .action = Bind(env, RunMv),
+                      .action = BindEnv(env, RunMv),
                       .complete = NameCompleter(env)};
 }
 
@@ -230,7 +230,7 @@ cli::Command AssignCommand(const Env& env) {
   return cli::Command{.name = "assign",
                       .usage = i18n::T("assign.usage"),
                       .args_usage = i18n::T("assign.args"),
-                      .action = Bind(env, RunAssign),
+                      .action = BindEnv(env, RunAssign),
                       .complete = NameCompleter(env)};
 }
 
@@ -238,7 +238,7 @@ cli::Command CommentCommand(const Env& env) {
   return cli::Command{.name = "comment",
                       .usage = i18n::T("comment.usage"),
                       .args_usage = i18n::T("comment.args"),
-                      .action = Bind(env, RunComment)};
+                      .action = BindEnv(env, RunComment)};
 }
 
 cli::Command LinkCommand(const Env&) {

@@ -115,8 +115,8 @@ Status RunTemplates(const CreateEnv& env, const Context& ctx, cli::Invocation& i
   return columns.Flush();
 }
 
-cli::Action Bind(const CreateEnv& env,
-                 Status (*action)(const CreateEnv&, const Context&, cli::Invocation&)) {
+cli::Action BindCreateEnv(const CreateEnv& env,
+                          Status (*action)(const CreateEnv&, const Context&, cli::Invocation&)) {
   return [env, action](const Context& ctx, cli::Invocation& inv) { return action(env, ctx, inv); };
 }
 
@@ -153,7 +153,7 @@ cli::Command NewCommand(const CreateEnv& env, cli::Completer complete) {
                 BoolFlag("no-input", {}, "flag.noInput"),
                 BoolFlag("ai", {}, "flag.ai"),
                 BoolFlag("yes", {"y"}, "flag.yes")},
-      .action = Bind(env, RunNew),
+      .action = BindCreateEnv(env, RunNew),
       .complete = std::move(complete),
   };
 }
@@ -164,7 +164,7 @@ cli::Command AddCommand(const CreateEnv& env) {
       .usage = i18n::T("add.usage"),
       .args_usage = i18n::T("new.args"),
       .flags = {TextFlag("description", {"d"}, "flag.description")},
-      .action = Bind(env, RunAdd),
+      .action = BindCreateEnv(env, RunAdd),
   };
 }
 
@@ -172,7 +172,7 @@ cli::Command TemplatesCommand(const CreateEnv& env) {
   return cli::Command{.name = "templates",
                       .usage = i18n::T("templates.usage"),
                       .flags = {TextFlag("project", {"p"}, "flag.project")},
-                      .action = Bind(env, RunTemplates)};
+                      .action = BindCreateEnv(env, RunTemplates)};
 }
 
 }  // namespace tavro::cmd

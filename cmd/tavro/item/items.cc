@@ -99,8 +99,8 @@ Status RunOpen(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   return Written(out);
 }
 
-cli::Action Bind(const ItemEnv& env,
-                 Status (*action)(const ItemEnv&, const Context&, cli::Invocation&)) {
+cli::Action BindItemEnv(const ItemEnv& env,
+                        Status (*action)(const ItemEnv&, const Context&, cli::Invocation&)) {
   return [env, action](const Context& ctx, cli::Invocation& inv) { return action(env, ctx, inv); };
 }
 
@@ -202,7 +202,7 @@ cli::Command LsCommand(const ItemEnv& env, cli::Completer complete) {
                           .name = "limit",
                           .usage = i18n::T("flag.limit"),
                           .default_value = "50"}},
-      .action = Bind(env, RunLs),
+      .action = BindItemEnv(env, RunLs),
       .complete = std::move(complete),
       .stop_flags_at_first_arg = true,
   };
@@ -212,14 +212,14 @@ cli::Command ShowCommand(const ItemEnv& env) {
   return cli::Command{.name = "show",
                       .usage = i18n::T("show.usage"),
                       .args_usage = "CODE",
-                      .action = Bind(env, RunShow)};
+                      .action = BindItemEnv(env, RunShow)};
 }
 
 cli::Command OpenCommand(const ItemEnv& env) {
   return cli::Command{.name = "open",
                       .usage = i18n::T("open.usage"),
                       .args_usage = "CODE",
-                      .action = Bind(env, RunOpen)};
+                      .action = BindItemEnv(env, RunOpen)};
 }
 
 }  // namespace tavro::cmd
