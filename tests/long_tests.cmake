@@ -2,7 +2,8 @@
 # cost (under the sanitizers, where they are longest). CTest starts tests in
 # falling order of cost; without these, a run on a fresh build, which has
 # no timings of its own yet, could start one of them last and end waiting
-# on it alone.
+# on it alone. CTest passes over a name it does not know: the test
+# long_tests_exist fails on it instead.
 set_tests_properties(HostileText.NoCommandPassesEscapeSequencesToTheTerminal PROPERTIES COST 14)
 set_tests_properties(TavroCompletion.CandidatesByFlagAndCommand PROPERTIES COST 10)
 set_tests_properties(TavroCli.LargeAnswersFailWithinAMemoryLimit PROPERTIES COST 16)
