@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "tests/support/tui_tmux.h"
 
@@ -84,9 +86,15 @@ TEST_F(TuiTmuxEdit, APickerSavesToTheItemItWasOpenedFor) {
   service_.On("GET", "/v1/ws/acme/items/ABC-2", Reply::Json(200, R"({"code":"ABC-2",
     "title":"Second one","projectId":1,"stateId":11,"description":"The other one."})"));
   service_.On("GET", "/v1/ws/acme/items/ABC-2/comments", Reply::Json(200, R"({"comments":[]})"));
-  Reply members = Reply::Json(200, R"({"members":[{"userId":7,"fullname":"Bo Berg","status":"active"}]})");
-  members.delay = std::chrono::milliseconds(1500);
-  service_.On("GET", "/v1/ws/acme/members", members);
+  // The owners are held until the other item is shown; a test that ends
+  // early lets them go as the promise goes.
+  std::promise<void> send_owners;
+  service_.On("GET", "/v1/ws/acme/members",
+              [owners = send_owners.get_future().share()](const RecordedRequest&) {
+                owners.wait();
+                return Reply::Json(
+                    200, R"({"members":[{"userId":7,"fullname":"Bo Berg","status":"active"}]})");
+              });
   ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
@@ -95,6 +103,7 @@ TEST_F(TuiTmuxEdit, APickerSavesToTheItemItWasOpenedFor) {
   ASSERT_TRUE(pane_->WaitForScreen("It fails.", false)) << pane_->Screen();
   pane_->SendKeys("Down Enter");
   ASSERT_TRUE(pane_->WaitForScreen("The other one.")) << pane_->Screen();
+  send_owners.set_value();
   ASSERT_TRUE(pane_->WaitForScreen("ABC-1: owner")) << pane_->Screen();
   pane_->SendKeys("Down Enter");
   ASSERT_TRUE(pane_->WaitForScreen("ABC-1 saved")) << pane_->Screen();

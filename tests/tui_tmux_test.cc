@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/descriptors.h"
@@ -106,21 +105,23 @@ TEST_F(TuiTmux, ARefusedSearchShowsNoRowOfTheListBefore) {
 // failed, shows the error without saying that nothing is the user's; once
 // an answer tells so, it does.
 TEST_F(TuiTmux, MyWorkClaimsNoEmptyListItDoesNotKnow) {
-  // Shared with the service's threads, which may outlive this body.
-  auto answer = std::make_shared<std::atomic<bool>>(false);
+  // The answer is held until the test lets it go (or ends); the flag is
+  // shared with the service's threads, which may outlive this body.
+  std::promise<void> answer;
   auto fail = std::make_shared<std::atomic<bool>>(true);
-  service_.On("POST", "/v1/ws/acme/items/query", [answer, fail](const RecordedRequest&) {
-    for (int i = 0; i < 2000 && !*answer; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (*fail)
-      return Reply::Json(401, R"({"code":"unauthorized","message":"the token has expired"})");
-    return Reply::Json(200, R"({"items":[],"total":0})");
-  });
+  service_.On("POST", "/v1/ws/acme/items/query",
+              [answered = answer.get_future().share(), fail](const RecordedRequest&) {
+                answered.wait();
+                if (*fail)
+                  return Reply::Json(
+                      401, R"({"code":"unauthorized","message":"the token has expired"})");
+                return Reply::Json(200, R"({"items":[],"total":0})");
+              });
   Start();
   ASSERT_TRUE(pane_->WaitForScreen("Tavro · Acme · Ada")) << pane_->Screen() << pane_->File("err");
   EXPECT_TRUE(pane_->WaitForScreen("Loading…")) << pane_->Screen();
   EXPECT_EQ(pane_->Screen().find("Nothing open is yours."), std::string::npos) << pane_->Screen();
-  *answer = true;
+  answer.set_value();
   ASSERT_TRUE(pane_->WaitForScreen("error: 401 unauthorized: the token has expired"))
       << pane_->Screen();
   EXPECT_TRUE(pane_->WaitForScreen("Loading…", false)) << pane_->Screen();
