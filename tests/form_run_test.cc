@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "term/choice_field.h"
 #include "term/run_form.h"
@@ -27,6 +27,7 @@ class PipeTerminal : public Terminal {
   Status Enter(const TerminalOptions& options) override {
     ++enters;
     alt_screen = options.alt_screen;
+    if (on_enter) on_enter();
     return {};
   }
   void Leave() override { ++leaves; }
@@ -56,6 +57,8 @@ class PipeTerminal : public Terminal {
   int leaves = 0;
   bool alt_screen = false;
   std::string written;
+  // Runs as the form takes the terminal: the moment a run is under way.
+  std::function<void()> on_enter;
 
  private:
   int input_[2] = {-1, -1};
@@ -109,12 +112,8 @@ TEST(RunForm, EndsAsTheUserOrTheContextSays) {
   {
     Fixture f;
     Cancelable c = WithCancel(Context::Background());
-    std::thread canceller([&] {
-      std::this_thread::sleep_for(50ms);
-      c.cancel();
-    });
+    f.terminal.on_enter = [&c] { c.cancel(); };
     Status s = RunForm(f.terminal, f.form, c.ctx);
-    canceller.join();
     ASSERT_FALSE(s);
     EXPECT_TRUE(s.error().Is(Canceled()));
     EXPECT_EQ(f.terminal.leaves, 1);

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -272,26 +274,37 @@ TEST(TermLoop, FailureToEnterIsReported) {
   EXPECT_FALSE(term::Run(term, model));
 }
 
+// Held only by copies of a task, it goes with the last of them: once the
+// task has run and its message was posted.
+struct GoneWithTheTask {
+  std::promise<void> gone;
+  ~GoneWithTheTask() { gone.set_value(); }
+};
+
 TEST(TermLoop, TaskStillRunningAtTheEndIsNotWaitedFor) {
-  std::atomic<bool> finished{false};
+  std::promise<void> release;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto witness = std::make_shared<GoneWithTheTask>();
+  std::future<void> task_gone = witness->gone.get_future();
   {
     FakeTerminal term;
     Recorder model;
-    model.init = [&finished] {
-      std::this_thread::sleep_for(3000ms);
-      finished = true;
+    // Held until the run has returned, which it must do first; the
+    // time-out only ends a run that wrongly waits for the task.
+    model.init = [released = release.get_future().share(), ended, witness] {
+      released.wait_for(60s);
+      *ended = true;
       return Done{1};
     };
+    witness.reset();
     term.Type("q");
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(term::Run(term, model));
-    // Well before the task ends, even on a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_FALSE(*ended) << "the run waited for its task";
     EXPECT_TRUE(model.done.empty());
   }
   // Its message goes into a queue nobody reads any more.
-  while (!finished) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(5ms);
+  release.set_value();
+  EXPECT_EQ(task_gone.wait_for(60s), std::future_status::ready);
 }
 
 TEST(TermCmd, BatchLeavesOutEmptyCommandsAndKeepsQuit) {

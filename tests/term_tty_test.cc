@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "term/terminal.h"
 
@@ -36,15 +35,20 @@ class Pty {
     ::close(slave);
   }
 
-  // What the program wrote, waiting up to `wait` for `until` to show up.
-  std::string Read(const std::string& until = "", std::chrono::milliseconds wait = 1000ms) {
-    const auto end = std::chrono::steady_clock::now() + wait;
+  // What the program wrote, once `until` shows at or after `from`. Giving
+  // up after a while only keeps a broken test from hanging: a child on a
+  // busy machine may take seconds to start.
+  std::string Read(const std::string& until, std::size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
     while (true) {
       char buf[1024];
       ssize_t n;
       while ((n = ::read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<std::size_t>(n));
-      if (until.empty() || seen.find(until) != std::string::npos || std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(5ms);
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (seen.find(until, from) != std::string::npos || left <= 0ms) break;
+      pollfd ready{master, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left.count())) > 0 && !(ready.revents & POLLIN)) break;
     }
     return seen;
   }
@@ -117,7 +121,8 @@ TEST(TermTty, SizeInputWindowChangesAndWakeUps) {
   EXPECT_EQ(t->GetSize(), (Size{80, 24}));
 
   ASSERT_EQ(::write(pty.master, "x\x1b[A", 4), 4);
-  auto ev = t->Wait(-1, 1000ms);
+  // Each wait returns at its event; the time-outs only end a broken run.
+  auto ev = t->Wait(-1, 10s);
   ASSERT_TRUE(ev);
   EXPECT_EQ(ev->input, "x\x1b[A");
 
@@ -125,7 +130,8 @@ TEST(TermTty, SizeInputWindowChangesAndWakeUps) {
   ::ioctl(pty.master, TIOCSWINSZ, &ws);
   ::raise(SIGWINCH);  // the pty is not our controlling terminal, so send it ourselves
   bool resized = false;
-  for (int i = 0; i < 20 && !resized; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!resized && std::chrono::steady_clock::now() < give_up) {
     ev = t->Wait(-1, 100ms);
     ASSERT_TRUE(ev);
     resized = ev->resized;
@@ -136,7 +142,7 @@ TEST(TermTty, SizeInputWindowChangesAndWakeUps) {
   const int wake = ::eventfd(0, EFD_NONBLOCK);
   const std::uint64_t one = 1;
   ASSERT_EQ(::write(wake, &one, sizeof one), 8);
-  ev = t->Wait(wake, 1000ms);
+  ev = t->Wait(wake, 10s);
   ASSERT_TRUE(ev);
   EXPECT_TRUE(ev->woken);
   ::close(wake);
@@ -189,13 +195,8 @@ TEST(TermTty, SuspendRestoresAndResumeTakesRawModeBack) {
 
   const std::size_t before = pty.seen.size();
   ::kill(pid, SIGCONT);
-  bool raw = false;
-  for (int i = 0; i < 200 && !raw; ++i) {
-    raw = IsRaw(pty.Modes());
-    if (!raw) std::this_thread::sleep_for(5ms);
-  }
-  EXPECT_TRUE(raw);
-  EXPECT_NE(pty.Read("\x1b[?1049h").find("\x1b[?1049h", before), std::string::npos);
+  EXPECT_NE(pty.Read("\x1b[?1049h", before).find("\x1b[?1049h", before), std::string::npos);
+  EXPECT_TRUE(IsRaw(pty.Modes())) << "the modes are set before the screen is asked for";
 
   ::kill(pid, SIGTERM);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
