@@ -113,9 +113,10 @@ class CredsStore : public ::testing::Test {
   }
   void TearDown() override {
     // The keyring daemon of the private-bus test goes away with its bus and
-    // may still be saving its keyring file then: remove until none is left.
+    // may still be saving its keyring file then: remove until none is left,
+    // for as long as a busy machine may take to end it.
     std::error_code ec;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 1000; ++tries) {
       fs::remove_all(dir_, ec);
       if (!ec && !fs::exists(dir_)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -562,7 +562,8 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
   fs::permissions(script, fs::perms::owner_all);
   const std::string address = "https://app.example/cli/authorize?a=1&b=$(id);x y";
   ASSERT_TRUE(OpenBrowserWith(script.c_str(), address));
-  for (int i = 0; i < 200 && !fs::exists(seen); ++i) std::this_thread::sleep_for(10ms);
+  // The opener runs on its own; the bound only ends a broken run.
+  for (int i = 0; i < 2000 && !fs::exists(seen); ++i) std::this_thread::sleep_for(10ms);
   std::ifstream f(seen);
   std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, "1|" + address);

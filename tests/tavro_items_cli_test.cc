@@ -201,7 +201,8 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   Outcome o = Run({"open", "web-12"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
-  for (int i = 0; i < 100 && ReadFile(home_ / "opened").empty(); ++i) usleep(20000);
+  // The opener runs on its own; the bound only ends a broken run.
+  for (int i = 0; i < 1000 && ReadFile(home_ / "opened").empty(); ++i) usleep(20000);
   EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
 }
 
