@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "agent/tokens.h"
+#include "base/fold.h"
 #include "json/json_record.h"
 #include "json/raw_json.h"
-#include "work/fold.h"
 
 namespace tavro::agent {
 
@@ -135,7 +135,7 @@ void ClaudeEvent(std::string_view line, Stepper& steps, RunOutcome& outcome) {
   const auto& parts = event.Message.Content.items();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const ClaudePart& part = parts[i];
-    if (part.Type == "text" && !work::TrimSpace(part.Text).empty()) {
+    if (part.Type == "text" && !TrimSpace(part.Text).empty()) {
       steps.Add("message", "", part.Text);
     } else if (part.Type == "tool_use") {
       if (!inputs_read) inputs = RawInputs(line), inputs_read = true;

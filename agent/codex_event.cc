@@ -3,8 +3,8 @@
 #include <string>
 
 #include "agent/tokens.h"
+#include "base/fold.h"
 #include "json/json_record.h"
-#include "work/fold.h"
 
 namespace tavro::agent {
 
@@ -78,7 +78,7 @@ void CodexEvent(std::string_view line, Stepper& steps, RunOutcome& outcome) {
     outcome.OutputTokens = AddTokens(outcome.OutputTokens, event.Usage.OutputTokens);
   } else if (event.Type == "error" || event.Type == "turn.failed") {
     outcome.Failed = true;
-    outcome.Error = std::string(work::TrimSpace(line));
+    outcome.Error = std::string(TrimSpace(line));
   }
 }
 

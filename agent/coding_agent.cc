@@ -8,8 +8,8 @@
 #include "agent/line_reader.h"
 #include "agent/shorten.h"
 #include "agent/stepper.h"
+#include "base/fold.h"
 #include "proc/child.h"
-#include "work/fold.h"
 
 namespace tavro::agent {
 
@@ -55,9 +55,9 @@ Status ReadOutput(proc::Child& child, EventReader read_event, std::string* outpu
 std::string ExitFailure(const Error& exit, std::string_view error_output,
                         std::string_view event_error) {
   const std::string_view reason =
-      work::TrimSpace(error_output).empty() ? event_error : error_output;
+      TrimSpace(error_output).empty() ? event_error : error_output;
   const std::string text = exit.Text() + "\n" + std::string(Shorten(reason, kErrorLimit));
-  return std::string(work::TrimSpace(text));
+  return std::string(TrimSpace(text));
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
     const Status read = ReadOutput(*child, read_event, runner == "command" ? &output : nullptr,
                                    steps, done);
     const Status ended = child->Wait();
-    if (runner == "command") done.Result = std::string(work::TrimSpace(output));
+    if (runner == "command") done.Result = std::string(TrimSpace(output));
     if (!ended) {
       done.Failed = true;
       done.Error = ExitFailure(ended.error(), child->ErrorText(), done.Error);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/styles.h"
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 #include "work/local_time.h"
 
 namespace tavro::app {
@@ -35,7 +35,7 @@ term::Block CommentsText(const std::vector<api::Comment>& comments, int width) {
     by.Append(" ");
     if (c.CreatedAt) by.Append(work::LocalMinute(*c.CreatedAt), styles::kFaint);
     out.Append(std::move(by));
-    out.Append(term::Wrapped(work::TrimSpace(c.Body), WrapWidth(width)));
+    out.Append(term::Wrapped(TrimSpace(c.Body), WrapWidth(width)));
   }
   return out;
 }
@@ -57,7 +57,7 @@ term::Block DetailText(const api::Item& item, const term::Block& comments, int w
   std::string labels;
   for (const api::ItemLabel& l : item.Labels) labels += (labels.empty() ? "" : ", ") + l.Name;
   Field(out, "show.labels", labels);
-  const std::string_view description = work::TrimSpace(item.Description);
+  const std::string_view description = TrimSpace(item.Description);
   if (!description.empty()) {
     out.Append(term::Line());
     out.Append(term::Wrapped(description, WrapWidth(width)));

@@ -7,8 +7,8 @@
 
 #include "app/detail.h"
 #include "app/tables.h"
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::app {
 
@@ -48,7 +48,7 @@ void Model::DropUnreachableForms() {
   if (form && !reachable(Screen::kForm)) form.reset();
 }
 
-bool Model::ItemReady() const { return !item.Code.empty() && work::EqualFold(item.Code, itemWant); }
+bool Model::ItemReady() const { return !item.Code.empty() && EqualFold(item.Code, itemWant); }
 
 Bindings Model::CurrentBindings() const {
   return ScreenBindings(keys, screen, board != nullptr, !itemsP.empty());
@@ -159,7 +159,7 @@ term::Cmd Model::OnError(const ErrMsg& m) {
   term::Cmd next = jobs.Done(m.job);
   const bool stale = (m.job == Job::kItems && (m.query != itemsQ || m.project != itemsP)) ||
                      ((m.job == Job::kStates || m.job == Job::kCycle) && m.project != itemsP) ||
-                     (m.job == Job::kItem && !work::EqualFold(m.code, itemWant));
+                     (m.job == Job::kItem && !EqualFold(m.code, itemWant));
   if (stale) return next;
   if (m.job == Job::kComment) commentSent.reset();
   if (m.job == Job::kMine) mineKnown = false;
@@ -182,7 +182,7 @@ term::Cmd Model::OnItems(const ItemsMsg& m) {
 
 term::Cmd Model::OnItem(const ItemMsg& m) {
   term::Cmd next = jobs.Done(Job::kItem);
-  if (!work::EqualFold(m.code, itemWant)) return next;  // an item since left
+  if (!EqualFold(m.code, itemWant)) return next;  // an item since left
   item = m.item;
   loading = false;
   err.reset();
@@ -216,7 +216,7 @@ term::Cmd Model::OnCommented(const CommentedMsg& m) {
   // What was typed while the comment was on its way stays in the composer.
   const std::string now = comment.Value();
   if (commentSent && now.starts_with(*commentSent))
-    comment.SetValue(work::TrimSpace(std::string_view(now).substr(commentSent->size())));
+    comment.SetValue(TrimSpace(std::string_view(now).substr(commentSent->size())));
   else if (!commentSent)
     comment.Reset();
   commentSent.reset();
@@ -233,7 +233,7 @@ term::Cmd Model::OnPatched(const PatchedMsg& m) {
   // The item shown is reloaded when it is the one changed; a change saved
   // for another item does not take the detail screen away from this one.
   term::Cmd reload;
-  if (itemWant.empty() || work::EqualFold(itemWant, m.item.Code)) reload = StartItem(m.item.Code);
+  if (itemWant.empty() || EqualFold(itemWant, m.item.Code)) reload = StartItem(m.item.Code);
   return term::Batch({std::move(reload), StartMine(), std::move(next)});
 }
 

@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "app/model.h"
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::app {
 
@@ -160,7 +160,7 @@ term::Cmd Model::ComposerKey(const term::KeyMsg& key, const term::Msg& msg) {
   if (keys.Send.Matches(key)) {
     // Sent once: a second press while it is on its way does nothing.
     if (commentSent) return {};
-    std::string text(work::TrimSpace(comment.Value()));
+    std::string text(TrimSpace(comment.Value()));
     if (text.empty()) return {};
     commentSent = comment.Value();
     return jobs.Start(Job::kComment, PostComment(Env(), item.Code, std::move(text)));
@@ -175,7 +175,7 @@ term::Cmd Model::SearchKey(const term::KeyMsg& key, const term::Msg& msg) {
     return {};
   }
   if (keys.Open.Matches(key)) {
-    std::string q(work::TrimSpace(search.Value()));
+    std::string q(TrimSpace(search.Value()));
     search.Blur();
     screen = Screen::kItems;  // in place of the search: back leads where it was opened
     err.reset();

@@ -8,8 +8,8 @@
 
 #include "app/model.h"
 #include "app/styles.h"
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::app {
 
@@ -91,7 +91,7 @@ term::Block Body(const Model& m) {
 // The error, as many lines as it has, else the status; nothing when neither.
 term::Block MessageLine(const Model& m) {
   if (m.err)
-    return term::Text(i18n::T("error") + " " + std::string(work::TrimSpace(m.err->Text())),
+    return term::Text(i18n::T("error") + " " + std::string(TrimSpace(m.err->Text())),
                       styles::kRed);
   if (!m.status.empty()) return term::Text(m.status);
   return {};

@@ -1,7 +1,7 @@
 #include "work/date.h"
 
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::work {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/fold.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "work/answer.h"
 #include "work/date.h"
-#include "work/fold.h"
 #include "work/join.h"
 #include "work/session.h"
 

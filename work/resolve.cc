@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/fold.h"
 #include "i18n/i18n.h"
 #include "work/answer.h"
-#include "work/fold.h"
 #include "work/join.h"
 #include "work/session.h"
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <utility>
 
+#include "base/fold.h"
 #include "client/typed_client.h"
 #include "creds/store.h"
 #include "http/url.h"
 #include "i18n/i18n.h"
 #include "work/answer.h"
-#include "work/fold.h"
 
 namespace tavro::work {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "base/fold.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 
@@ -26,7 +26,7 @@ Draft& Draft::operator=(Draft&& other) noexcept {
 Draft::~Draft() { Remove(); }
 
 Error Draft::Keep(const Error& why) {
-  if (path_.empty() || work::TrimSpace(text_).empty()) return why;
+  if (path_.empty() || TrimSpace(text_).empty()) return why;
   return WrapBelow(why, i18n::T("editor.kept", std::exchange(path_, {})));
 }
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <utility>
 
+#include "base/fold.h"
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
 #include "i18n/i18n.h"
 #include "proc/process.h"
 #include "proc/spawn.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 
@@ -123,14 +123,14 @@ Result<std::string> ReadText(const Env& env, const std::vector<std::string>& arg
   if (args.size() == 1 && args[0] == "-") {
     auto all = env.in->ReadAll();
     if (!all) return Fail("read standard input: input/output error");
-    return std::string(work::TrimSpace(*all));
+    return std::string(TrimSpace(*all));
   }
   std::string joined;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) joined += ' ';
     joined += args[i];
   }
-  return std::string(work::TrimSpace(joined));
+  return std::string(TrimSpace(joined));
 }
 
 }  // namespace tavro::cmd

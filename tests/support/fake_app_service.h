@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/service.h"
+#include "base/fold.h"
 #include "json/json_record.h"
 #include "term/cmd.h"
 #include "term/input_field.h"
-#include "work/fold.h"
 
 namespace tavro::testing {
 
@@ -39,7 +39,7 @@ class FakeAppService : public app::Service {
   Result<api::Project> Project(const Context&, std::string_view code) override {
     Log("Project(" + std::string(code) + ")");
     for (const api::Project& p : projects)
-      if (work::EqualFold(p.Code, code)) return p;
+      if (EqualFold(p.Code, code)) return p;
     return Fail("no project " + std::string(code));
   }
   Result<std::vector<api::State>> States(const Context&, std::int64_t id) override {

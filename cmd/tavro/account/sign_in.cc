@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/gen/core.h"
+#include "base/fold.h"
 #include "client/plain_client.h"
 #include "client/service_error.h"
 #include "cmd/tavro/flags.h"
@@ -12,7 +13,6 @@
 #include "http/url.h"
 #include "i18n/i18n.h"
 #include "json/json_types.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 

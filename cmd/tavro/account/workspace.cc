@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/gen/core.h"
+#include "base/fold.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/complete.h"
 #include "cmd/tavro/flags.h"
@@ -11,7 +12,6 @@
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "json/json_types.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 
@@ -65,7 +65,7 @@ Status ProjectList(const Env& env, const Context& ctx, const cli::Invocation& in
 
   Columns table(*env.out);
   for (const api::Project& p : **projects) {
-    table.Write(work::EqualFold(p.Code, s.ws.project) ? "* " : "  ");
+    table.Write(EqualFold(p.Code, s.ws.project) ? "* " : "  ");
     table.Write(p.Code + "\t" + p.Name + "\t" + i18n::EnumText("project.status", p.Status) +
                 "\n");
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/ascii.h"
+#include "base/fold.h"
 #include "base/text_io.h"
 #include "base/utf8_rune.h"
 #include "cmd/tavro/output.h"
@@ -12,7 +13,6 @@
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "proc/child.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 
@@ -80,7 +80,7 @@ constexpr std::size_t kGitErrorBytes = 4096;
 std::string_view FirstLine(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = work::TrimSpace(text.substr(0, end));
+    const std::string_view line = TrimSpace(text.substr(0, end));
     if (!line.empty() || end == std::string_view::npos) return line;
     text.remove_prefix(end + 1);
   }
@@ -98,7 +98,7 @@ Status SwitchBranch(const GitAction& git, const std::string& name) {
 }  // namespace
 
 std::string BranchName(std::string_view code, std::string_view title) {
-  std::string name = work::ToLower(code);
+  std::string name = ToLower(code);
   const std::string slug = Slug(title);
   if (!slug.empty()) name += "-" + slug;
   return name;
@@ -117,7 +117,7 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
     return Fail(WrapAfter(st.error(), SafeLine(reason)));
   }
   if (!out) return Fail(out.error());
-  return std::string(work::TrimSpace(*out));
+  return std::string(TrimSpace(*out));
 }
 
 cli::Command BranchCommand(const ItemEnv& env) {

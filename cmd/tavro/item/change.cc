@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fold.h"
 #include "cmd/tavro/complete.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
@@ -16,7 +17,6 @@
 #include "i18n/i18n.h"
 #include "json/json_types.h"
 #include "work/date.h"
-#include "work/fold.h"
 #include "work/priority.h"
 
 namespace tavro::cmd {
@@ -91,7 +91,7 @@ Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
     draft.emplace(std::move(*written));
     EditedItem edited = ReadEditorText(draft->Text());
     if (edited.title.empty()) return Fail(draft->Keep(Error(i18n::T("new.needTitle"))));
-    if (edited.title == item.Title && edited.description == work::TrimSpace(item.Description))
+    if (edited.title == item.Title && edited.description == TrimSpace(item.Description))
       return WriteLine(inv.Out(), i18n::T("edit.same"));
     // Both go, so that the item ends up as the user saw it in the editor.
     patch->emplace();
@@ -131,7 +131,7 @@ Status RunAssign(const Env& env, const Context& ctx, cli::Invocation& inv) {
   const std::string person = Joined(found->rest, " ");
   // The typed patch leaves an unset owner out; only a null clears it.
   json::Value owner;
-  if (!work::EqualFold(person, "none")) {
+  if (!EqualFold(person, "none")) {
     auto id = (*session)->User(ctx, person);
     if (!id) return Fail(id.error());
     owner = *id;
@@ -160,13 +160,13 @@ Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
     auto written = Edited(env, "");
     if (!written) return Fail(written.error());
     draft.emplace(std::move(*written));
-    *text = work::TrimSpace(draft->Text());
+    *text = TrimSpace(draft->Text());
   }
   // An empty text is nothing to keep.
   if (text->empty()) return Fail(i18n::T("comment.empty"));
   if (auto st = (*session)->Comment(ctx, found->code, *text); !st)
     return Fail(draft ? draft->Keep(st.error()) : st.error());
-  return WriteLine(inv.Out(), i18n::T("comment.done", work::ToUpper(found->code)));
+  return WriteLine(inv.Out(), i18n::T("comment.done", ToUpper(found->code)));
 }
 
 Status RunLink(const Context& ctx, cli::Invocation& inv) {
@@ -201,9 +201,9 @@ std::string EditorText(const api::Item& item) {
 EditedItem ReadEditorText(std::string_view text) {
   while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
   const std::size_t end = text.find('\n');
-  if (end == std::string_view::npos) return {std::string(work::TrimSpace(text)), ""};
-  return {std::string(work::TrimSpace(text.substr(0, end))),
-          std::string(work::TrimSpace(text.substr(end + 1)))};
+  if (end == std::string_view::npos) return {std::string(TrimSpace(text)), ""};
+  return {std::string(TrimSpace(text.substr(0, end))),
+          std::string(TrimSpace(text.substr(end + 1)))};
 }
 
 cli::Command EditCommand(const Env& env) {

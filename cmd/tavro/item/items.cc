@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "base/fold.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"
-#include "work/fold.h"
 #include "work/local_time.h"
 
 namespace tavro::cmd {
@@ -184,7 +184,7 @@ std::string ItemNotes(const api::Item& item, const std::vector<api::Comment>& co
 
 std::string Indent(std::string_view text) {
   std::string out = "  ";
-  for (char c : work::TrimSpace(text)) {
+  for (char c : TrimSpace(text)) {
     out += c;
     if (c == '\n') out += "  ";
   }

@@ -1,9 +1,9 @@
 #include "cmd/tavro/item/lookup.h"
 
 #include "base/ascii.h"
+#include "base/fold.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
-#include "work/fold.h"
 
 namespace tavro::cmd {
 

@@ -1,10 +1,10 @@
-#include "work/fold.h"
+#include "base/fold.h"
 
 #include <utf8proc.h>
 
 #include "base/utf8_rune.h"
 
-namespace tavro::work {
+namespace tavro {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
-}  // namespace tavro::work
+}  // namespace tavro

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fold.h"
 #include "base/utf8_rune.h"
-#include "work/fold.h"
 
-namespace tavro::work {
+namespace tavro {
 namespace {
 
 char32_t IcuFold(char32_t c) {
@@ -126,4 +126,4 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace tavro::work
+}  // namespace tavro

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavro::work {
+namespace tavro {
 
 // The simple case fold of one code point. The Turkish dotted capital I and
 // dotless small i have no simple fold and stay as they are, so that "I"
@@ -28,4 +28,4 @@ bool ContainsLower(std::string_view text, std::string_view part);
 // `s` without the Unicode white space at both ends.
 std::string_view TrimSpace(std::string_view s);
 
-}  // namespace tavro::work
+}  // namespace tavro
