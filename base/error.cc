@@ -14,28 +14,33 @@ bool Error::Is(const Error& target) const {
   return false;
 }
 
+Error Error::Around(std::string text) const {
+  return Error(std::make_shared<const Node>(Node{std::move(text), nullptr, node_}));
+}
+
+namespace {
+
+std::string Joined(std::string_view first, std::string_view separator, std::string_view second) {
+  std::string text;
+  text.reserve(first.size() + separator.size() + second.size());
+  text += first;
+  text += separator;
+  text += second;
+  return text;
+}
+
+}  // namespace
+
 Error Wrap(std::string_view prefix, const Error& inner) {
-  std::string text(prefix);
-  text += ": ";
-  text += inner.Text();
-  return Error(std::make_shared<const Error::Node>(
-      Error::Node{std::move(text), nullptr, inner.node_}));
+  return inner.Around(Joined(prefix, ": ", inner.Text()));
 }
 
 Error WrapAfter(const Error& inner, std::string_view suffix) {
-  std::string text = inner.Text();
-  text += ": ";
-  text += suffix;
-  return Error(std::make_shared<const Error::Node>(
-      Error::Node{std::move(text), nullptr, inner.node_}));
+  return inner.Around(Joined(inner.Text(), ": ", suffix));
 }
 
 Error WrapBelow(const Error& inner, std::string_view line) {
-  std::string text = inner.Text();
-  text += '\n';
-  text += line;
-  return Error(std::make_shared<const Error::Node>(
-      Error::Node{std::move(text), nullptr, inner.node_}));
+  return inner.Around(Joined(inner.Text(), "\n", line));
 }
 
 }  // namespace tavro

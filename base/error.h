@@ -43,6 +43,8 @@ class Error {
     std::shared_ptr<const Node> wrapped;
   };
   explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  // An error with its own `text` that still Is() this one.
+  Error Around(std::string text) const;
   std::shared_ptr<const Node> node_;
 
   friend Error Wrap(std::string_view prefix, const Error& inner);
