@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cmd/tavro/account/commands.h"
-#include "cmd/tavro/agent.h"
+#include "cmd/tavro/agent/commands.h"
 #include "cmd/tavro/api/commands.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/item/commands.h"
-#include "cmd/tavro/mcp.h"
+#include "cmd/tavro/mcp/commands.h"
 #include "config/config.h"
 #include "i18n/i18n.h"
 

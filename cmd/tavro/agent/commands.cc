@@ -1,6 +1,8 @@
 // `tavro agent run`: this machine works as the runner of a workspace agent,
 // with the agent's own key and the configured server and workspace; no
 // stored sign-in is needed.
+#include "cmd/tavro/agent/commands.h"
+
 #include <memory>
 #include <string>
 

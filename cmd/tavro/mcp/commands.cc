@@ -1,6 +1,8 @@
 // `tavro mcp`: the workspace's MCP tools served on standard input and
 // output. Standard output carries the protocol only, so nothing of the
 // command's own is written there, before or after the bridge.
+#include "cmd/tavro/mcp/commands.h"
+
 #include <string>
 
 #include "cmd/tavro/app.h"
