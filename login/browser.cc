@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,28 +26,53 @@ Status CheckWebAddress(std::string_view address) {
   return {};
 }
 
+// The opener's wait status once the thread that reaps it has it.
+struct OpenerEnd {
+  std::mutex m;
+  std::condition_variable ended;
+  std::optional<int> status;
+};
+
 // Waits for the child in the background, so that it leaves no zombie
 // however long the opener runs (some stay until the browser exits).
-void Reap(pid_t pid) {
-  auto wait = [pid] {
-    int status;
+void Reap(pid_t pid, const std::shared_ptr<OpenerEnd>& end) {
+  auto wait = [pid, end] {
+    int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    std::lock_guard lock(end->m);
+    end->status = status;
+    end->ended.notify_all();
   };
   try {
     std::thread(wait).detach();
   } catch (const std::system_error&) {
     // Without a thread, reap it now if it has already finished.
     int status;
-    waitpid(pid, &status, WNOHANG);
+    if (waitpid(pid, &status, WNOHANG) == pid) end->status = status;
   }
+}
+
+// An opener that failed within `grace`, or nothing.
+std::optional<std::string> FailedWithin(OpenerEnd& end, std::chrono::milliseconds grace) {
+  std::unique_lock lock(end.m);
+  if (!end.ended.wait_for(lock, grace, [&] { return end.status.has_value(); })) return std::nullopt;
+  const int status = *end.status;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
 
 Status OpenBrowser(std::string_view address) { return OpenBrowserWith("xdg-open", address); }
 
-Status OpenBrowserWith(const char* program, std::string_view address) {
+Status OpenBrowserForSignIn(std::string_view address) {
+  return OpenBrowserWith("xdg-open", address, kOpenerGrace);
+}
+
+Status OpenBrowserWith(const char* program, std::string_view address,
+                       std::chrono::milliseconds grace) {
   if (auto ok = CheckWebAddress(address); !ok) return ok;
   std::string arg(address);
   char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
@@ -52,7 +81,11 @@ Status OpenBrowserWith(const char* program, std::string_view address) {
   pid_t pid;
   const int rc = proc::Spawn(pid, program, argv, proc::Streams::kNull);
   if (rc != 0) return Fail(std::string("cannot start ") + program + ": " + std::strerror(rc));
-  Reap(pid);
+  auto end = std::make_shared<OpenerEnd>();
+  Reap(pid, end);
+  if (grace <= std::chrono::milliseconds::zero()) return {};
+  if (auto failed = FailedWithin(*end, grace))
+    return Fail(std::string(program) + " opened no browser: " + *failed);
   return {};
 }
 

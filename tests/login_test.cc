@@ -572,5 +572,46 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
   EXPECT_FALSE(OpenBrowserWith("/nonexistent/opener", "https://app.example/"));
 }
 
+// The sign-in's opener fails when the opener ends at once with a failure,
+// as xdg-open does without a display, and only then: an opener that is
+// still running after the grace, or ended well, opened the browser.
+TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("tavro-opener-grace-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* body;
+    const char* error;  // nullptr: opened
+  } cases[] = {
+      {"exit 3", "opened no browser: exit status 3"},
+      {"kill -9 $$", "opened no browser: killed by signal 9"},
+      {"exit 0", nullptr},
+      // Still running when the grace is over, as a browser started in the
+      // foreground keeps its opener.
+      {"exec sleep 5", nullptr},
+  };
+  const fs::path script = dir / "opener";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    {
+      std::ofstream f(script);
+      f << "#!/bin/sh\n" << c.body << "\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const auto opened = OpenBrowserWith(script.c_str(), "https://app.example/", 300ms);
+    if (!c.error) {
+      EXPECT_TRUE(opened) << opened.error().Text();
+      continue;
+    }
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().Text().find(c.error), std::string::npos) << opened.error().Text();
+    // Without a grace nothing waits for the opener: an item's page is
+    // handed over however the opener ends.
+    EXPECT_TRUE(OpenBrowserWith(script.c_str(), "https://app.example/"));
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tavro::login

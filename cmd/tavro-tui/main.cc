@@ -70,7 +70,7 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
         .Open =
             [&out](const std::string& address) {
               out.flush();
-              return OpenAddress(address);
+              return tavro::login::OpenBrowserForSignIn(address);
             },
     };
     auto signed_in = session->SignIn(ctx, std::move(opts));

@@ -24,8 +24,11 @@ struct Env {
   // The parser's error stream and the few notices that belong there.
   io::Writer* err_out = nullptr;
   bool tty = false;
-  // Opens an address in the browser.
+  // Opens an address in the browser and does not wait for the opener.
   std::function<Status(std::string_view address)> open;
+  // Opens the sign-in's address, failing when the opener fails at once
+  // (no display): the sign-in then asks for the code instead.
+  std::function<Status(std::string_view address)> open_sign_in;
   // Lets the user change `text` in their editor; the edited text.
   std::function<Result<Draft>(std::string_view text)> editor;
   // Runs git with `args`; its trimmed output.

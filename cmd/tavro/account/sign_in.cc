@@ -28,7 +28,7 @@ Status Login(const Env& env, const Context& ctx, const cli::Invocation& inv) {
       .NoBrowser = inv.Bool("no-browser"),
       .Out = env.out,
       .In = env.in,
-      .Open = env.open,
+      .Open = env.open_sign_in,
   };
   auto signed_in = (*session)->SignIn(ctx, std::move(opts));
   if (!signed_in) return Fail(signed_in.error());

@@ -1,0 +1,89 @@
+// Signing in with the real programs as a new user does on a machine without
+// a display: the desktop's opener is installed but fails at once, and both
+// programs ask for the code instead of waiting minutes for a browser that
+// never came up.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Reply;
+
+constexpr std::string_view kPasteInvitation =
+    "Open this address, approve the sign-in, then paste the code shown:";
+
+class SignInWithoutADisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-sign-in-XXXXXX";
+    home_ = mkdtemp(pattern);
+    // xdg-open where no display is: it ends with 3 at once.
+    testing::WriteFile(home_ / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
+    fs::permissions(home_ / "bin" / "xdg-open", fs::perms::owner_all);
+    env_ = {{"HOME", home_.string()},
+            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"}};
+    testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
+                       "server = \"" + service_.URL() + "/v1\"\n");
+    service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+    service_.On("POST", "/v1/cli/token",
+                Reply::Json(201, R"({"token":"tok-9",)"
+                                 R"("key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
+                                 R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
+                                 R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  struct Program {
+    std::string path;
+    std::vector<std::string> args;
+  };
+  std::vector<Program> Programs() const {
+    return {{std::string(TAVRO_BUILD_DIR) + "/tavro", {"login"}},
+            {std::string(TAVRO_BUILD_DIR) + "/tavro-tui", {}}};
+  }
+
+  fs::path home_;
+  std::map<std::string, std::string> env_;
+  testing::FakeService service_;
+};
+
+TEST_F(SignInWithoutADisplay, AnOpenerThatFailsAtOnceLeadsToThePastedCode) {
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    fs::remove_all(home_ / "cfg" / "tavro" / "credentials.json");
+    service_.ClearRequests();
+    testing::RunningProgram run(
+        {.program = p.path, .args = p.args, .env = env_, .scratch = home_});
+    // Before, the browser's line came at once and the sign-in then waited
+    // five minutes for a callback.
+    EXPECT_EQ(run.ReadLine(), std::optional<std::string>(kPasteInvitation)) << run.Err();
+    std::optional<std::string> address = run.ReadLine();
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->starts_with("  https://app.example/cli/authorize?")) << *address;
+    EXPECT_EQ(address->find("redirect"), std::string::npos) << *address;
+    ASSERT_TRUE(run.WriteLine("the-code"));
+    EXPECT_EQ(run.ReadLine(), "Code: Signed in to Gamma as Ada (until 2031-02-03).") << run.Err();
+    ASSERT_TRUE(run.Wait());
+    bool traded = false;
+    for (const auto& r : service_.Requests())
+      traded |= r.path == "/v1/cli/token" && r.body.find("the-code") != std::string::npos;
+    EXPECT_TRUE(traded);
+  }
+}
+
+}  // namespace
+}  // namespace tavro
