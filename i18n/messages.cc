@@ -79,6 +79,7 @@ constexpr Message kMessages[] = {
     {"login.visit", "Open this address, approve the sign-in, then paste the code shown:",
      "Bu adresi açın, girişi onaylayın, ardından gösterilen kodu yapıştırın:"},
     {"login.paste", "Code: ", "Kod: "},
+    {"login.noCode", "no code was given", "kod verilmedi"},
     {"login.browserDone", "Tavro CLI is signed in. You can close this tab.",
      "Tavro CLI giriş yaptı. Bu sekmeyi kapatabilirsiniz."},
     {"login.browserDenied", "The sign-in was denied. You can close this tab.",

@@ -37,10 +37,8 @@ std::string ClientName() {
   return std::string("tavro CLI on ") + host;
 }
 
-const Error& EndOfInput() {
-  static const Error e("EOF");
-  return e;
-}
+// The input ended before any character of a code.
+tavro::Error NoCode() { return tavro::Error(i18n::T("login.noCode")); }
 
 // A success status is not enough: the answer must carry its record.
 tavro::Error NoRecord(std::string_view call, const api::TypedResponse& answer) {
@@ -84,11 +82,11 @@ Result<std::string> ViaPaste(const std::string& authorize, const Query& query,
       << "  " << authorize << EncodeQuery(query) << '\n'
       << i18n::T("login.paste");
   out.flush();
-  if (!opts.In) return Fail(EndOfInput());
+  if (!opts.In) return Fail(NoCode());
   std::string line;
   if (!opts.In->ReadLine(line)) {
     if (opts.In->Failed()) return Fail("cannot read the code");
-    return Fail(EndOfInput());
+    return Fail(NoCode());
   }
   constexpr std::string_view kBlank = " \t\r\n\v\f";
   const std::size_t first = line.find_first_not_of(kBlank);

@@ -231,7 +231,7 @@ TEST_F(SignIn, PastedLines) {
       {"abc", "abc", nullptr},  // no line end before the end of input
       {"\n", "", nullptr},      // an empty code still goes to the service
       {"  x y  \r\nmore\n", "x y", nullptr},
-      {"", nullptr, "EOF"},
+      {"", nullptr, "no code was given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -1,7 +1,7 @@
 // Signing in with the real programs as a new user does on a machine without
 // a display: the desktop's opener is installed but fails at once, and both
 // programs ask for the code instead of waiting minutes for a browser that
-// never came up.
+// never came up; an input that ends before any code says so.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -82,6 +82,18 @@ TEST_F(SignInWithoutADisplay, AnOpenerThatFailsAtOnceLeadsToThePastedCode) {
     for (const auto& r : service_.Requests())
       traded |= r.path == "/v1/cli/token" && r.body.find("the-code") != std::string::npos;
     EXPECT_TRUE(traded);
+  }
+}
+
+TEST_F(SignInWithoutADisplay, AnInputThatEndsBeforeACodeSaysSo) {
+  for (Program p : Programs()) {
+    SCOPED_TRACE(p.path);
+    p.args.push_back(p.args.empty() ? "-no-browser" : "--no-browser");
+    testing::Outcome o = testing::RunProgram(
+        {.program = p.path, .args = p.args, .env = env_, .scratch = home_});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.ends_with("Code: ")) << o.out;
+    EXPECT_EQ(o.err, "error: no code was given\n");
   }
 }
 
