@@ -75,6 +75,7 @@ void FdWriter::WriteOut(std::string_view text) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EPIPE) reader_gone_ = true;
       return RecordFailure(errno);
     }
     text.remove_prefix(static_cast<std::size_t>(n));

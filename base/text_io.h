@@ -70,6 +70,10 @@ class FdWriter : public Writer {
   explicit FdWriter(int fd, bool unbuffered = false);
   ~FdWriter() override;
 
+  // A write failed because the descriptor is a pipe whose reader has gone
+  // (`tavro show X | head -3`), which is the reader's choice, not a fault.
+  bool ReaderGone() const { return reader_gone_; }
+
  protected:
   void Append(std::string_view text) override;
   void Drain() override;
@@ -79,6 +83,7 @@ class FdWriter : public Writer {
 
   int fd_;
   bool unbuffered_;
+  bool reader_gone_ = false;
   std::string buffer_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,22 @@ TEST(FdWriter, AFullDeviceFailsForGood) {
     EXPECT_EQ(flushed.error().Text(), "write: No space left on device");
     EXPECT_TRUE(out.Failed());
     EXPECT_FALSE(out.Flush());
+    EXPECT_FALSE(out.ReaderGone()) << "a full device is a fault";
   }
   ::close(fd);
+}
+
+TEST(FdWriter, TellsAPipeWhoseReaderHasGone) {
+  // As the programs do once libcurl is loaded.
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe pipe;
+  ::close(pipe.fds[0]);
+  pipe.fds[0] = -1;
+  FdWriter out(pipe.fds[1]);
+  out << "text";
+  EXPECT_FALSE(out.ReaderGone());
+  EXPECT_FALSE(out.Flush());
+  EXPECT_TRUE(out.ReaderGone());
 }
 
 struct LinesCase {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +107,28 @@ TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
     ASSERT_TRUE(WIFEXITED(status)) << words;
     EXPECT_EQ(WEXITSTATUS(status), 1) << words;
     EXPECT_EQ(ReadFile(home_ / "err"), "error: write error\n") << words;
+  }
+}
+
+// A reader that has gone (`tavro show WEB-12 | head -3`) ends every
+// command as it ends ls: by SIGPIPE, without a word.
+TEST_F(ItemsCli, AReaderThatHasGoneEndsTheCommandQuietly) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
+  service_.On("GET", "/v1/ws/acme", Reply::Json(200, R"({"slug":"acme","name":"Acme"})"));
+  const std::vector<std::vector<std::string>> lines = {
+      {"show", "WEB-12"}, {"--json", "show", "WEB-12"}, {"ls"}, {"--json", "ls"},
+      {"version"},        {"--help"},                   {"whoami"}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.front() + " " + line.back());
+    Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                     .args = line,
+                                     .env = env_,
+                                     .cwd = home_ / "work",
+                                     .scratch = home_,
+                                     .output_reader_gone = true});
+    EXPECT_EQ(o.signal, SIGPIPE) << o.status;
+    EXPECT_EQ(o.err, "");
   }
 }
 

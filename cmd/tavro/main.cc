@@ -1,7 +1,10 @@
 // The command-line program: builds the command tree on the process's
 // streams and runs it with the arguments.
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +17,23 @@
 #include "cmd/tavro/safe_text.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
+
+namespace {
+
+// A reader that has gone (`tavro show X | head -3`) ends the program as it
+// ends ls: quietly, by SIGPIPE, which the program otherwise ignores for
+// the sake of libcurl's sockets.
+[[noreturn]] void EndAsAClosedPipeDoes() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+  std::raise(SIGPIPE);
+  std::_Exit(128 + SIGPIPE);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Standard output is buffered, flushed at exit and by the commands before
@@ -68,6 +88,7 @@ int main(int argc, char** argv) {
     if (auto written = tavro::cmd::Written(out); !written) status = tavro::Fail(written.error());
   }
   if (!status) {
+    if (out_fd.ReaderGone()) EndAsAClosedPipeDoes();
     err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
     out.flush();
     return 1;

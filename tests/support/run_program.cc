@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -59,15 +60,28 @@ Outcome RunProgram(const ProgramRun& run) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int pipe_fds[2] = {-1, -1};
+  if (run.output_reader_gone) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return {};
+    }
+    close(pipe_fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Outcome o;
   const pid_t pid = Spawn(run, actions);
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
   if (pid < 0) return o;
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (run.output_file.empty()) o.out = ReadFile(out);
+  o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (run.output_file.empty() && !run.output_reader_gone) o.out = ReadFile(out);
   o.err = ReadFile(err);
   return o;
 }

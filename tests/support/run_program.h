@@ -21,6 +21,7 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // exit status; -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
 };
 
 struct ProgramRun {
@@ -32,6 +33,9 @@ struct ProgramRun {
   std::filesystem::path scratch;           // folder for the captured streams
   // Where standard output goes instead of being captured (e.g. /dev/full).
   std::filesystem::path output_file;
+  // Standard output is a pipe whose reader has gone before the start, as
+  // `head` leaves it once it has its lines.
+  bool output_reader_gone = false;
 };
 
 Outcome RunProgram(const ProgramRun& run);
