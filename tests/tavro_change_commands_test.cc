@@ -91,7 +91,7 @@ TEST_F(ChangeCommands, EditSendsOnlyTheFlagsGiven) {
     std::string body;
   } cases[] = {
       {{"edit", "ABC-12", "--priority", "high"}, "", R"({"priority":"high"})"},
-      {{"edit", "abc-12", "--title="}, "", R"({"title":""})"},
+      {{"edit", "abc-12", "--title=Fix login "}, "", R"({"title":"Fix login "})"},
       {{"edit", "ABC-12", "-d", "-"}, " \n from stdin\n\n", R"({"description":"from stdin"})"},
       {{"edit", "ABC-12", "-d", ""}, "", R"({"description":""})"},
       {{"edit", "ABC-12", "--priority", "urgent"}, "", R"({"priority":"urgent"})"},
@@ -104,6 +104,18 @@ TEST_F(ChangeCommands, EditSendsOnlyTheFlagsGiven) {
     EXPECT_EQ(Patches(), std::vector<std::string>{c.body});
   }
   EXPECT_TRUE(edited.empty());
+}
+
+// An item cannot lose its title through a flag any more than through the
+// editor or `new`.
+TEST_F(ChangeCommands, EditRefusesAnEmptyTitleBeforeAskingAnything) {
+  for (const std::string title : {"", " ", "\t\n"}) {
+    SCOPED_TRACE("[" + title + "]");
+    service.ClearRequests();
+    EXPECT_EQ(Run({"edit", "ABC-12", "--title=" + title, "--priority", "high"}),
+              "error: a title is needed");
+    EXPECT_TRUE(service.Requests().empty());
+  }
 }
 
 TEST_F(ChangeCommands, EditWithABadDueDateSendsNothing) {

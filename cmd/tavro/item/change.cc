@@ -42,6 +42,8 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
   api::ItemPatch patch;
   bool any = false;
   if (inv.IsSet("title")) {
+    // As in the editor and in `new`: an item keeps a title.
+    if (TrimSpace(inv.String("title")).empty()) return Fail(i18n::T("new.needTitle"));
     patch.Title = inv.String("title");
     any = true;
   }
