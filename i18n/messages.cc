@@ -107,12 +107,16 @@ constexpr Message kMessages[] = {
     {"ws.ls", "list them (* current)", "listele (* geçerli olan)"},
     {"ws.use", "make a workspace current", "bir çalışma alanını geçerli yap"},
     {"ws.now", "Current workspace: %s", "Geçerli çalışma alanı: %s"},
+    {"ws.needSlug", "give the workspace's slug: tavro ws use SLUG",
+     "çalışma alanının kısa adını verin: tavro ws use SLUG"},
 
     // project
     {"project.usage", "projects", "projeler"},
     {"project.ls", "list them (* current)", "listele (* geçerli olan)"},
     {"project.use", "make a project current", "bir projeyi geçerli yap"},
     {"project.now", "Current project: %s · %s", "Geçerli proje: %s · %s"},
+    {"project.needCode", "give the project's code: tavro project use CODE",
+     "projenin kodunu verin: tavro project use CODE"},
 
     // version
     {"version.usage", "the CLI's and the server's versions", "CLI'ın ve sunucunun sürümleri"},

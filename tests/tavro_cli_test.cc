@@ -217,7 +217,34 @@ TEST_F(TavroCli, WsUseSavesTheCurrentWorkspace) {
   Outcome wrong_case = Run({"ws", "use", "ACME"});
   EXPECT_EQ(wrong_case.status, 1);
   EXPECT_EQ(wrong_case.err, "error: not signed in to ACME: run tavro login --ws ACME\n");
-  EXPECT_EQ(Run({"ws", "use"}).err, "error: not signed in to : run tavro login --ws \n");
+}
+
+// A command without the argument it needs says which one is missing.
+TEST_F(TavroCli, AMissingArgumentIsNamed) {
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFile());
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"ws", "use"}, "error: give the workspace's slug: tavro ws use SLUG\n"},
+      {{"ws", "use", ""}, "error: give the workspace's slug: tavro ws use SLUG\n"},
+      // beta has no current project to choose again.
+      {{"--ws", "beta", "project", "use"},
+       "error: give the project's code: tavro project use CODE\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 1) << c.args.back();
+    EXPECT_EQ(o.out, "") << c.args.back();
+    EXPECT_EQ(o.err, c.err) << c.args.back();
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
+  EXPECT_EQ(ReadFile(ConfigFile()), saved);
+  // Where there is a current project, no code chooses it again.
+  Outcome again = Run({"project", "use"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "Current project: WEB · Website\n");
 }
 
 // An address without its scheme would be read as a relative path deep in

@@ -41,6 +41,7 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   if (!loaded) return Fail(loaded.error());
   work::Session& s = **loaded;
   const std::string slug = inv.Args().empty() ? std::string() : inv.Args().front();
+  if (slug.empty()) return Fail(T("ws.needSlug"));
   auto found = s.cfg.workspaces.find(slug);
   if (found == s.cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
   *env.out << T("ws.now", found->second.name) << '\n';
@@ -76,7 +77,9 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   auto connected = ConnectedSession(inv);
   if (!connected) return Fail(connected.error());
   work::Session& s = **connected;
+  // Without a code the current project is chosen again, when there is one.
   const std::string code = inv.Args().empty() ? std::string() : inv.Args().front();
+  if (code.empty() && s.ws.project.empty()) return Fail(T("project.needCode"));
   auto project = s.Project(ctx, code);
   if (!project) return Fail(project.error());
   *env.out << T("project.now", project->Code, project->Name) << '\n';
