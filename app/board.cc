@@ -10,6 +10,18 @@ int LastCard(const std::vector<ListedItem>& col) {
   return std::max(static_cast<int>(col.size()) - 1, 0);
 }
 
+// Puts the cursor on the card `code` where the board has it.
+bool PutCursorOnCard(Board& board, const std::string& code) {
+  for (std::size_t c = 0; c < board.cols.size(); ++c)
+    for (std::size_t r = 0; r < board.cols[c].size(); ++r)
+      if (board.cols[c][r].Code == code) {
+        board.col = static_cast<int>(c);
+        board.row = static_cast<int>(r);
+        return true;
+      }
+  return false;
+}
+
 }  // namespace
 
 void Board::MoveCursor(int dc, int dr) {
@@ -38,6 +50,12 @@ std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
     board->states.push_back(std::move(s));
     board->cols.push_back(std::move(cards));
   }
+  // A card moved to another state, here or elsewhere, takes the cursor
+  // with it: left where it was, the cursor would pick the next card, and a
+  // second move would move that one.
+  if (const ListedItem* card = previous ? previous->Card() : nullptr;
+      card && PutCursorOnCard(*board, card->Code))
+    return board;
   if (previous && previous->col < static_cast<int>(board->cols.size())) {
     board->col = std::max(previous->col, 0);
     board->row = std::clamp(previous->row, 0, LastCard(board->cols[board->col]));

@@ -48,7 +48,8 @@ inline constexpr int kTitleLimit = 44;
 
 // States sorted by order (ties keep the service's order), each with the rows
 // in it; an empty done or canceled state gets no column. With `previous`
-// the cursor stays where it was as far as the new board allows.
+// the cursor stays on the card it was on, in whatever column that card is
+// now; without that card, where it was as far as the new board allows.
 std::shared_ptr<Board> NewBoard(const std::vector<api::State>& states,
                                 const std::vector<ListedItem>& rows, const Board* previous);
 

@@ -173,5 +173,19 @@ TEST_F(AppBoard, RebuiltBoardsKeepTheCursorWhereTheyCan) {
   EXPECT_EQ(gone->row, 0);
 }
 
+// A card moved to the next state takes the cursor with it, so that a second
+// move moves it again rather than the card that took its place.
+TEST_F(AppBoard, TheCursorFollowsItsCardToAnotherColumn) {
+  const std::vector<api::State> states{St(1, "Todo", 1), St(2, "Doing", 2), St(3, "Done", 3)};
+  auto before = NewBoard(states, {Row("ABC-5", 1), Row("ABC-4", 1), Row("ABC-1", 2)}, nullptr);
+  ASSERT_EQ(before->Card()->Code, "ABC-5");
+  auto after = NewBoard(states, {Row("ABC-4", 1), Row("ABC-5", 2), Row("ABC-1", 2)}, before.get());
+  EXPECT_EQ(after->col, 1);
+  EXPECT_EQ(after->row, 0);
+  ASSERT_NE(after->Card(), nullptr);
+  EXPECT_EQ(after->Card()->Code, "ABC-5");
+  EXPECT_EQ(MoveCard(*after, 1)->code, "ABC-5");
+}
+
 }  // namespace
 }  // namespace tavro::app

@@ -454,6 +454,23 @@ TEST_F(AppUpdate, NewRowsRebuildTheBoardKeepingTheCursorColumn) {
   EXPECT_EQ(model->board->col, 1);
 }
 
+// The board as the service answers after each move: a card moved once
+// is under the cursor in its new column, so that a second press moves it
+// again instead of the card that took its place.
+TEST_F(AppUpdate, TheCursorFollowsAMovedCard) {
+  OnBoard();  // doing [ABC-2], todo [ABC-1, ABC-3], review []
+  Deliver(Key("l"));
+  ASSERT_EQ(model->board->Card()->Code, "ABC-1");
+  const term::Cmd move = model->Update(Key("L"));
+  fake->queries["-category:done,canceled"].Items = {QueryRow("ABC-2", 11), QueryRow("ABC-1", 13),
+                                                    QueryRow("ABC-3", 10)};
+  Settle(move);
+  ASSERT_NE(model->board->Card(), nullptr);
+  EXPECT_EQ(model->board->Card()->Code, "ABC-1");
+  EXPECT_EQ(model->board->states[model->board->col].Name, "review");
+  EXPECT_EQ(CallsOf(model->Update(Key("H"))), Calls{R"(Patch(ABC-1|{"stateId":10}))"});
+}
+
 // --- Item detail ------------------------------------------------------------
 
 TEST_F(AppUpdate, ItemScreenKeys) {

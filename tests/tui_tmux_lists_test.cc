@@ -1,0 +1,116 @@
+// tavro-tui in a real terminal against a service that keeps what it is told
+// (the fixture is in tests/support/tui_tmux.h): the lists and boards show
+// what the user did to them. A card moved twice moves twice.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/tui_tmux.h"
+
+namespace {
+
+using tavro::testing::RecordedRequest;
+using tavro::testing::Reply;
+using tavro::testing::TuiTmux;
+
+// The project's two open items and the state each is in, as changes leave it.
+struct KeptStates {
+  std::mutex m;
+  std::map<std::string, int> state{{"ABC-5", 10}, {"ABC-4", 10}};
+};
+
+const std::map<int, std::string> kStateLabels = {
+    {10, "To do"}, {11, "Doing"}, {12, "Done"}, {13, "Review"}};
+
+std::string ListedItem(const std::string& code, int state) {
+  const std::string title = code == "ABC-5" ? "Card five" : "Card four";
+  return R"({"code":")" + code + R"(","stateName":")" + kStateLabels.at(state) +
+         R"(","priority":"low","title":")" + title + R"(","stateId":)" + std::to_string(state) +
+         "}";
+}
+
+class TuiTmuxLists : public TuiTmux {
+ protected:
+  void SetUp() override {
+    TuiTmux::SetUp();
+    if (IsSkipped()) return;
+    service_.On("GET", "/v1/ws/acme/projects/1/states", Reply::Json(200, R"({"states":[
+      {"id":10,"name":"todo","label":"To do","category":"todo","order":1},
+      {"id":11,"name":"doing","label":"Doing","category":"in_progress","order":2},
+      {"id":13,"name":"review","label":"Review","category":"in_progress","order":3},
+      {"id":12,"name":"done","label":"Done","category":"done","order":4}]})"));
+    service_.On("POST", "/v1/ws/acme/items/query", [kept = kept_](const RecordedRequest& r) {
+      if (r.body.find("owner:@me") != std::string::npos)
+        return Reply::Json(200, R"({"items":[{"code":"ABC-1","stateName":"To do",
+          "priority":"high","title":"Fix the login","stateId":10}],"total":1})");
+      std::lock_guard lock(kept->m);
+      std::string rows;
+      for (const char* code : {"ABC-5", "ABC-4"})
+        rows += (rows.empty() ? "" : ",") + ListedItem(code, kept->state[code]);
+      return Reply::Json(200, R"({"items":[)" + rows + "]}");
+    });
+    for (const std::string code : {"ABC-5", "ABC-4"}) {
+      const std::string path = "/v1/ws/acme/items/" + code;
+      service_.On("PATCH", path, [kept = kept_, code](const RecordedRequest& r) {
+        std::lock_guard lock(kept->m);
+        const std::size_t at = r.body.find("\"stateId\":");
+        if (at != std::string::npos) kept->state[code] = std::stoi(r.body.substr(at + 10));
+        return Reply::Json(200, Item(code, kept->state[code]));
+      });
+      service_.On("GET", path, [kept = kept_, code](const RecordedRequest&) {
+        std::lock_guard lock(kept->m);
+        return Reply::Json(200, Item(code, kept->state[code]));
+      });
+      service_.On("GET", path + "/comments", Reply::Json(200, R"({"comments":[]})"));
+    }
+  }
+
+  static std::string Item(const std::string& code, int state) {
+    return R"({"code":")" + code + R"(","title":"Card","projectCode":"ABC","projectId":1,)"
+           R"("stateId":)" + std::to_string(state) + R"(,"stateLabel":")" + kStateLabels.at(state) +
+           R"(","priority":"low","description":"The card )" + code + R"(."})";
+  }
+
+  // The project ABC's items as a list.
+  void OnList() {
+    ASSERT_NO_FATAL_FAILURE(Started());
+    pane_->SendKeys("Tab");
+    ASSERT_TRUE(pane_->WaitForScreen("Alpha")) << pane_->Screen();
+    pane_->SendKeys("Enter");
+    ASSERT_TRUE(pane_->WaitForScreen("Card four")) << pane_->Screen();
+  }
+
+  // The same as a board, ABC-5 and ABC-4 in To do.
+  void OnBoard() {
+    ASSERT_NO_FATAL_FAILURE(OnList());
+    pane_->SendKeys("b");
+    ASSERT_TRUE(pane_->WaitForScreen("To do (2)")) << pane_->Screen();
+  }
+
+  std::vector<std::string> Patches(const std::string& code) {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : Sent("PATCH", "/v1/ws/acme/items/" + code))
+      out.push_back(r.body);
+    return out;
+  }
+
+  std::shared_ptr<KeptStates> kept_ = std::make_shared<KeptStates>();
+};
+
+TEST_F(TuiTmuxLists, ACardMovedTwiceMovesTwice) {
+  ASSERT_NO_FATAL_FAILURE(OnBoard());
+  pane_->SendKeys("L");
+  ASSERT_TRUE(pane_->WaitForScreen("Doing (1)")) << pane_->Screen();
+  pane_->SendKeys("L");
+  ASSERT_TRUE(pane_->WaitForScreen("Review (1)")) << pane_->Screen();
+  EXPECT_EQ(Patches("ABC-5"), (std::vector<std::string>{R"({"stateId":11})", R"({"stateId":13})"}));
+  EXPECT_TRUE(Patches("ABC-4").empty());
+  EXPECT_TRUE(pane_->WaitForScreen("Doing (0)")) << pane_->Screen();
+  Quit();
+}
+
+}  // namespace
