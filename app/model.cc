@@ -31,11 +31,16 @@ void Model::Push(Screen next) {
   screen = next;
 }
 
-void Model::Pop() {
-  if (back.empty()) return;
+term::Cmd Model::Pop() {
+  if (back.empty()) return {};
+  const Screen from = screen;
   screen = back.back();
   back.pop_back();
   DropUnreachableForms();
+  if (from != Screen::kItems || screen != Screen::kItems || listsBack.empty()) return {};
+  KeptList list = std::move(listsBack.back());
+  listsBack.pop_back();
+  return ReturnToList(std::move(list));
 }
 
 // A comment's answer pops, and a creation's replaces, whatever screen is on
@@ -70,6 +75,32 @@ term::Cmd Model::StartList(std::string title, std::string query, std::string pro
   board.reset();
   rowsItems.clear();
   items.SetRows({});
+  return StartItems();
+}
+
+KeptList Model::KeepList() {
+  return KeptList{.title = itemsFor,
+                  .dates = itemsDates,
+                  .query = itemsQ,
+                  .project = itemsP,
+                  .rows = rowsItems,
+                  .board = board,
+                  .cursor = items.Cursor(),
+                  .loading = loading};
+}
+
+term::Cmd Model::ReturnToList(KeptList list) {
+  itemsFor = std::move(list.title);
+  itemsDates = std::move(list.dates);
+  itemsQ = std::move(list.query);
+  itemsP = std::move(list.project);
+  rowsItems = std::move(list.rows);
+  items.SetRows(ItemRows(rowsItems));
+  items.SetCursor(list.cursor);
+  board = std::move(list.board);
+  loading = list.loading;
+  // Its own answer was dropped when the search took its place.
+  if (!list.loading && !list.stale) return {};
   return StartItems();
 }
 
@@ -220,27 +251,34 @@ term::Cmd Model::OnCommented(const CommentedMsg& m) {
   else if (!commentSent)
     comment.Reset();
   commentSent.reset();
-  Pop();
+  term::Cmd popped = Pop();
   const std::string code = itemWant.empty() ? item.Code : itemWant;
-  return term::Batch({code.empty() ? term::Cmd() : StartItem(code), std::move(next)});
+  return term::Batch(
+      {code.empty() ? term::Cmd() : StartItem(code), std::move(popped), std::move(next)});
 }
 
 term::Cmd Model::OnPatched(const PatchedMsg& m) {
   term::Cmd next = jobs.Done(Job::kSave);
   status = i18n::T("tui.saved", m.item.Code);
   err.reset();
+  for (KeptList& list : listsBack) list.stale = true;
   if (screen == Screen::kItems) return term::Batch({StartItems(), StartMine(), std::move(next)});
   // The item shown is reloaded when it is the one changed; a change saved
   // for another item does not take the detail screen away from this one.
   term::Cmd reload;
   if (itemWant.empty() || EqualFold(itemWant, m.item.Code)) reload = StartItem(m.item.Code);
-  return term::Batch({std::move(reload), StartMine(), std::move(next)});
+  // The list or board that the detail was opened from shows the change by
+  // the time it is back, as My work does.
+  term::Cmd list;
+  if (std::ranges::find(back, Screen::kItems) != back.end()) list = StartItems();
+  return term::Batch({std::move(reload), std::move(list), StartMine(), std::move(next)});
 }
 
 term::Cmd Model::OnCreated(const CreatedMsg& m) {
   term::Cmd next = jobs.Done(Job::kCreate);
   status = i18n::T("new.done", m.item.Code, m.item.Title);
   back = {Screen::kTables};
+  listsBack.clear();
   screen = Screen::kItem;
   DropUnreachableForms();
   return term::Batch({StartItem(m.item.Code), StartMine(), std::move(next)});
@@ -250,12 +288,12 @@ term::Cmd Model::OnFormEnd(bool submitted) {
   if (!form) return {};
   const bool confirmed = submitted && form->Confirmed;
   form.reset();
-  Pop();
+  term::Cmd popped = Pop();
   if (!confirmed) {
     status = i18n::T("new.cancelled");
-    return {};
+    return popped;
   }
-  return jobs.Start(Job::kCreate, CreateItem(Env(), *newItem));
+  return term::Batch({std::move(popped), jobs.Start(Job::kCreate, CreateItem(Env(), *newItem))});
 }
 
 term::Cmd Model::OnPickReady(const PickReadyMsg& m) {
@@ -273,9 +311,10 @@ term::Cmd Model::OnPickEnd(bool chosen) {
   if (!pick) return {};
   std::shared_ptr<Pick> done = std::move(pick);
   pick.reset();
-  Pop();
-  if (!chosen) return {};
-  return jobs.Start(Job::kSave, SavePick(Env(), done->kind, done->value, done->code));
+  term::Cmd popped = Pop();
+  if (!chosen) return popped;
+  term::Cmd save = jobs.Start(Job::kSave, SavePick(Env(), done->kind, done->value, done->code));
+  return term::Batch({std::move(popped), std::move(save)});
 }
 
 term::Cmd Model::ToScreen(const term::Msg& msg) {

@@ -43,6 +43,20 @@
 
 namespace tavro::app {
 
+// One list of the items screen, kept while a search started from it is
+// shown in its place: back returns to it as it was.
+struct KeptList {
+  std::string title;
+  std::string dates;
+  std::string query;
+  std::string project;
+  std::vector<ListedItem> rows;
+  std::shared_ptr<Board> board;
+  int cursor = 0;
+  bool loading = false;  // its rows had not come yet
+  bool stale = false;    // an item was changed since it was kept
+};
+
 class Model final : public term::Model {
  public:
   // The model at start: the Tables screen on My work, nothing loaded.
@@ -55,8 +69,10 @@ class Model final : public term::Model {
 
   // The help line's bindings on the screen shown.
   Bindings CurrentBindings() const;
-  // Back to the screen on top of the stack; nothing when it is empty.
-  void Pop();
+  // Back to the screen on top of the stack; nothing when it is empty. From
+  // a search's results to the list it was started from, that list again,
+  // with its load when it has no rows or an item was changed since.
+  term::Cmd Pop();
   // Whether the item detail's keys may act: the item held is the one the
   // detail screen asked for last.
   bool ItemReady() const;
@@ -82,6 +98,9 @@ class Model final : public term::Model {
   // after a load that failed.
   bool mineKnown = false;
   std::vector<ListedItem> rowsItems;
+  // The lists that the searches shown over them were started from, the
+  // last one under the search shown.
+  std::vector<KeptList> listsBack;
   std::vector<api::Project> projList;
   api::Item item;
   std::string itemWant;      // the code the detail screen last asked for
@@ -119,6 +138,9 @@ class Model final : public term::Model {
   // The items screen as a table of a new list (a project's open items, a
   // search), loading it; no row of the list before is kept.
   term::Cmd StartList(std::string title, std::string query, std::string project);
+  // The list shown, kept for a search that takes its place.
+  KeptList KeepList();
+  term::Cmd ReturnToList(KeptList list);
   term::Cmd StartItem(std::string code);
   // The new-item form over a new NewItem preset to `project`, or over the
   // answers of the last creation that failed.

@@ -34,8 +34,7 @@ term::Cmd Model::MainKey(const term::KeyMsg& key, const term::Msg& msg) {
   }
   if (keys.Back.Matches(key)) {
     err.reset();
-    Pop();
-    return {};
+    return Pop();
   }
   if (keys.New.Matches(key))
     return jobs.Start(Job::kForm, PrepareForm(Env(), screen == Screen::kItems ? itemsP : ""));
@@ -153,10 +152,7 @@ term::Cmd Model::ItemKey(const term::KeyMsg& key, const term::Msg& msg) {
 }
 
 term::Cmd Model::ComposerKey(const term::KeyMsg& key, const term::Msg& msg) {
-  if (keys.Back.Matches(key)) {
-    Pop();
-    return {};
-  }
+  if (keys.Back.Matches(key)) return Pop();
   if (keys.Send.Matches(key)) {
     // Sent once: a second press while it is on its way does nothing.
     if (commentSent) return {};
@@ -171,12 +167,13 @@ term::Cmd Model::ComposerKey(const term::KeyMsg& key, const term::Msg& msg) {
 term::Cmd Model::SearchKey(const term::KeyMsg& key, const term::Msg& msg) {
   if (keys.Back.Matches(key)) {
     search.Blur();
-    Pop();
-    return {};
+    return Pop();
   }
   if (keys.Open.Matches(key)) {
     std::string q(TrimSpace(search.Value()));
     search.Blur();
+    // Started from a list, the search takes its place, and back returns to it.
+    if (!back.empty() && back.back() == Screen::kItems) listsBack.push_back(KeepList());
     screen = Screen::kItems;  // in place of the search: back leads where it was opened
     err.reset();
     std::string title = i18n::T("tui.searchFor", q);

@@ -471,6 +471,50 @@ TEST_F(AppUpdate, TheCursorFollowsAMovedCard) {
   EXPECT_EQ(CallsOf(model->Update(Key("H"))), Calls{R"(Patch(ABC-1|{"stateId":10}))"});
 }
 
+// A change made in the detail reloads the list or board it was opened
+// from, beside the item and My work; from My work there is no list.
+TEST_F(AppUpdate, AChangeInTheDetailReloadsTheListUnderIt) {
+  struct Case {
+    std::string name;
+    std::function<void(AppUpdate&)> open;  // brings the detail of ABC-1
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"from a project's list",
+       [](AppUpdate& t) {
+         t.OnProject();
+         t.Deliver(Key("enter"));
+       },
+       {"Item(ABC-1)", "Comments(ABC-1)", kOpenABC, kMine}},
+      {"from the board",
+       [](AppUpdate& t) {
+         t.OnBoard();
+         t.Deliver(Key("l"));
+         t.Deliver(Key("enter"));
+       },
+       {"Item(ABC-1)", "Comments(ABC-1)", kOpenABC, kMine}},
+      {"from a search",
+       [](AppUpdate& t) {
+         t.fake->queries["login"].Items = {QueryRow("ABC-1", 10)};
+         t.OnSearch("login");
+         t.Deliver(Key("enter"));
+       },
+       {"Item(ABC-1)", "Comments(ABC-1)", "Query(login||200)", kMine}},
+      {"from My work", [](AppUpdate& t) { t.OnItem(); }, {"Item(ABC-1)", "Comments(ABC-1)", kMine}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.open(*this);
+    fake->TakeCalls();
+    ASSERT_EQ(model->screen, S::kItem);
+    ASSERT_EQ(model->item.Code, "ABC-1");
+    api::Item patched;
+    patched.Code = "ABC-1";
+    EXPECT_EQ(CallsOf(model->Update(PatchedMsg{patched})), c.calls);
+  }
+}
+
 // --- Item detail ------------------------------------------------------------
 
 TEST_F(AppUpdate, ItemScreenKeys) {
@@ -651,6 +695,50 @@ TEST_F(AppUpdate, SearchKeys) {
   model->Update(Key("enter"));
   EXPECT_EQ(model->itemsFor, "Search: ");
   EXPECT_EQ(model->itemsP, "");
+}
+
+// A search started from a list takes its place; back returns to that list
+// as it was, rows, cursor and board, without asking again, and then to the
+// tables. When an item was changed meanwhile, the list is asked for again.
+TEST_F(AppUpdate, BackFromASearchReturnsToTheListItWasStartedFrom) {
+  fake->queries["owner:@me"].Items = {QueryRow("ABC-1", 10)};
+  auto search = [](AppUpdate& t) {
+    t.Deliver(Key("/"));
+    for (char c : std::string("owner:@me")) t.Deliver(Key(std::string(1, c)));
+    t.Deliver(Key("enter"));
+    ASSERT_EQ(t.model->itemsFor, "Search: owner:@me");
+    ASSERT_EQ(t.model->back, std::vector<S>({S::kTables, S::kItems}));
+  };
+  for (bool on_board : {false, true}) {
+    SCOPED_TRACE(on_board ? "board" : "list");
+    SetUp();
+    on_board ? OnBoard() : OnProject();
+    Deliver(Key("down"));
+    const int cursor = model->items.Cursor();
+    ASSERT_NO_FATAL_FAILURE(search(*this));
+    EXPECT_EQ(CallsOf(model->Update(Key("esc"))), Calls{});
+    EXPECT_EQ(model->screen, S::kItems);
+    EXPECT_EQ(model->back, std::vector<S>{S::kTables});
+    EXPECT_EQ(model->itemsFor, "ABC · Alpha");
+    EXPECT_EQ(model->itemsP, "ABC");
+    EXPECT_EQ(model->items.Rows().size(), 3u);
+    EXPECT_EQ(model->items.Cursor(), cursor);
+    EXPECT_EQ(model->board != nullptr, on_board);
+    EXPECT_FALSE(model->loading);
+    Deliver(Key("esc"));
+    EXPECT_EQ(model->screen, S::kTables);
+  }
+
+  SetUp();
+  OnProject();
+  ASSERT_NO_FATAL_FAILURE(search(*this));
+  Deliver(Key("enter"));
+  api::Item patched;
+  patched.Code = "ABC-1";
+  Deliver(PatchedMsg{patched});
+  Deliver(Key("esc"));
+  EXPECT_EQ(CallsOf(model->Update(Key("esc"))), Calls{kOpenABC});
+  EXPECT_EQ(model->itemsFor, "ABC · Alpha");
 }
 
 TEST_F(AppUpdate, TheSearchInputStartsEmpty) {

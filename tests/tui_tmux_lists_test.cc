@@ -1,6 +1,8 @@
 // tavro-tui in a real terminal against a service that keeps what it is told
-// (the fixture is in tests/support/tui_tmux.h): the lists and boards show
-// what the user did to them. A card moved twice moves twice.
+// (the fixture is in tests/support/tui_tmux.h): the lists and boards under
+// a change or a search show what the user did to them. A card moved twice
+// moves twice, a state changed in the detail shows on the board when it is
+// back, and back from a search's results is the list it was started from.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -110,6 +112,39 @@ TEST_F(TuiTmuxLists, ACardMovedTwiceMovesTwice) {
   EXPECT_EQ(Patches("ABC-5"), (std::vector<std::string>{R"({"stateId":11})", R"({"stateId":13})"}));
   EXPECT_TRUE(Patches("ABC-4").empty());
   EXPECT_TRUE(pane_->WaitForScreen("Doing (0)")) << pane_->Screen();
+  Quit();
+}
+
+TEST_F(TuiTmuxLists, AStateChangedInTheDetailShowsOnTheBoardUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(OnBoard());
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("The card ABC-5.")) << pane_->Screen();
+  pane_->SendKeys("s");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC-5: new state")) << pane_->Screen();
+  ASSERT_TRUE(pane_->WaitForScreen("review")) << pane_->Screen();
+  pane_->SendKeys("Down Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC-5 saved")) << pane_->Screen();
+  EXPECT_EQ(Patches("ABC-5"), std::vector<std::string>{R"({"stateId":11})"});
+  pane_->SendKeys("Escape");
+  EXPECT_TRUE(pane_->WaitForScreen("Doing (1)")) << "without a refresh: " << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("To do (1)")) << pane_->Screen();
+  Quit();
+}
+
+TEST_F(TuiTmuxLists, BackFromASearchIsTheListItWasStartedFrom) {
+  ASSERT_NO_FATAL_FAILURE(OnList());
+  pane_->SendKeys("/");
+  ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
+  pane_->SendText("owner:@me");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Search: owner:@me")) << pane_->Screen();
+  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen();
+  pane_->SendKeys("Escape");
+  EXPECT_TRUE(pane_->WaitForScreen("ABC · Alpha")) << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("Card five")) << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("Search: owner:@me", false)) << pane_->Screen();
+  pane_->SendKeys("Escape");
+  EXPECT_TRUE(pane_->WaitForScreen("ABC · Alpha", false)) << "the tables: " << pane_->Screen();
   Quit();
 }
 
