@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Keeps README.md's commands true: every line of a fenced code block that
 runs tavro or tavro-tui must name a command path that exists and only flags
-that the command takes. The programs' own help is the judge, so the check
-follows the commands wherever they change.
+that the command takes, and `ls` takes them only before its query, whose
+words they would otherwise become. The programs' own help is the judge, so
+the check follows the commands wherever they change.
 
 Usage: readme_check.py README.md path/to/tavro path/to/tavro-tui
 """
@@ -15,6 +16,8 @@ import sys
 FLAG = re.compile(r"^--?[A-Za-z][A-Za-z0-9-]*(=.*)?$")
 # Where a shell line stops being one program's arguments.
 SHELL_BREAK = {"|", "||", "&&", ";", "<", ">", ">>", "2>", "&"}
+# The command paths whose flags stand only before the first argument.
+FLAGS_BEFORE_ARGS = {("ls",), ("item", "ls"), ("item", "list")}
 
 
 def code_blocks(text):
@@ -125,6 +128,9 @@ def check_tavro(help, words):
             break
         if FLAG.match(w):
             name = w.split("=", 1)[0]
+            if positional and tuple(path) in FLAGS_BEFORE_ARGS:
+                problems.append(f"tavro {' '.join(path)}: {name} after the query is a word of it")
+                continue
             if name not in flags:
                 problems.append(f"tavro {' '.join(path)}: no flag {name}")
             elif flags[name] and "=" not in w:

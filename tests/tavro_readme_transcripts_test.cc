@@ -1,6 +1,6 @@
 // The transcripts of README.md are the real program's output against the
-// fake service: this test runs the commands the README shows and compares
-// the block between the README's transcript markers with what they print.
+// fake service: this test runs the commands each shows and compares the
+// block between the README's transcript markers with what they print.
 // With TAVRO_README_WRITE=1 it writes the block instead
 // (scripts/readme-transcripts.sh), so a change of output is one command
 // away from a current README.
@@ -24,13 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Reply;
 
-constexpr std::string_view kBegin = "<!-- transcript: tavro -->\n```\n";
 constexpr std::string_view kEnd = "```\n<!-- end transcript -->";
 
-// The README's commands, as a user types them.
-const std::vector<std::vector<std::string>> kCommands = {
-    {"ls", "owner:@me", "-category:done,canceled"},
-    {"show", "WEB-12"},
+// Each transcript's name, as its marker gives it, and its commands, as a
+// user types them.
+struct Transcript {
+  std::string name;
+  std::vector<std::vector<std::string>> commands;
+};
+const Transcript kTranscripts[] = {
+    {"tavro", {{"ls", "owner:@me", "-category:done,canceled"}, {"show", "WEB-12"}}},
+    {"tavro branch", {{"branch", "--print", "WEB-12"}}},
 };
 
 class ReadmeTranscripts : public ::testing::Test {
@@ -66,9 +70,9 @@ class ReadmeTranscripts : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  std::string Transcript() {
+  std::string Run(const Transcript& transcript) {
     std::string text;
-    for (const auto& args : kCommands) {
+    for (const auto& args : transcript.commands) {
       testing::Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
                                                 .args = args,
                                                 .env = env_,
@@ -90,19 +94,24 @@ class ReadmeTranscripts : public ::testing::Test {
 TEST_F(ReadmeTranscripts, AreTheProgramsOwnOutput) {
   const std::string path = std::string(TAVRO_SOURCE_DIR) + "/README.md";
   std::string readme = testing::ReadFile(path);
-  const auto begin = readme.find(kBegin);
-  ASSERT_NE(begin, std::string::npos) << "README.md has no transcript marker";
-  const auto from = begin + kBegin.size();
-  const auto end = readme.find(kEnd, from);
-  ASSERT_NE(end, std::string::npos) << "README.md's transcript has no end marker";
-  const std::string now = Transcript();
-  if (const char* write = std::getenv("TAVRO_README_WRITE"); write && std::string(write) == "1") {
-    readme.replace(from, end - from, now);
-    testing::WriteFile(path, readme);
-    return;
+  const char* write = std::getenv("TAVRO_README_WRITE");
+  for (const Transcript& transcript : kTranscripts) {
+    SCOPED_TRACE(transcript.name);
+    const std::string begin_marker = "<!-- transcript: " + transcript.name + " -->\n```\n";
+    const auto begin = readme.find(begin_marker);
+    ASSERT_NE(begin, std::string::npos) << "README.md has no transcript marker";
+    const auto from = begin + begin_marker.size();
+    const auto end = readme.find(kEnd, from);
+    ASSERT_NE(end, std::string::npos) << "README.md's transcript has no end marker";
+    const std::string now = Run(transcript);
+    if (write && std::string(write) == "1") {
+      readme.replace(from, end - from, now);
+      continue;
+    }
+    EXPECT_EQ(readme.substr(from, end - from), now)
+        << "README.md's transcript is out of date: run scripts/readme-transcripts.sh";
   }
-  EXPECT_EQ(readme.substr(from, end - from), now)
-      << "README.md's transcript is out of date: run scripts/readme-transcripts.sh";
+  if (write && std::string(write) == "1") testing::WriteFile(path, readme);
 }
 
 }  // namespace
