@@ -10,3 +10,4 @@ set_tests_properties(TavroCli.LargeAnswersFailWithinAMemoryLimit PROPERTIES COST
 set_tests_properties(TavroCompletion.InteractiveBashKeepsWordsWithEqualsAndColons PROPERTIES COST 8)
 set_tests_properties(TavroCli.AFullDeviceFailsEveryCommand PROPERTIES COST 6)
 set_tests_properties(McpServing.AnEightMegabyteStreamedResultPassesWhole PROPERTIES COST 10)
+set_tests_properties(ReadmeJson.TheListedCommandsWriteWhatTheReadmeSays PROPERTIES COST 7)
