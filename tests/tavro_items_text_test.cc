@@ -11,7 +11,7 @@
 
 #include "base/text_io.h"
 #include "cmd/tavro/item/items.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "work/local_time.h"

@@ -14,7 +14,7 @@
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/item/branch.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
 
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   // escape sequences, whichever command wrote it.
   tavro::io::FdWriter out_fd(STDOUT_FILENO);
   tavro::io::FdWriter err_fd(STDERR_FILENO, /*unbuffered=*/true);
-  tavro::cmd::SafeWriter out(out_fd);
-  tavro::cmd::SafeWriter err(err_fd);
+  tavro::SafeWriter out(out_fd);
+  tavro::SafeWriter err(err_fd);
   err.Tie(&out);
   tavro::io::FdReader in(STDIN_FILENO);
 

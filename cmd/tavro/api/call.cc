@@ -12,7 +12,7 @@
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "http/url.h"
 #include "i18n/i18n.h"

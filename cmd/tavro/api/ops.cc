@@ -6,7 +6,7 @@
 #include "cmd/tavro/api/document.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"

@@ -9,7 +9,7 @@
 #include "base/text_io.h"
 #include "base/utf8_rune.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "proc/child.h"

@@ -12,7 +12,7 @@
 #include "cmd/tavro/item/lookup.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "json/json_types.h"

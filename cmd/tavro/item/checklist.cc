@@ -4,7 +4,7 @@
 
 #include "base/ascii.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 
 namespace tavro::cmd {

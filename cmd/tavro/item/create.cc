@@ -7,7 +7,7 @@
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "form/item_form.h"
 #include "i18n/i18n.h"

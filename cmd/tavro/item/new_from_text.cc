@@ -8,7 +8,7 @@
 #include "base/civil_time.h"
 #include "cmd/tavro/item/create.h"
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "term/confirm_field.h"
 

@@ -2,7 +2,7 @@
 
 
 #include "cmd/tavro/output.h"
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 
 namespace tavro::cmd {

@@ -1,12 +1,12 @@
-#include "cmd/tavro/safe_text.h"
+#include "base/safe_text.h"
 
 #include "base/utf8_rune.h"
 
-namespace tavro::cmd {
+namespace tavro {
 
 namespace {
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsNeutralisedControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Appends `text` made safe to `out`. With `more`, text is still to come: a
 // cut rune or carriage return at the end is left for it, and the number of
@@ -24,7 +24,7 @@ std::size_t Neutralise(std::string_view text, bool multi_line, bool more, std::s
     const Rune r = DecodeRune(text);
     text.remove_prefix(r.size);
     const char32_t c = r.value;
-    if (!IsControl(c)) {
+    if (!IsNeutralisedControl(c)) {
       AppendRune(out, c);
     } else if (c == '\r' && !text.empty() && text.front() == '\n') {
       // The line end that follows stands for both.
@@ -87,4 +87,4 @@ void SafeWriter::Release() {
   Pass(out);
 }
 
-}  // namespace tavro::cmd
+}  // namespace tavro

@@ -14,7 +14,7 @@
 
 #include "base/text_io.h"
 
-namespace tavro::cmd {
+namespace tavro {
 
 // For one line or one cell of a table: tabs and line ends become blanks.
 std::string SafeLine(std::string_view text);
@@ -47,4 +47,4 @@ class SafeWriter final : public io::Writer {
   std::string held_;
 };
 
-}  // namespace tavro::cmd
+}  // namespace tavro
