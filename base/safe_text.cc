@@ -4,9 +4,12 @@
 
 namespace tavro {
 
-namespace {
+bool IsNeutralised(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
-bool IsNeutralisedControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+namespace {
 
 // Appends `text` made safe to `out`. With `more`, text is still to come: a
 // cut rune or carriage return at the end is left for it, and the number of
@@ -24,7 +27,7 @@ std::size_t Neutralise(std::string_view text, bool multi_line, bool more, std::s
     const Rune r = DecodeRune(text);
     text.remove_prefix(r.size);
     const char32_t c = r.value;
-    if (!IsNeutralisedControl(c)) {
+    if (!IsNeutralised(c)) {
       AppendRune(out, c);
     } else if (c == '\r' && !text.empty() && text.front() == '\n') {
       // The line end that follows stands for both.

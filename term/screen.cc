@@ -107,8 +107,10 @@ void CellBuffer::DrawLine(const Line& line, int y) {
       Rune rune = DecodeRune(bytes.substr(i));
       i += static_cast<std::size_t>(rune.size);
       char32_t r = rune.value;
-      if (IsFormat(r)) continue;
-      if (IsControl(r)) r = ControlStandIn(r);
+      if (IsControl(r))
+        r = ControlStandIn(r);
+      else if (IsFormat(r))
+        continue;
       const int w = RuneWidth(r);
       if (w == 0) {
         if (x == 0) continue;

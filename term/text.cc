@@ -6,13 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/safe_text.h"
 #include "base/utf8_rune.h"
 
 namespace tavro::term {
 
-bool IsControl(char32_t r) {
-  return r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0x2028 || r == 0x2029;
-}
+bool IsControl(char32_t r) { return IsNeutralised(r); }
 
 namespace {
 

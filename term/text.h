@@ -2,9 +2,11 @@
 // wide characters take two, combining marks none. Text from the service may
 // hold anything, so every control character counts, and is drawn, as one
 // cell: a tab, which only spaces words apart, as a blank, and any other as a
-// visible placeholder; format characters (bidirectional overrides, joiners)
-// are dropped: nothing that reaches the screen can move the cursor or change
-// the terminal's state.
+// visible placeholder. The controls are those that tavro neutralises too
+// (base/safe_text.h), the bidirectional overrides and isolates among them;
+// the other format characters (joiners, marks) are dropped: nothing that
+// reaches the screen can move the cursor, change the terminal's state or
+// reorder the text around it.
 #pragma once
 
 #include <string>
@@ -16,7 +18,8 @@ namespace tavro::term {
 // What stands in for a bad byte or a control character other than a tab.
 inline constexpr char32_t kPlaceholder = 0xFFFD;
 
-// C0 controls, DEL, C1 controls and the line and paragraph separators.
+// C0 controls, DEL, C1 controls, the line and paragraph separators and the
+// bidirectional embeddings, overrides and isolates: IsNeutralised.
 bool IsControl(char32_t r);
 // What is drawn for the control character `r`: a blank for a tab, else the
 // placeholder.

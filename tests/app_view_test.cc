@@ -626,10 +626,10 @@ TEST_F(AppView, EscapeSequencesFromTheServiceAreDrawnHarmlessly) {
     }
     EXPECT_EQ(out.find('\x07'), std::string::npos);
     EXPECT_EQ(out.find('\r'), std::string::npos);
-    EXPECT_EQ(out.find("\u202e"), std::string::npos) << "a bidirectional override is dropped";
+    EXPECT_EQ(out.find("\u202e"), std::string::npos) << "a bidirectional override is replaced";
   }
   const Frame f = Draw();
-  EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred!\uFFFD\uFFFDnext");
+  EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred\uFFFD!\uFFFD\uFFFDnext");
 }
 
 // A tab in the service's text is drawn as a blank wherever the text is

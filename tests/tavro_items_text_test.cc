@@ -1,9 +1,6 @@
 // The texts that ls and show lay out: query diagnostics, the listing, the
-// item's fields and notes, local times, and text from the service made safe
-// for the terminal.
-#include <fcntl.h>
+// item's fields and notes, and local times.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +8,6 @@
 
 #include "base/text_io.h"
 #include "cmd/tavro/item/items.h"
-#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "work/local_time.h"
@@ -121,60 +117,6 @@ TEST_F(ItemsTextTest, LocalMinuteHonoursTheOffsetOfTheTime) {
   EXPECT_EQ(work::LocalMinute(DateTime{2024, 2, 29, 12, 0, 0, 0, 0}), "2024-02-29 12:00");
   ::unsetenv("TZ");
   ::tzset();
-}
-
-TEST(SafeTextTest, ControlCharacters) {
-  EXPECT_EQ(SafeLine("a\tb\r\nc\x1b[31m\x7f\u0085d"), "a b c\uFFFD[31m\uFFFD\uFFFDd");
-  EXPECT_EQ(SafeText("a\tb\r\nc\rd\x1b"), "a\tb\nc d\uFFFD");
-  EXPECT_EQ(SafeLine("bad\xff"), "bad\uFFFD");
-}
-
-// ESC, CSI, OSC 52 ending in BEL, C1 (as a character and as a lone byte),
-// carriage returns alone and before a line end, a cut rune at the very end.
-const std::string kHostile =
-    "Ad\u00e9\x1b[2J\x1b]52;c;aGk=\x07 \u20ac\U0001F600\r\nx\ry\x9b\u009b\u0085\xff\t\xe2\x82";
-
-TEST(SafeWriterTest, WritesTextAsSafeTextHasIt) {
-  EXPECT_EQ(SafeText(kHostile),
-            "Ad\u00e9\uFFFD[2J\uFFFD]52;c;aGk=\uFFFD \u20ac\U0001F600\nx y"
-            "\uFFFD\uFFFD\uFFFD\uFFFD\t\uFFFD\uFFFD");
-  // However the text is cut into writes, it comes out as its whole would.
-  for (std::size_t i = 0; i <= kHostile.size(); ++i) {
-    for (std::size_t j = i; j <= kHostile.size(); ++j) {
-      io::StringWriter sink;
-      SafeWriter out(sink);
-      out << kHostile.substr(0, i) << kHostile.substr(i, j - i) << kHostile.substr(j);
-      ASSERT_TRUE(out.Flush());
-      ASSERT_EQ(sink.str(), SafeText(kHostile)) << i << " " << j;
-    }
-  }
-}
-
-TEST(SafeWriterTest, DataForProgramsPassesUnchanged) {
-  io::StringWriter sink;
-  SafeWriter out(sink);
-  out << "a\x1b";
-  out.Verbatim() << kHostile;
-  out << "\x1b";
-  ASSERT_TRUE(out.Flush());
-  EXPECT_EQ(sink.str(), "a\uFFFD" + kHostile + "\uFFFD");
-}
-
-TEST(SafeWriterTest, FailsWhenTheStreamBehindFails) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) GTEST_SKIP() << "no /dev/full";
-  {
-    io::FdWriter full(fd);
-    SafeWriter out(full);
-    out << "text";
-    auto flushed = out.Flush();
-    ASSERT_FALSE(flushed);
-    EXPECT_EQ(flushed.error().Text(), "write: No space left on device");
-    EXPECT_TRUE(out.Failed());
-    out.Verbatim() << "more";
-    EXPECT_FALSE(out.Flush());
-  }
-  ::close(fd);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(TermText, DisplayWidth) {
       {"\xc2\xb1\xe2\x80\xa6\xce\xb1", 3},       // ±…α: ambiguous counts as narrow
       {"\xf0\x9f\x98\x80", 2},                   // emoji
       {"a\xe2\x80\x8d" "b", 2},                  // zero-width joiner
-      {"a\xe2\x80\xae" "b", 2},                  // right-to-left override
+      {"a\xe2\x80\xae" "b", 3},                  // right-to-left override: placeholder
       {"\x1b[31m", 5},                           // ESC drawn as one placeholder
       {"a\tb", 3},
       {"\xff", 1},                               // bad byte: placeholder
@@ -43,7 +43,9 @@ TEST(TermText, SanitizeNeutralisesControls) {
       {"c1\xc2\x9b" "31m", "c1\xef\xbf\xbd" "31m"},
       {"nl\ncr\r", "nl\xef\xbf\xbd" "cr\xef\xbf\xbd"},
       {"bad\xff", "bad\xef\xbf\xbd"},
-      {"rtl\xe2\x80\xae" "x", "rtlx"},
+      {"rtl\xe2\x80\xae" "x", "rtl\xef\xbf\xbd" "x"},  // as tavro shows it
+      {"iso\xe2\x81\xa6" "x", "iso\xef\xbf\xbd" "x"},
+      {"zwj\xe2\x80\x8d" "x", "zwjx"},
       {std::string("nul\0x", 5), "nul\xef\xbf\xbdx"},
       {"sep\xe2\x80\xa8", "sep\xef\xbf\xbd"},
       {"tab\there", "tab here"},  // a tab only spaces words apart

@@ -1,0 +1,98 @@
+// Text from outside made safe for the terminal, the one rule of both
+// programs: what is replaced, what keeps its meaning, and the writer that
+// applies it to everything written through it.
+#include "base/safe_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/text_io.h"
+
+namespace tavro {
+namespace {
+
+TEST(SafeTextTest, OneRuleForLinesAndTexts) {
+  struct Case {
+    std::string in;
+    std::string line;  // SafeLine
+    std::string text;  // SafeText
+  };
+  const Case cases[] = {
+      {"a\tb\r\nc", "a b c", "a\tb\nc"},
+      {"a\rb", "a b", "a b"},
+      {"\x1b[31m\x7f\u0085\u009b", "\uFFFD[31m\uFFFD\uFFFD\uFFFD", "\uFFFD[31m\uFFFD\uFFFD\uFFFD"},
+      {"bad\xff", "bad\uFFFD", "bad\uFFFD"},
+      // The characters that reorder what follows them, or break a line
+      // where no line end is seen.
+      {"a\u202ab\u202bc\u202cd\u202de\u202ef", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf"},
+      {"a\u2066b\u2067c\u2068d\u2069e", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"},
+      {"a\u2028b\u2029c", "a\uFFFDb\uFFFDc", "a\uFFFDb\uFFFDc"},
+      // What real names need stays: emoji sequences joined by ZWJ, ZWNJ in
+      // Persian, the left-to-right and right-to-left marks, combining marks.
+      {"\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"},
+      {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+       "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"},
+      {"a\u200Eb\u200Fc e\u0301", "a\u200Eb\u200Fc e\u0301", "a\u200Eb\u200Fc e\u0301"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SafeLine(c.in), c.line) << c.in;
+    EXPECT_EQ(SafeText(c.in), c.text) << c.in;
+  }
+}
+
+// ESC, CSI, OSC 52 ending in BEL, C1 (as a character and as a lone byte),
+// carriage returns alone and before a line end, a right-to-left override and
+// a line separator, a cut rune at the very end.
+const std::string kHostile =
+    "Ad\u00e9\x1b[2J\x1b]52;c;aGk=\x07 \u20ac\U0001F600\r\nx\ry\x9b\u009b\u0085\xff\t\u202e\u2028"
+    "\xe2\x82";
+
+TEST(SafeWriterTest, WritesTextAsSafeTextHasIt) {
+  EXPECT_EQ(SafeText(kHostile),
+            "Ad\u00e9\uFFFD[2J\uFFFD]52;c;aGk=\uFFFD \u20ac\U0001F600\nx y"
+            "\uFFFD\uFFFD\uFFFD\uFFFD\t\uFFFD\uFFFD\uFFFD\uFFFD");
+  // However the text is cut into writes, it comes out as its whole would.
+  for (std::size_t i = 0; i <= kHostile.size(); ++i) {
+    for (std::size_t j = i; j <= kHostile.size(); ++j) {
+      io::StringWriter sink;
+      SafeWriter out(sink);
+      out << kHostile.substr(0, i) << kHostile.substr(i, j - i) << kHostile.substr(j);
+      ASSERT_TRUE(out.Flush());
+      ASSERT_EQ(sink.str(), SafeText(kHostile)) << i << " " << j;
+    }
+  }
+}
+
+TEST(SafeWriterTest, DataForProgramsPassesUnchanged) {
+  io::StringWriter sink;
+  SafeWriter out(sink);
+  out << "a\x1b";
+  out.Verbatim() << kHostile;
+  out << "\x1b";
+  ASSERT_TRUE(out.Flush());
+  EXPECT_EQ(sink.str(), "a\uFFFD" + kHostile + "\uFFFD");
+}
+
+TEST(SafeWriterTest, FailsWhenTheStreamBehindFails) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full";
+  {
+    io::FdWriter full(fd);
+    SafeWriter out(full);
+    out << "text";
+    auto flushed = out.Flush();
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error().Text(), "write: No space left on device");
+    EXPECT_TRUE(out.Failed());
+    out.Verbatim() << "more";
+    EXPECT_FALSE(out.Flush());
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tavro
