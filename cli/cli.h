@@ -124,6 +124,19 @@ Result<int> Run(const Context& ctx, const Command& root, std::vector<std::string
 // flag names of the running command that begin with it.
 void DefaultComplete(const Context& ctx, Invocation& inv);
 
+// `text` as the shells read it back as one word, whatever it holds: as it
+// stands when it has only letters (non-ASCII ones too), digits, marks and
+// "-_.,:/@+=%", else in single quotes with each single quote written as
+// '\''. The scripts of every shell take candidates in this form: bash as
+// they are, the others back to their text to quote by their own rules.
+std::string ShellQuote(std::string_view text);
+
+// Writes one completion candidate on its line, through ShellQuote. A
+// candidate of the service may hold anything; one with a control character
+// (a line end among them), a character that reorders text or a byte that is
+// not UTF-8 is not offered: no line could carry it to the shell intact.
+void WriteCandidate(io::Writer& out, std::string_view candidate);
+
 // One flag value of a run: from the command line, else the environment
 // variable, else the default.
 struct FlagValue {

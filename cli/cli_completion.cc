@@ -3,13 +3,22 @@
 //
 // Every script calls the program with the words before the one being
 // completed and the marker word; the word being completed is passed too
-// when it starts with "-", so that the program can offer flag names.
+// when it starts with "-", so that the program can offer flag names. The
+// program writes each candidate on a line of its own in the form that bash
+// reads back as one word (ShellQuote); candidates come from the service and
+// may hold anything, so no script ever puts one on a command line in any
+// other form.
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/safe_text.h"
+#include "base/utf8_rune.h"
 #include "cli/cli_builtin.h"
 
 namespace tavro::cli {
@@ -63,11 +72,17 @@ _@FUNC@_complete() {
 complete -o bashdefault -o default -F _@FUNC@_complete @PROG@
 )";
 
-// The program writes a candidate that holds blanks or quotes in single
+// The program writes a candidate that a shell could read otherwise in single
 // quotes, ready for bash. The other shells quote by their own rules, so
 // their scripts take such a candidate back to its plain text first.
+//
+// The zsh script is also the file that compinit autoloads from $fpath: that
+// file's text is the body of the completion function, run by the first Tab,
+// so it defines the function and completes at once; sourced, it registers
+// the function for later Tabs.
 constexpr std::string_view kZsh = R"script(#compdef @PROG@
-# zsh completion for @PROG@: source <(@PROG@ completion zsh)
+# zsh completion for @PROG@: save as _@PROG@ in a folder of $fpath before
+# compinit runs, or after compinit: source <(@PROG@ completion zsh)
 _@FUNC@() {
   local -a before candidates plain
   local c sq="'" esc="'\\''"
@@ -90,7 +105,11 @@ _@FUNC@() {
     _files
   fi
 }
-compdef _@FUNC@ @PROG@
+if [[ "${funcstack[1]}" == _@FUNC@ ]]; then
+  _@FUNC@ "$@"
+else
+  compdef _@FUNC@ @PROG@
+fi
 )script";
 
 constexpr std::string_view kFish = R"script(# fish completion for @PROG@: @PROG@ completion fish | source
@@ -127,8 +146,8 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
             $text = $text.Substring(1, $text.Length - 2).Replace("'\''", "'")
         }
         $completion = $text
-        if ($text -match "[\s'`"]") {
-            $completion = "'" + $text.Replace("'", "''") + "'"
+        if ($text -notmatch '^[\p{L}\p{M}\p{N}_.:/=%+-]+$') {
+            $completion = "'" + ($text -replace '[''\u2018\u2019\u201A\u201B]', '$0$0') + "'"
         }
         if ($text -like "$wordToComplete*" -or $completion -like "$wordToComplete*") {
             [System.Management.Automation.CompletionResult]::new($completion, $text, 'ParameterValue', $text)
@@ -136,6 +155,34 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
     }
 }
 )script";
+
+// Letters, digits and marks of any script, and the few ASCII signs that no
+// shell gives a meaning of its own inside a word.
+bool IsPlainInWord(char32_t c) {
+  if (c < 0x80) {
+    const char ascii = static_cast<char>(c);
+    return ascii::IsAlnum(ascii) || std::string_view("-_.,:/@+=%").find(ascii) != std::string_view::npos;
+  }
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME: case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// No line of a candidate with one of these reaches the shell as it is; an
+// empty one completes nothing.
+bool CanBeOffered(std::string_view candidate) {
+  bool offered = !candidate.empty();
+  ForEachRune(candidate, [&offered](Rune r, std::size_t) {
+    if (IsNeutralised(r.value) || (r.value == kReplacementChar && r.size == 1)) offered = false;
+  });
+  return offered;
+}
 
 // Shell function names allow fewer characters than program names.
 std::string FunctionName(std::string_view program) {
@@ -168,6 +215,26 @@ void Expand(io::Writer& out, std::string_view script, std::string_view program) 
 
 }  // namespace
 
+std::string ShellQuote(std::string_view text) {
+  bool plain = !text.empty();
+  ForEachRune(text, [&plain](Rune r, std::size_t) { plain = plain && IsPlainInWord(r.value); });
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+void WriteCandidate(io::Writer& out, std::string_view candidate) {
+  if (CanBeOffered(candidate)) out << ShellQuote(candidate) << '\n';
+}
+
 void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_view program) {
   if (shell == "bash") Expand(out, kBash, program);
   if (shell == "zsh") Expand(out, kZsh, program);
@@ -189,15 +256,15 @@ void DefaultComplete(const Context&, Invocation& inv) {
       for (std::string_view name : names) {
         std::string form = FlagForm(name);
         if (!form.starts_with(word) || std::ranges::find(offered, form) != offered.end()) continue;
-        inv.Out() << form << '\n';
+        WriteCandidate(inv.Out(), form);
         offered.push_back(std::move(form));
       }
     }
     return;
   }
   for (const Command& c : inv.command().Subcommands())
-    if (!c.hidden) inv.Out() << c.name << '\n';
-  if (inv.command().HasSubcommands()) inv.Out() << "help\n";
+    if (!c.hidden) WriteCandidate(inv.Out(), c.name);
+  if (inv.command().HasSubcommands()) WriteCandidate(inv.Out(), "help");
 }
 
 }  // namespace tavro::cli

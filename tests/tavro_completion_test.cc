@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "json/raw_json.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
@@ -40,6 +41,16 @@ class TavroCompletion : public testing::TavroProgramTest {
     WriteFile(home_ / "ask.sh", script);
     Outcome asked = RunShell({"bash", (home_ / "ask.sh").string()});
     return asked.out;
+  }
+
+  // The scripts of bash, zsh and fish in a folder, each under the name that
+  // its shell looks for when it loads completions on its own.
+  fs::path Scripts() {
+    const fs::path dir = home_ / "completions";
+    WriteFile(dir / "tavro.bash", Run({"completion", "bash"}).out);
+    WriteFile(dir / "_tavro", Run({"completion", "zsh"}).out);
+    WriteFile(dir / "tavro.fish", Run({"completion", "fish"}).out);
+    return dir;
   }
 
   Outcome RunShell(std::vector<std::string> argv) {
@@ -78,6 +89,9 @@ TEST_F(TavroCompletion, CandidatesByFlagAndCommand) {
       {"tavro item create --project W", 4, "WEB\n"},
       {"tavro project use ''", 3, "WEB\nOPS\n"},
       {"tavro ws use ''", 3, "acme\nbeta\n"},
+      // Nothing after the one argument that `use` takes.
+      {"tavro ws use acme ''", 4, "\n"},
+      {"tavro project use WEB ''", 4, "\n"},
       {"tavro mv WEB-1 ''", 3, "'To do'\n'Won'\\''t fix'\nDone\n"},
       {"tavro mv WEB-1 D", 3, "Done\n"},
       {"tavro assign WEB-1 ''", 3, "me\nADA\nBOB\n"},
@@ -103,30 +117,104 @@ TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(8000));
 }
 
+// `typed` as the screen shows it: tmux leaves out the blanks at a line's end.
+std::string AsShown(std::string typed) {
+  while (typed.ends_with(' ')) typed.pop_back();
+  return typed;
+}
+
+// A real interactive shell, "bash", "zsh" or "fish", in a tmux pane of its
+// own, with tavro's completion loaded as a user loads it: bash and fish
+// source the script, zsh autoloads it from $fpath through compinit. Every
+// step waits for what the screen shows, never for a time: the shell shows
+// the prompt "armed>" only once the completion is loaded.
+class ShellPane {
+ public:
+  // As the screen shows it, without the blank at its end.
+  static constexpr std::string_view kArmed = "armed>";
+
+  ShellPane(const fs::path& parent, const std::string& shell,
+            const std::map<std::string, std::string>& env, const fs::path& scripts)
+      : pane_(parent.string(), shell) {
+    // No history file: a shell would write one into the test's home as the
+    // pane closes, while the test removes that folder.
+    std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> ' 'HISTFILE='";
+    for (const auto& [k, v] : env) command += " '" + k + "=" + v + "'";
+    // The prompt is written in two pieces so that the line that sets it
+    // does not show it.
+    std::string load;
+    if (shell == "bash") {
+      command += " bash --norc --noprofile -i";
+      load = "source " + (scripts / "tavro.bash").string() + "; PS1=\"arm\"\"ed> \"; clear";
+    } else if (shell == "zsh") {
+      command += " zsh -f -i";
+      load = "fpath=(" + scripts.string() +
+             " $fpath); autoload -Uz compinit; compinit -D; bindkey -e; PS1=\"arm\"\"ed> \"; clear";
+    } else {
+      command += " fish --no-config --private -C 'function fish_prompt; printf \"ready> \"; end; "
+                 "set -g fish_greeting; set -g fish_autosuggestion_enabled 0'";
+      load = "source " + (scripts / "tavro.fish").string() +
+             "; function fish_prompt; printf \"arm\"\"ed> \"; end; clear";
+    }
+    pane_.Run({}, command);
+    ready_ = pane_.WaitForScreen("ready>");
+    pane_.SendText(load);
+    pane_.SendKeys("Enter");
+    ready_ = ready_ && pane_.WaitForScreen(std::string(kArmed));
+  }
+
+  bool Ready() const { return ready_; }
+  testing::TmuxPane& Pane() { return pane_; }
+
+  // Types `typed`, waits for it, and presses Tab; true when the screen then
+  // shows `shown`.
+  bool Complete(const std::string& typed, const std::string& shown) {
+    pane_.SendText(typed);
+    if (!pane_.WaitForScreen(AsShown(typed))) return false;
+    pane_.SendKeys("Tab");
+    return pane_.WaitForScreen(shown);
+  }
+
+  // Runs the line as completed with printf before it, so that the shell
+  // prints every word as it reads it back; true when the screen shows
+  // `word` so, on a line of its own.
+  bool ReadsBack(const std::string& word) {
+    pane_.SendKeys("C-a");
+    pane_.SendText("printf '<%s>\\n' ");
+    pane_.SendKeys("Enter");
+    const std::string line = "<" + word + ">";
+    if (!pane_.WaitForScreen(line)) return false;
+    std::istringstream screen(pane_.Screen());
+    for (std::string l; std::getline(screen, l);) {
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      if (l == line) return true;
+    }
+    return false;
+  }
+
+ private:
+  testing::TmuxPane pane_;
+  bool ready_ = false;
+};
+
 // The candidates that a real interactive bash lists below `typed` after two
 // presses of Tab, sorted. They share no first letter: a Tab that adds to the
 // line takes a third to list.
 std::vector<std::string> Offered(const fs::path& parent, const std::map<std::string, std::string>& env,
-                                 const fs::path& script, const std::string& typed) {
-  testing::TmuxPane pane(parent.string(), "bash");
-  // No history file: bash would write one into the test's home as the pane
-  // closes, while the test removes that folder.
-  std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> ' 'HISTFILE='";
-  for (const auto& [k, v] : env) command += " '" + k + "=" + v + "'";
-  pane.Run({}, command + " bash --norc --noprofile -i");
-  EXPECT_TRUE(pane.WaitForScreen("ready>")) << pane.Screen();
-  pane.SendText("source " + script.string() + "; clear");
-  pane.SendKeys("Enter");
-  EXPECT_TRUE(pane.WaitForScreen("source", false)) << pane.Screen();
+                                 const fs::path& scripts, const std::string& typed) {
+  ShellPane bash(parent, "bash", env, scripts);
+  if (!bash.Ready()) return {"(no prompt) " + bash.Pane().Screen()};
+  testing::TmuxPane& pane = bash.Pane();
   pane.SendText(typed);
+  if (!pane.WaitForScreen(AsShown(typed))) return {"(not typed) " + pane.Screen()};
   pane.SendKeys("Tab Tab");
   // The list comes between the line as typed and the line drawn again.
-  if (!pane.WaitForScreen("\nready>")) return {"(nothing listed) " + pane.Screen()};
+  if (!pane.WaitForScreen("\n" + std::string(ShellPane::kArmed))) return {"(nothing listed) " + pane.Screen()};
   std::istringstream screen(pane.Screen());
   std::vector<std::string> offered;
   std::string line;
   std::getline(screen, line);
-  while (std::getline(screen, line) && !line.starts_with("ready>")) {
+  while (std::getline(screen, line) && !line.starts_with(ShellPane::kArmed)) {
     std::istringstream words(line);
     for (std::string w; words >> w;) offered.push_back(w);
   }
@@ -148,8 +236,7 @@ TEST_F(TavroCompletion, InteractiveBashKeepsWordsWithEqualsAndColons) {
               Reply::Json(200, R"({"labels":[{"id":1,"name":"area:db","isActive":true},)"
                                R"({"id":2,"name":"area:ui","isActive":true},)"
                                R"({"id":3,"name":"other","isActive":true}]})"));
-  const fs::path script = home_ / "complete.bash";
-  WriteFile(script, Run({"completion", "bash"}).out);
+  const fs::path scripts = Scripts();
   const struct {
     std::string typed;
     std::vector<std::string> offered;
@@ -160,7 +247,108 @@ TEST_F(TavroCompletion, InteractiveBashKeepsWordsWithEqualsAndColons) {
       {"tavro new -l area:", {"db", "ui"}},
       {"tavro new --project OPS -t ", {"BUG", "TASK"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Offered(home_, env_, script, c.typed), c.offered) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(Offered(home_, env_, scripts, c.typed), c.offered) << c.typed;
+}
+
+// Names that would run a command, expand, redirect or split if a shell read
+// them as code, as labels (typed after "-l" with their first letter) and one
+// state (after "mv WEB-1 D"). Each ends in a tail that nothing else on the
+// screen shows, so that a test can see the word completed.
+struct HostileName {
+  std::string typed;
+  std::string word;
+  std::string tail;
+};
+const HostileName kHostileNames[] = {
+    {"tavro new -l a", "a;touch pwned;:Za", "Za"},
+    {"tavro new -l b", "b$(touch pwned)Zb", "Zb"},
+    {"tavro new -l c", "c`touch pwned`Zc", "Zc"},
+    {"tavro new -l d", "d|touch pwned|:Zd", "Zd"},
+    {"tavro new -l e", "e&&touch pwned&&:Ze", "Ze"},
+    {"tavro new -l f", "f>pwned;Zf", "Zf"},
+    {"tavro new -l g", "g*?[x]{1,2}Zg", "Zg"},
+    {"tavro new -l h", "h~#!%^Zh", "Zh"},
+    {"tavro new -l i", "i'q\"q\\Zi", "Zi"},
+    {"tavro new -l j", "j k  Zj", "Zj"},
+    {"tavro new -l k", "k=~/Zk", "Zk"},
+    {"tavro new -l m", "m\u00e9t\u00e9o\u0130Zm", "Zm"},
+    {"tavro new -l n", "n%x,y@z+w:Zn", "Zn"},
+    {"tavro mv WEB-1 D", "Done$(touch${IFS}pwned)Zs", "Zs"},
+};
+
+// A file that a command run from a completion would have made.
+bool SomethingRan(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with("pwned")) return true;
+  return false;
+}
+
+class HostileCompletion : public TavroCompletion {
+ protected:
+  // The hostile names, and beside them names with a control character,
+  // which are never offered.
+  void WithHostileNames() {
+    SignedIn();
+    std::string labels;
+    int id = 0;
+    auto add = [&](const std::string& name) {
+      labels += (labels.empty() ? "" : ",") + std::string(R"({"id":)") + std::to_string(++id) +
+                R"(,"isActive":true,"name":)" + json::Quote(name) + "}";
+    };
+    for (const HostileName& h : kHostileNames)
+      if (h.typed.starts_with("tavro new -l")) add(h.word);
+    for (const char* controlled : {"o\nq", "o\rq", "o\tq", "o\x1b[31m", "o\u0085", "o\u202eq"})
+      add(controlled);
+    service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[]})"));
+    service_.On("GET", "/v1/ws/acme/projects/1/labels", Reply::Json(200, R"({"labels":[)" + labels + "]}"));
+    service_.On("GET", "/v1/ws/acme/items/WEB-1",
+                Reply::Json(200, R"({"code":"WEB-1","projectId":1,"title":"T"})"));
+    service_.On("GET", "/v1/ws/acme/projects/1/states",
+                Reply::Json(200, R"({"states":[{"id":1,"name":"x","label":)" +
+                                     json::Quote(kHostileNames[std::size(kHostileNames) - 1].word) +
+                                     R"(},{"id":2,"name":"y","label":"o\nq"}]})"));
+  }
+
+  // Each name completed by one Tab in a real interactive `shell`, then read
+  // back by that shell: it is the one word the service named, and nothing ran.
+  void CompleteInInteractive(const std::string& shell) {
+    if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+    if (std::system(("command -v " + shell + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << shell << " is not installed";
+    WithHostileNames();
+    ShellPane pane(home_, shell, env_, Scripts());
+    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
+    for (const HostileName& h : kHostileNames) {
+      ASSERT_TRUE(pane.Complete(h.typed, h.tail)) << h.word << "\n" << pane.Pane().Screen();
+      EXPECT_TRUE(pane.ReadsBack(h.word)) << h.word << "\n" << pane.Pane().Screen();
+      EXPECT_FALSE(SomethingRan(pane.Pane().Dir())) << h.word;
+    }
+  }
+};
+
+TEST_F(HostileCompletion, CandidatesComeQuotedOrNotAtAll) {
+  WithHostileNames();
+  EXPECT_EQ(Bash("tavro new -l ''", 3),
+            "'a;touch pwned;:Za'\n'b$(touch pwned)Zb'\n'c`touch pwned`Zc'\n'd|touch pwned|:Zd'\n"
+            "'e&&touch pwned&&:Ze'\n'f>pwned;Zf'\n'g*?[x]{1,2}Zg'\n'h~#!%^Zh'\n'i'\\''q\"q\\Zi'\n"
+            "'j k  Zj'\n'k=~/Zk'\nm\u00e9t\u00e9o\u0130Zm\nn%x,y@z+w:Zn\n");
+  EXPECT_EQ(Bash("tavro mv WEB-1 ''", 3), "'Done$(touch${IFS}pwned)Zs'\n");
+  EXPECT_FALSE(SomethingRan(home_));
+}
+
+TEST_F(HostileCompletion, BashReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("bash"); }
+TEST_F(HostileCompletion, ZshReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("zsh"); }
+TEST_F(HostileCompletion, FishReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("fish"); }
+
+// The file that `cmake --install` puts in zsh's site-functions: in a new
+// shell with only fpath and compinit, the first Tab completes.
+TEST_F(TavroCompletion, ZshCompletesOnTheFirstTabOfANewShell) {
+  if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+  if (std::system("command -v zsh >/dev/null") != 0) GTEST_SKIP() << "zsh is not installed";
+  SignedIn();
+  ShellPane zsh(home_, "zsh", env_, Scripts());
+  ASSERT_TRUE(zsh.Ready()) << zsh.Pane().Screen();
+  EXPECT_TRUE(zsh.Complete("tavro project use W", "use WEB")) << zsh.Pane().Screen();
 }
 
 // zsh's completion system needs a terminal; its two calls are stood in for.

@@ -17,7 +17,12 @@ namespace {
 constexpr std::chrono::seconds kDeadline{3};
 
 using Candidates = Result<std::vector<std::string>>;
-using ListMaker = std::function<Candidates(const Context&, work::Session&, const cli::Invocation&)>;
+using ListMaker = Candidates (*)(const Context&, work::Session&, const cli::Invocation&);
+
+// For a command that has all the arguments it takes; never called.
+Candidates Nothing(const Context&, work::Session&, const cli::Invocation&) {
+  return std::vector<std::string>();
+}
 
 Candidates ProjectCodes(const Context& ctx, work::Session& s, const cli::Invocation&) {
   auto projects = s.Projects(ctx);
@@ -52,7 +57,7 @@ Candidates LabelNames(const Context& ctx, work::Session& s, const cli::Invocatio
   auto labels = s.Labels(ctx, project->Id);
   if (!labels) return Fail(labels.error());
   std::vector<std::string> names;
-  for (const api::Label& l : *labels) names.push_back(ShellQuote(l.Name));
+  for (const api::Label& l : *labels) names.push_back(l.Name);
   return names;
 }
 
@@ -70,7 +75,7 @@ Candidates StateLabels(const Context& ctx, work::Session& s, const cli::Invocati
   auto states = s.States(ctx, item->ProjectId);
   if (!states) return Fail(states.error());
   std::vector<std::string> labels;
-  for (const api::State& st : *states) labels.push_back(ShellQuote(st.Label));
+  for (const api::State& st : *states) labels.push_back(st.Label);
   return labels;
 }
 
@@ -84,7 +89,8 @@ std::string_view LastWord(const cli::Invocation& inv) {
 }
 
 // The list for the flag waiting for its value, else for the command's own
-// name (not the alias it was called by) and its arguments so far.
+// name (not the alias it was called by) and its arguments so far; nullptr
+// for the parser's own candidates.
 ListMaker Choose(const cli::Invocation& inv) {
   std::string_view word = LastWord(inv);
   if (word == "-p" || word == "--project") return ProjectCodes;
@@ -95,25 +101,11 @@ ListMaker Choose(const cli::Invocation& inv) {
   const std::size_t args = inv.Args().size();
   if (name == "assign" && args == 1) return People;
   if (name == "mv" && args == 1) return StateLabels;
-  if (name == "use") return ProjectCodes;
+  if (name == "use") return args == 0 ? ProjectCodes : Nothing;
   return nullptr;
 }
 
 }  // namespace
-
-std::string ShellQuote(std::string_view text) {
-  if (text.find_first_of(" \t'\"") == std::string_view::npos) return std::string(text);
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
 
 void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto bounded = WithTimeout(ctx, kDeadline);
@@ -127,11 +119,12 @@ void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv) {
     cli::DefaultComplete(bounded.ctx, inv);
     return;
   }
+  if (make == Nothing) return;
   auto session = ConnectedSession(inv);
   if (!session) return;
   auto candidates = make(bounded.ctx, **session, inv);
   if (!candidates) return;
-  for (const std::string& c : *candidates) *env.out << c << '\n';
+  for (const std::string& c : *candidates) cli::WriteCandidate(*env.out, c);
 }
 
 cli::Completer NameCompleter(const Env& env) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,12 @@ bool Poll(std::chrono::milliseconds timeout, F done) {
   return false;
 }
 
+// Tells apart the panes of one process, which may share a name and a test.
+std::string PaneNumber() {
+  static std::atomic<int> panes{0};
+  return std::to_string(getpid()) + "-" + std::to_string(++panes);
+}
+
 }  // namespace
 
 std::string Shell(const std::string& cmd) {
@@ -43,12 +50,16 @@ std::string Shell(const std::string& cmd) {
 bool TmuxPane::Available() { return !Shell("command -v tmux").empty(); }
 
 TmuxPane::TmuxPane(const std::string& parent, const std::string& name)
-    : dir_(parent + "/" + name + "." + std::to_string(getpid()) + "." +
+    : TmuxPane(parent, name, PaneNumber()) {}
+
+TmuxPane::TmuxPane(const std::string& parent, const std::string& name, const std::string& number)
+    : dir_(parent + "/" + name + "." + number + "." +
            ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-      // A socket of our own, short enough for a socket address wherever the
-      // build lives, and removed afterwards with the server.
-      socket_(std::filesystem::temp_directory_path().string() + "/tavro-tmux-" + name + "-" +
-              std::to_string(getpid())) {
+      // A socket of each pane's own, so that no two panes, of this test or
+      // of others running at once, ever share a server; short enough for a
+      // socket address wherever the build lives, and removed afterwards
+      // with the server.
+      socket_(std::filesystem::temp_directory_path().string() + "/tavro-tmux-" + name + "-" + number) {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
   std::filesystem::create_directories(dir_, ec);
@@ -87,7 +98,9 @@ void TmuxPane::SendKeys(const std::string& keys) {
 }
 
 void TmuxPane::SendText(const std::string& text) {
-  Tmux(std::string("send-keys -t ") + kSession + " -l '" + text + "'");
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  Tmux(std::string("send-keys -t ") + kSession + " -l '" + quoted + "'");
 }
 
 void TmuxPane::Resize(int columns, int rows) {

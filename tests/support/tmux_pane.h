@@ -21,8 +21,8 @@ class TmuxPane {
 
   static bool Available();
 
-  // `name` tells this test's server and working folder apart from others
-  // running at once; the folder lies below `parent` and starts empty.
+  // Each pane has a tmux server on a socket of its own and a working folder
+  // of its own, named after `name`, below `parent`; the folder starts empty.
   TmuxPane(const std::string& parent, const std::string& name);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
@@ -61,6 +61,7 @@ class TmuxPane {
   void ExpectModesRestored() const;
 
  private:
+  TmuxPane(const std::string& parent, const std::string& name, const std::string& number);
   std::string Modes(const std::string& file) const;
 
   std::string dir_;

@@ -50,10 +50,12 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   return s.Update([&](config::Config& cfg) { cfg.workspace = slug; });
 }
 
+// Nothing once the one slug is there.
 void CompleteSlugs(const Env& env, const cli::Invocation& inv) {
+  if (!inv.Args().empty()) return;
   auto loaded = LoadSession(inv);
   if (!loaded) return;
-  for (const auto& [slug, entry] : (*loaded)->cfg.workspaces) *env.out << slug << '\n';
+  for (const auto& [slug, entry] : (*loaded)->cfg.workspaces) cli::WriteCandidate(*env.out, slug);
 }
 
 Status ProjectList(const Env& env, const Context& ctx, const cli::Invocation& inv) {
