@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/safe_text.h"
 #include "client/value_text.h"
 #include "http/http_syntax.h"
 #include "json/json_reader.h"
@@ -40,14 +41,18 @@ std::string ServiceError::Text() const {
     out += http::syntax::StatusText(Status);
     return out;
   }
-  out += Code;
+  // The service's texts come as one line each, so that a line end in one
+  // cannot forge a line of the error.
+  out += SafeLine(Code);
   out += ": ";
-  out += Message;
+  out += SafeLine(Message);
   for (const auto& [key, value] : Data) {
     out += "\n  ";
-    out += key;
+    out += SafeLine(key);
     out += ": ";
-    AppendValueText(out, value);
+    std::string text;
+    AppendValueText(text, value);
+    out += SafeLine(text);
   }
   return out;
 }

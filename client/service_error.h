@@ -23,7 +23,8 @@ class ServiceError : public ErrorDetail {
   json::Table<json::Value> Data;
 
   // "<status> <code>: <message>" and one "\n  key: value" per data entry
-  // in key order; without a code, "<status> <reason phrase>" alone.
+  // in key order; without a code, "<status> <reason phrase>" alone. Code,
+  // message, keys and values are each one line, as SafeLine has them.
   std::string Text() const;
 };
 

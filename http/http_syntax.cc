@@ -125,6 +125,9 @@ std::string RefererOf(std::string_view url) {
 
 std::string ErrorOp(std::string_view method) {
   if (method.empty()) return "Get";
+  // A method that is no token (an OpenAPI document chose it) is shown, not
+  // laid out: its line ends would start lines of their own.
+  if (!IsToken(method)) return Quote(method);
   std::string out(method);
   std::transform(out.begin() + 1, out.end(), out.begin() + 1, Lower);
   return out;

@@ -36,7 +36,8 @@ std::string StripPassword(std::string_view url);
 // The URL as a Referer field names it: without user information or fragment.
 std::string RefererOf(std::string_view url);
 
-// The method as an error text begins with it: "Get", "Post", "Delete".
+// The method as an error text begins with it: "Get", "Post", "Delete"; a
+// method that is no token in double quotes, as Quote has it.
 std::string ErrorOp(std::string_view method);
 // `s` in double quotes, with quotes, backslashes and control bytes escaped.
 std::string Quote(std::string_view s);

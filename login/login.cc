@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "api/gen/core.h"
+#include "base/safe_text.h"
 #include "client/service_error.h"
 #include "client/typed_client.h"
 #include "http/url.h"
@@ -69,7 +70,7 @@ Result<std::string> ViaBrowser(const Context& ctx, const std::string& authorize,
   query["redirect"] = "http://" + (*server)->Address() + "/callback";
   const std::string address = authorize + EncodeQuery(query);
   if (!opts.Open || !opts.Open(address)) return Fail(ErrNoBrowser());
-  out << i18n::T("login.opened") << '\n' << "  " << address << '\n';
+  out << i18n::T("login.opened") << '\n' << "  " << SafeLine(address) << '\n';
   out.flush();
   return slot->Wait(ctx);
 }
@@ -79,7 +80,7 @@ Result<std::string> ViaBrowser(const Context& ctx, const std::string& authorize,
 Result<std::string> ViaPaste(const std::string& authorize, const Query& query,
                              const LoginOptions& opts, io::Writer& out) {
   out << i18n::T("login.visit") << '\n'
-      << "  " << authorize << EncodeQuery(query) << '\n'
+      << "  " << SafeLine(authorize + EncodeQuery(query)) << '\n'
       << i18n::T("login.paste");
   out.flush();
   if (!opts.In) return Fail(NoCode());

@@ -63,7 +63,8 @@ TEST(HttpSyntax, URLsAsErrorsAndReferersShowThem) {
 
 TEST(HttpSyntax, ErrorTextPieces) {
   const std::vector<std::pair<std::string, std::string>> ops = {
-      {"", "Get"}, {"GET", "Get"}, {"PATCH", "Patch"}, {"delete", "delete"}, {"M-SEARCH", "M-search"}};
+      {"", "Get"}, {"GET", "Get"}, {"PATCH", "Patch"}, {"delete", "delete"}, {"M-SEARCH", "M-search"},
+      {"GET\r\nX", R"("GET\r\nX")"}, {"GE T", R"("GE T")"}};
   for (const auto& [method, op] : ops) EXPECT_EQ(ErrorOp(method), op);
 
   EXPECT_EQ(Quote("plain"), "\"plain\"");

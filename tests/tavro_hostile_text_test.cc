@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,39 +31,50 @@ using testing::WriteFile;
 constexpr std::string_view kEscaped =
     R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f)";
 
-// `text` with every "@@" replaced by the hostile text.
-std::string Hostile(std::string_view text) {
+// What the service puts in its texts, as JSON escapes it: `name` where a
+// text is one line ("@@" in the answers below), `text` where it may have
+// several ("@T": descriptions and comments).
+struct HostileTexts {
+  std::string name;
+  std::string text;
+};
+
+// `body` with its marks replaced.
+std::string Hostile(std::string_view body, const HostileTexts& with) {
   std::string out;
   for (std::size_t at = 0;;) {
-    const std::size_t mark = text.find("@@", at);
-    out += text.substr(at, mark - at);
+    const std::size_t mark = body.find('@', at);
+    out += body.substr(at, mark - at);
     if (mark == std::string_view::npos) return out;
-    out += kEscaped;
+    const std::string_view code = body.substr(mark, 2);
+    out += code == "@@" ? std::string_view(with.name) : code == "@T" ? std::string_view(with.text) : code;
     at = mark + 2;
   }
 }
-
-Reply Answer(int status, std::string_view body) { return Reply::Json(status, Hostile(body)); }
 
 // The item's code goes into the addresses of later requests, which the
 // fake service's HTTP server would refuse with control characters in them.
 constexpr std::string_view kItem = R"({"id":1,"code":"WEB-1","title":"@@","projectId":1,
   "projectCode":"@@","typeName":"@@","stateLabel":"@@","priority":"@@","ownerName":"@@",
   "due":"2027-03-01","labels":[{"name":"@@"}],"parentCode":"@@",
-  "checklist":{"done":0,"total":1},"description":"- [ ] @@\n@@"})";
+  "checklist":{"done":0,"total":1},"description":"- [ ] @T\n@T"})";
 
 constexpr std::string_view kDocument = R"({"openapi":"3.1.0","paths":{
   "/v1/ws/{ws}/items/{code}":{
-    "get":{"operationId":"items.get","summary":"@@","description":"@@","parameters":[
+    "get":{"operationId":"items.get","summary":"@@","description":"@T","parameters":[
       {"name":"ws","in":"path","required":true},
       {"name":"code","in":"path","required":true,"description":"@@"},
       {"name":"q@@","in":"query","description":"@@"}]},
     "patch":{"operationId":"items.update","summary":"@@","requestBody":{"content":{
       "application/json":{"schema":{"type":"object","required":["t@@"],
-        "properties":{"t@@":{"type":"string","description":"@@"}}}}}}}}}})";
+        "properties":{"t@@":{"type":"string","description":"@@"}}}}}}}},
+  "/v1/ws/{ws}/evil":{"get\r\n@@":{"operationId":"evil.get","summary":"@@"}}}})";
 
 // The service: every text of every answer is hostile.
-Reply Serve(const RecordedRequest& r) {
+Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
+  auto Answer = [&hostile](int status, std::string_view body) {
+    return Reply::Json(status, Hostile(body, hostile));
+  };
   const std::string& p = r.path;
   const std::string_view m = r.method;
   const std::string items = "/v1/ws/acme/items/";
@@ -108,7 +120,7 @@ Reply Serve(const RecordedRequest& r) {
     if (m == "POST")
       return Answer(422, R"({"code":"@@","message":"@@","data":{"@@":"@@","n":"@@"}})");
     return Answer(200, R"({"comments":[{"authorName":"@@","createdAt":"2024-01-15T03:30:00Z",
-      "body":"@@\n@@"}]})");
+      "body":"@T\n@T"}]})");
   }
   if (p.starts_with(items)) return Answer(200, kItem);
   return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
@@ -144,7 +156,7 @@ class HostileText : public ::testing::Test {
             {"LANG", "C.UTF-8"}};
     WriteFile(home_ / "cfg" / "tavro" / "config.toml",
               "server = \"" + service_.URL() + "/v1\"\n");
-    service_.Fallback(Serve);
+    service_.Fallback([this](const RecordedRequest& r) { return Serve(r, hostile_); });
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -159,6 +171,7 @@ class HostileText : public ::testing::Test {
 
   fs::path home_;
   std::map<std::string, std::string> env_;
+  HostileTexts hostile_{std::string(kEscaped), std::string(kEscaped)};
   testing::FakeService service_;
 };
 
@@ -179,7 +192,8 @@ TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
       {{"project", "ls"}},
       {{"project", "use", "web"}},
       {{"project", "use", "nope"}, 1},
-      {{"project", "use", "--generate-shell-completion"}},
+      // The hostile code is not offered at all.
+      {{"project", "use", "--generate-shell-completion"}, 0, "", false},
       {{"version"}},
       {{"ls"}},
       {{"ls", "bad"}, 1},
@@ -212,6 +226,77 @@ TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
     // The hostile text was shown, neutralised.
     if (c.shows_text) {
       EXPECT_NE((o.out + o.err).find("\uFFFD"), std::string::npos) << line << o.out << o.err;
+    }
+  }
+}
+
+// Every text of the service is a name that tries to forge a row or a
+// column: "Alpha", a line end, a TAB or another character that breaks or
+// reorders a line, then "* FORGED". Every line that shows the forged part
+// shows "Alpha" before it, as one cell on one line.
+TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
+  const struct {
+    std::string escaped;  // as JSON escapes it
+    std::string shown;
+  } names[] = {
+      {R"(Alpha\n* FORGED)", "Alpha * FORGED"},
+      {R"(Alpha\r* FORGED)", "Alpha * FORGED"},
+      {R"(Alpha\r\n* FORGED)", "Alpha * FORGED"},
+      {R"(Alpha\t* FORGED)", "Alpha * FORGED"},
+      {R"(Alpha\u001b]0;* FORGED\u0007)", "Alpha\uFFFD]0;* FORGED\uFFFD"},
+      {R"(Alpha\u0085* FORGED)", "Alpha\uFFFD* FORGED"},
+      {R"(Alpha\u202e* FORGED)", "Alpha\uFFFD* FORGED"},
+      {R"(Alpha\u2028* FORGED)", "Alpha\uFFFD* FORGED"},
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status = 0;
+    std::string input;
+    // The lines written, when the command writes a fixed number.
+    int lines = -1;
+    // Shows the names quoted, with their controls escaped.
+    bool quoted = false;
+  };
+  // In order: the sign-in saves the names that later commands show.
+  const Case cases[] = {
+      {{"login", "--no-browser"}, 0, "the-code\n"},
+      {{"whoami"}},
+      {{"ws", "ls"}, 0, "", 1},
+      {{"ws", "use", "acme"}, 0, "", 1},
+      {{"project", "ls"}, 0, "", 2},
+      {{"project", "use", "web"}, 0, "", 1},
+      {{"version"}, 0, "", 2},
+      {{"mv", "WEB-1", "nope"}, 1, "", 1},
+      {{"comment", "WEB-1", "looks", "good"}, 1, "", 3},
+      {{"new", "-p", "--generate-shell-completion"}, 0, "", 1},
+      {{"api"}, 0, "", 3},
+      {{"api", "items.get", "--describe"}},
+      {{"api", "items.update", "--describe"}},
+      // The method named by the document holds a line end.
+      {{"api", "evil.get"}, 1, "", 1, true},
+      {{"ls"}},
+      {{"show", "WEB-1"}},
+      {{"templates"}, 0, "", 1},
+      {{"logout"}, 0, "", 1},
+  };
+  for (const auto& name : names) {
+    hostile_ = {name.escaped, "Plain text"};
+    fs::remove_all(home_ / "cfg" / "tavro" / "credentials.json");
+    WriteFile(home_ / "cfg" / "tavro" / "config.toml", "server = \"" + service_.URL() + "/v1\"\n");
+    for (const Case& c : cases) {
+      std::string line;
+      for (const auto& a : c.args) line += a + " ";
+      line += "with " + name.shown;
+      Outcome o = Run(c.args, c.input);
+      EXPECT_EQ(o.status, c.status) << line << o.err;
+      const std::string all = o.out + o.err;
+      std::istringstream lines(all);
+      int count = 0;
+      for (std::string l; std::getline(lines, l); ++count) {
+        if (!c.quoted && l.find("FORGED") != std::string::npos)
+          EXPECT_NE(l.find(name.shown), std::string::npos) << line << ": " << l;
+      }
+      if (c.lines >= 0) EXPECT_EQ(count, c.lines) << line << "\n" << all;
     }
   }
 }

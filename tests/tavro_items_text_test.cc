@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text_io.h"
+#include "cmd/tavro/columns.h"
 #include "cmd/tavro/item/items.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
@@ -67,31 +68,40 @@ TEST_F(ItemsTextTest, QueryErrorFromTheFirstErrorDiagnostic) {
   }
 }
 
+// The rows as the columns lay them out.
+std::string LaidOut(const std::vector<Cells>& rows) {
+  io::StringWriter out;
+  Columns columns(out);
+  for (const Cells& row : rows) columns.Row(row);
+  EXPECT_TRUE(columns.Flush());
+  return out.str();
+}
+
 TEST_F(ItemsTextTest, ItemTableRows) {
   auto rows = DecodedList<api::ItemRow>(R"([
     {"code":"ABC-1","stateName":"Todo","priority":"high","ownerName":"Ada","title":"First"},
     {"code":"ABC-2","stateName":"Done","priority":"odd","title":"Tab\there\nand line"}])");
-  EXPECT_EQ(ItemTable(rows),
-            "CODE\tSTATE\tPRIORITY\tOWNER\tTITLE\n"
-            "ABC-1\tTodo\thigh\tAda\tFirst\n"
-            "ABC-2\tDone\todd\t\tTab here and line\n");
+  EXPECT_EQ(LaidOut(ItemTable(rows)),
+            "CODE   STATE  PRIORITY  OWNER  TITLE\n"
+            "ABC-1  Todo   high      Ada    First\n"
+            "ABC-2  Done   odd              Tab here and line\n");
 }
 
 TEST_F(ItemsTextTest, FieldsOnlyWhenThere) {
   auto bare = Decoded<api::Item>(
       R"({"code":"ABC-1","projectCode":"ABC","typeName":"Task","stateLabel":"Todo","priority":"none",
           "ownerName":"","checklist":{"done":0,"total":0}})");
-  EXPECT_EQ(ItemFields(bare),
-            "  Project\tABC\n  Type\tTask\n  State\tTodo\n  Priority\tnone\n");
+  EXPECT_EQ(LaidOut(ItemFields(bare)),
+            "  Project   ABC\n  Type      Task\n  State     Todo\n  Priority  none\n");
   EXPECT_EQ(ItemNotes(bare, {}), "") << "no empty line without a description";
 
   auto full = Decoded<api::Item>(
       R"({"code":"ABC-1","priority":"urgent","ownerName":"Ada","due":"2024-03-09",
           "labels":[{"name":"ui"},{"name":"bug"}],"parentCode":"ABC-0",
           "checklist":{"done":1,"total":3}})");
-  EXPECT_EQ(ItemFields(full),
-            "  Priority\turgent\n  Owner\tAda\n  Due\t2024-03-09\n  Labels\tui, bug\n"
-            "  Parent\tABC-0\n  Checklist\t1/3\n");
+  EXPECT_EQ(LaidOut(ItemFields(full)),
+            "  Priority   urgent\n  Owner      Ada\n  Due        2024-03-09\n  Labels     ui, bug\n"
+            "  Parent     ABC-0\n  Checklist  1/3\n");
 }
 
 TEST_F(ItemsTextTest, NotesIndentDescriptionAndLiveComments) {

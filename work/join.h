@@ -1,7 +1,10 @@
-// The candidates that error messages list.
+// The candidates that error messages list, each as one line of text: a name
+// of the service with a line end in it must not start a line of its own.
 #pragma once
 
 #include <string>
+
+#include "base/safe_text.h"
 
 namespace tavro::work {
 
@@ -13,7 +16,7 @@ std::string JoinPicked(const Range& items, Pick pick) {
   for (const auto& item : items) {
     if (!first) out += ", ";
     first = false;
-    out += pick(item);
+    out += SafeLine(pick(item));
   }
   return out;
 }

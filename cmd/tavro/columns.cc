@@ -1,5 +1,6 @@
 #include "cmd/tavro/columns.h"
 
+#include "base/safe_text.h"
 #include "term/text.h"
 
 namespace tavro::cmd {
@@ -9,34 +10,36 @@ namespace {
 constexpr std::size_t kMinWidth = 0;
 constexpr std::size_t kPadding = 2;
 
-std::size_t Cells(std::string_view s) { return static_cast<std::size_t>(term::DisplayWidth(s)); }
+std::size_t CellsTaken(std::string_view s) { return static_cast<std::size_t>(term::DisplayWidth(s)); }
 
 }  // namespace
 
-void Columns::Write(std::string_view text) {
-  for (char c : text) {
-    Line& line = lines_.back();
-    if (c == '\t') {
-      line.back().width = Cells(line.back().text);
-      line.push_back(Cell{});
-    } else if (c == '\n') {
-      line.back().width = Cells(line.back().text);
-      lines_.push_back(Line{Cell{}});
-    } else {
-      line.back().text += c;
-    }
+Cells OwnCells(std::string_view tab_separated) {
+  Cells cells;
+  for (std::size_t tab; (tab = tab_separated.find('\t')) != std::string_view::npos;) {
+    cells.emplace_back(tab_separated.substr(0, tab));
+    tab_separated.remove_prefix(tab + 1);
+  }
+  cells.emplace_back(tab_separated);
+  return cells;
+}
+
+void Columns::Row(const Cells& cells) {
+  Line& line = lines_.emplace_back();
+  line.reserve(cells.size());
+  for (const std::string& text : cells) {
+    Cell& cell = line.emplace_back(Cell{SafeLine(text)});
+    cell.width = CellsTaken(cell.text);
   }
 }
 
 Status Columns::Flush() {
-  Line& last = lines_.back();
-  last.back().width = Cells(last.back().text);
   std::vector<std::size_t> widths;
   Format(0, lines_.size(), widths);
   out_ << laid_out_;
   const Status flushed = out_.Flush();
   laid_out_.clear();
-  lines_.assign(1, Line{Cell{}});
+  lines_.clear();
   if (!flushed) return Fail("write error");
   return {};
 }
@@ -73,7 +76,7 @@ void Columns::WriteLines(std::size_t first, std::size_t end,
       if (j < widths.size() && widths[j] > line[j].width)
         laid_out_.append(widths[j] - line[j].width, ' ');
     }
-    if (i + 1 < lines_.size()) laid_out_ += '\n';
+    laid_out_ += '\n';
   }
 }
 

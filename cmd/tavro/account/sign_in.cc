@@ -5,6 +5,7 @@
 
 #include "api/gen/core.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "client/plain_client.h"
 #include "client/service_error.h"
 #include "cmd/tavro/flags.h"
@@ -34,8 +35,8 @@ Status Login(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   if (!signed_in) return Fail(signed_in.error());
   const api::CLIToken& token = signed_in->token;
   if (signed_in->in_file) *env.err_out << T("login.fileFallback", (*session)->store->File()) << '\n';
-  *env.out << T("login.done", token.Workspace.Name, token.User.Name,
-                FormatDate(token.Key.ExpiresAt.DatePart()))
+  *env.out << SafeLine(T("login.done", token.Workspace.Name, token.User.Name,
+                         FormatDate(token.Key.ExpiresAt.DatePart())))
            << '\n';
   return {};
 }
@@ -60,7 +61,7 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     if (s.ConnectTo(slug)) s.Revoke(ctx, entry.token_id);
     if (auto st = s.store->Delete(s.cfg.server, slug); !st) return st;
     gone.push_back(slug);
-    *env.out << T("logout.done", entry.name) << '\n';
+    *env.out << SafeLine(T("logout.done", entry.name)) << '\n';
   }
   return s.Update([&](config::Config& cfg) {
     for (const std::string& slug : gone) cfg.workspaces.erase(slug);
@@ -87,9 +88,10 @@ Status Whoami(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     };
     return WriteJSON(*env.out, who);
   }
-  *env.out << T("whoami.line", ws.user_name, ws.user_code, ws.name, s.slug, url::Redact(s.cfg.server))
+  *env.out << SafeLine(T("whoami.line", ws.user_name, ws.user_code, ws.name, s.slug,
+                         url::Redact(s.cfg.server)))
            << '\n';
-  if (!ws.project.empty()) *env.out << T("whoami.project", ws.project) << '\n';
+  if (!ws.project.empty()) *env.out << SafeLine(T("whoami.project", ws.project)) << '\n';
   *env.out << T("whoami.expires", FormatDate(ws.expires.DatePart())) << '\n';
   return {};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/civil_time.h"
+#include "base/safe_text.h"
 #include "client/plain_client.h"
 #include "cmd/tavro/app.h"
 #include "cmd/tavro/session.h"
@@ -27,8 +28,9 @@ Status Version(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     *env.out << T("version.unreachable", url::Redact(server), version.error()) << '\n';
     return {};
   }
-  *env.out << "server " << url::Redact(server) << ": " << version->Name << ' ' << version->Version
-           << " (" << version->RunEnv << ")\n";
+  *env.out << SafeLine("server " + url::Redact(server) + ": " + version->Name + ' ' +
+                       version->Version + " (" + version->RunEnv + ")")
+           << '\n';
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "api/gen/core.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/complete.h"
 #include "cmd/tavro/flags.h"
@@ -29,10 +30,8 @@ Status WsList(const Env& env, const cli::Invocation& inv) {
   }
   // The map keeps its slugs in ascending byte order.
   Columns table(*env.out);
-  for (const auto& [slug, entry] : cfg.workspaces) {
-    table.Write(slug == cfg.workspace ? "* " : "  ");
-    table.Write(slug + "\t" + entry.name + "\t" + entry.project + "\n");
-  }
+  for (const auto& [slug, entry] : cfg.workspaces)
+    table.Row({(slug == cfg.workspace ? "* " : "  ") + slug, entry.name, entry.project});
   return table.Flush();
 }
 
@@ -44,7 +43,7 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   if (slug.empty()) return Fail(T("ws.needSlug"));
   auto found = s.cfg.workspaces.find(slug);
   if (found == s.cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
-  *env.out << T("ws.now", found->second.name) << '\n';
+  *env.out << SafeLine(T("ws.now", found->second.name)) << '\n';
   // A report that cannot be written fails the command before anything changes.
   if (auto written = Written(*env.out); !written) return written;
   return s.Update([&](config::Config& cfg) { cfg.workspace = slug; });
@@ -67,11 +66,9 @@ Status ProjectList(const Env& env, const Context& ctx, const cli::Invocation& in
   if (WantsJSON(inv)) return WriteJSON(*env.out, json::List<api::Project>(**projects));
 
   Columns table(*env.out);
-  for (const api::Project& p : **projects) {
-    table.Write(EqualFold(p.Code, s.ws.project) ? "* " : "  ");
-    table.Write(p.Code + "\t" + p.Name + "\t" + i18n::EnumText("project.status", p.Status) +
-                "\n");
-  }
+  for (const api::Project& p : **projects)
+    table.Row({(EqualFold(p.Code, s.ws.project) ? "* " : "  ") + p.Code, p.Name,
+               i18n::EnumText("project.status", p.Status)});
   return table.Flush();
 }
 
@@ -84,7 +81,7 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   if (code.empty() && s.ws.project.empty()) return Fail(T("project.needCode"));
   auto project = s.Project(ctx, code);
   if (!project) return Fail(project.error());
-  *env.out << T("project.now", project->Code, project->Name) << '\n';
+  *env.out << SafeLine(T("project.now", project->Code, project->Name)) << '\n';
   if (auto written = Written(*env.out); !written) return written;
   // A workspace signed out of meanwhile stays signed out.
   return s.Update([&](config::Config& cfg) {

@@ -158,8 +158,7 @@ Status ListOps(io::Writer& out, bool as_json, const std::vector<ApiOp>& ops) {
     return WriteFinished(out, std::move(w));
   }
   Columns columns(out);
-  for (const auto& op : ops)
-    columns.Write(op.ID + '\t' + op.Method + ' ' + ShortPath(op.Path) + '\t' + op.Summary + '\n');
+  for (const auto& op : ops) columns.Row({op.ID, op.Method + ' ' + ShortPath(op.Path), op.Summary});
   return columns.Flush();
 }
 
@@ -169,11 +168,11 @@ Status DescribeOp(io::Writer& out, bool as_json, const ApiOp& op) {
     WriteOp(w, op);
     return WriteFinished(out, std::move(w));
   }
-  out << op.ID << "  " << op.Method << ' ' << ShortPath(op.Path) << '\n' << op.Summary << '\n';
-  if (!op.Description.empty()) out << op.Description << '\n';
+  out << SafeLine(op.ID + "  " + op.Method + ' ' + ShortPath(op.Path)) << '\n'
+      << SafeLine(op.Summary) << '\n';
+  if (!op.Description.empty()) out << SafeText(op.Description) << '\n';
   Columns columns(out);
-  for (const auto& p : op.Params)
-    columns.Write("  " + p.Name + '\t' + p.In + '\t' + p.Type + '\t' + Mark(p.Required) + '\n');
+  for (const auto& p : op.Params) columns.Row({"  " + p.Name, p.In, p.Type, Mark(p.Required)});
   if (op.Body) {
     const json::Value body = BodyValue(*op.Body);
     const Object& schema = body.as_object();
@@ -182,9 +181,8 @@ Status DescribeOp(io::Writer& out, bool as_json, const ApiOp& op) {
       for (const auto& [name, schema] : props->second.as_object()) {
         const bool required =
             std::find(op.Required.begin(), op.Required.end(), name) != op.Required.end();
-        columns.Write("  " + name + "\tbody\t" +
-                      SchemaType(schema.is_object() ? &schema.as_object() : nullptr) + '\t' +
-                      Mark(required) + '\n');
+        columns.Row({"  " + name, "body",
+                     SchemaType(schema.is_object() ? &schema.as_object() : nullptr), Mark(required)});
       }
     }
   }

@@ -110,8 +110,7 @@ Status RunTemplates(const CreateEnv& env, const Context& ctx, cli::Invocation& i
   }
   Columns columns(out);
   for (const auto& t : *templates)
-    columns.Write(SafeLine(t.Code) + '\t' + SafeLine(work::TemplateName(t)) + '\t' +
-                  std::to_string(t.Body.Children.size()) + '\n');
+    columns.Row({t.Code, work::TemplateName(t), std::to_string(t.Body.Children.size())});
   return columns.Flush();
 }
 

@@ -15,9 +15,9 @@ namespace tavro::cmd {
 
 namespace {
 
-Status WriteColumns(io::Writer& out, std::string_view lines) {
+Status WriteColumns(io::Writer& out, const std::vector<Cells>& rows) {
   Columns columns(out);
-  columns.Write(lines);
+  for (const Cells& row : rows) columns.Row(row);
   return columns.Flush();
 }
 
@@ -25,12 +25,8 @@ std::string PriorityText(std::string_view priority) {
   return SafeLine(i18n::EnumText("priority", priority));
 }
 
-void AddRow(std::string& out, std::string_view label_key, std::string_view value) {
-  out += "  ";
-  out += i18n::T(label_key);
-  out += '\t';
-  out += value;
-  out += '\n';
+void AddRow(std::vector<Cells>& out, std::string_view label_key, std::string value) {
+  out.push_back({"  " + i18n::T(label_key), std::move(value)});
 }
 
 Status RunLs(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
@@ -126,36 +122,33 @@ std::optional<Error> QueryError(const json::List<api::Diag>& diags) {
   return std::nullopt;
 }
 
-std::string ItemTable(const std::vector<api::ItemRow>& rows) {
-  std::string out = i18n::T("ls.head");
-  out += '\n';
-  for (const auto& row : rows) {
-    out += SafeLine(row.Code) + '\t' + SafeLine(row.StateName) + '\t' +
-           PriorityText(row.Priority) + '\t' + SafeLine(row.OwnerName.value_or("")) + '\t' +
-           SafeLine(row.Title) + '\n';
-  }
+std::vector<Cells> ItemTable(const std::vector<api::ItemRow>& rows) {
+  std::vector<Cells> out{OwnCells(i18n::T("ls.head"))};
+  for (const auto& row : rows)
+    out.push_back({row.Code, row.StateName, PriorityText(row.Priority), row.OwnerName.value_or(""),
+                   row.Title});
   return out;
 }
 
-std::string ItemFields(const api::Item& item) {
-  std::string out;
-  if (!item.ProjectCode.empty()) AddRow(out, "show.project", SafeLine(item.ProjectCode));
-  if (!item.TypeName.empty()) AddRow(out, "show.type", SafeLine(item.TypeName));
-  if (!item.StateLabel.empty()) AddRow(out, "show.state", SafeLine(item.StateLabel));
+std::vector<Cells> ItemFields(const api::Item& item) {
+  std::vector<Cells> out;
+  if (!item.ProjectCode.empty()) AddRow(out, "show.project", item.ProjectCode);
+  if (!item.TypeName.empty()) AddRow(out, "show.type", item.TypeName);
+  if (!item.StateLabel.empty()) AddRow(out, "show.state", item.StateLabel);
   AddRow(out, "show.priority", PriorityText(item.Priority));
   if (item.OwnerName && !item.OwnerName->empty())
-    AddRow(out, "show.owner", SafeLine(*item.OwnerName));
+    AddRow(out, "show.owner", *item.OwnerName);
   if (item.Due) AddRow(out, "show.due", FormatDate(*item.Due));
   if (!item.Labels.empty()) {
     std::string names;
     for (const auto& label : item.Labels) {
       if (!names.empty()) names += ", ";
-      names += SafeLine(label.Name);
+      names += label.Name;
     }
     AddRow(out, "show.labels", names);
   }
   if (item.ParentCode && !item.ParentCode->empty())
-    AddRow(out, "show.parent", SafeLine(*item.ParentCode));
+    AddRow(out, "show.parent", *item.ParentCode);
   if (item.Checklist.Total > 0)
     AddRow(out, "show.checklist",
            std::to_string(item.Checklist.Done) + "/" + std::to_string(item.Checklist.Total));

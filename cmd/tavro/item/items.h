@@ -11,6 +11,7 @@
 #include "base/civil_time.h"
 #include "base/error.h"
 #include "cli/cli.h"
+#include "cmd/tavro/columns.h"
 #include "cmd/tavro/item/lookup.h"
 
 namespace tavro::cmd {
@@ -24,11 +25,11 @@ cli::Command OpenCommand(const ItemEnv& env);
 // "TQL start:end code data", the data as map[key:value ...] in key order.
 std::optional<Error> QueryError(const json::List<api::Diag>& diags);
 
-// The listing as tab-separated lines, the header first.
-std::string ItemTable(const std::vector<api::ItemRow>& rows);
+// The listing's rows of cells for the columns, the header first.
+std::vector<Cells> ItemTable(const std::vector<api::ItemRow>& rows);
 
-// The rows of the item's fields as tab-separated lines, for the columns.
-std::string ItemFields(const api::Item& item);
+// The rows of the item's fields, for the columns.
+std::vector<Cells> ItemFields(const api::Item& item);
 
 // The description and the comments that are not deleted, as printed after
 // the fields (each piece after an empty line).
