@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/utf8_rune.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
 
 namespace tavro {
 namespace {
@@ -155,6 +158,86 @@ TEST_F(TuiCli, TheSignInProposesTheWorkspaceAskedFor) {
     EXPECT_EQ(o.out.find("ws=gamma") != std::string::npos, c.proposed) << o.out;
     EXPECT_EQ(o.out.find("ws=acme"), std::string::npos) << o.out;
   }
+}
+
+// The service's texts that tavro-tui prints before it takes the screen, all
+// hostile: sequences that retitle the window (OSC 0) and set the clipboard
+// (OSC 52), a C1 CSI, a right-to-left override and a line end before a
+// forged line. As JSON escapes it.
+constexpr std::string_view kHostileSignIn =
+    R"(\u001b]0;PWNED-TITLE\u0007\u001b]52;c;aGk=\u0007\u009b2J\u202eX\n* FORGED)";
+
+std::string WithHostile(std::string_view json) {
+  std::string out(json);
+  for (std::size_t at; (at = out.find("@@")) != std::string::npos;) out.replace(at, 2, kHostileSignIn);
+  return out;
+}
+
+// What in `text` would act on a terminal or reorder a line: a control
+// character other than a line end, DEL, a C1 control, a line or paragraph
+// separator, a bidirectional override or isolate; "" when none.
+std::string ActsOnTheTerminal(std::string_view text) {
+  std::string found;
+  ForEachRune(text, [&](Rune r, std::size_t at) {
+    const char32_t c = r.value;
+    const bool acts = (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 ||
+                      c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (found.empty() && acts) found = "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at);
+  });
+  return found;
+}
+
+// The sign-in's address and prompt, its refused exchange and its "Signed in"
+// line are written as tavro writes them: neutralised, one line each.
+TEST_F(TuiCli, TheSignInWritesTheServicesTextsNeutralised) {
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "signed in");
+    FakeService service;
+    service.On("GET", "/v1/cli", Reply::Json(200, WithHostile(R"({"appUrl":"https://app.example/@@"})")));
+    service.On("POST", "/v1/cli/token",
+               refused ? Reply::Json(400, WithHostile(R"({"code":"bad@@","message":"@@","data":{"@@":"@@"}})"))
+                       : Reply::Json(201, WithHostile(R"({"token":"tok-9","key":{"id":9,
+                           "expiresAt":"2031-02-03T04:05:06Z"},"user":{"id":1,"name":"@@","code":"ADA"},
+                           "workspace":{"id":3,"name":"@@","slug":"acme"}})")));
+    // Without a terminal the screen cannot be had once signed in.
+    Outcome o = Run({"-no-browser", "-server=" + service.URL() + "/v1"}, {}, "the-code\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(ActsOnTheTerminal(o.out), "") << o.out;
+    EXPECT_EQ(ActsOnTheTerminal(o.err), "") << o.err;
+    EXPECT_NE(o.out.find("\uFFFD]0;PWNED-TITLE\uFFFD"), std::string::npos) << o.out;
+    std::istringstream lines(o.out + o.err);
+    for (std::string l; std::getline(lines, l);)
+      if (l.find("FORGED") != std::string::npos) EXPECT_NE(l.find("PWNED-TITLE"), std::string::npos) << l;
+    if (!refused) EXPECT_NE(o.out.find("Signed in"), std::string::npos) << o.out;
+  }
+}
+
+// The same under tmux, signed in with hostile names: the pane keeps its
+// title while tavro-tui writes "Signed in" and takes the screen.
+TEST_F(TuiCli, TheSignInLeavesTheTerminalAlone) {
+  if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+  FakeService service;
+  service.On("GET", "/v1/cli", Reply::Json(200, WithHostile(R"({"appUrl":"https://app.example/@@"})")));
+  service.On("POST", "/v1/cli/token", Reply::Json(201, WithHostile(R"({"token":"tok-9","key":{"id":9,
+    "expiresAt":"2031-02-03T04:05:06Z"},"user":{"id":1,"name":"@@","code":"ADA"},
+    "workspace":{"id":3,"name":"@@","slug":"acme"}})")));
+  service.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[]})"));
+  service.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"items":[],"total":0})"));
+  testing::TmuxPane pane(home_.string(), "tui_sign_in");
+  pane.Run({"export HOME='" + home_.string() + "' XDG_CONFIG_HOME='" + (home_ / "cfg").string() +
+                "' LANG=C.UTF-8",
+            "unset TAVRO_TOKEN TAVRO_SERVER TAVRO_WS DBUS_SESSION_BUS_ADDRESS",
+            "printf '\\033]2;kept-title\\033\\\\'"},
+           std::string(TAVRO_BUILD_DIR) + "/tavro-tui -no-browser -server=" + service.URL() + "/v1");
+  ASSERT_TRUE(pane.WaitForScreen("Code:")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("app.example/\uFFFD]0;PWNED-TITLE\uFFFD"), std::string::npos)
+      << "the address, neutralised: " << pane.Screen();
+  pane.SendText("the-code");
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(pane.WaitForScreen("Tavro")) << pane.Screen();
+  EXPECT_EQ(pane.Tmux("display-message -p -t pane '#{pane_title}'"), "kept-title\n");
+  pane.SendKeys("q");
+  EXPECT_EQ(pane.WaitForStatus(), "0\n") << pane.Screen();
 }
 
 }  // namespace

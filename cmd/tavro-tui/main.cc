@@ -2,6 +2,12 @@
 // session, signs the user in on the plain terminal when needed, then runs
 // the screen model until the user quits. Any failure becomes one line on
 // the error stream and exit status 1.
+//
+// What it prints outside its screen (the sign-in's lines and prompt, with
+// the service's names and the web application's address, and the final
+// error, which may quote the service) goes through the same neutralising
+// writer as everything tavro prints: no text of the service reaches the
+// terminal as a control.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -13,6 +19,7 @@
 #include "app/service.h"
 #include "base/civil_time.h"
 #include "base/context.h"
+#include "base/safe_text.h"
 #include "base/text_io.h"
 #include "cmd/tavro-tui/flags.h"
 #include "i18n/i18n.h"
@@ -77,8 +84,8 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
     if (!signed_in) return tavro::Fail(signed_in.error());
     const tavro::api::CLIToken& token = signed_in->token;
     if (signed_in->in_file) err << T("login.fileFallback", session->store->File()) << '\n';
-    out << T("login.done", token.Workspace.Name, token.User.Name,
-             tavro::FormatDate(token.Key.ExpiresAt.DatePart()))
+    out << tavro::SafeLine(T("login.done", token.Workspace.Name, token.User.Name,
+                             tavro::FormatDate(token.Key.ExpiresAt.DatePart())))
         << '\n';
   }
   out.flush();
@@ -90,8 +97,10 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
 }  // namespace
 
 int main(int argc, char** argv) {
-  tavro::io::FdWriter out(STDOUT_FILENO);
-  tavro::io::FdWriter err(STDERR_FILENO, /*unbuffered=*/true);
+  tavro::io::FdWriter out_fd(STDOUT_FILENO);
+  tavro::io::FdWriter err_fd(STDERR_FILENO, /*unbuffered=*/true);
+  tavro::SafeWriter out(out_fd);
+  tavro::SafeWriter err(err_fd);
   err.Tie(&out);
 
   const tavro::tui::Flags defaults{.server = EnvOr("TAVRO_SERVER"), .ws = EnvOr("TAVRO_WS")};
@@ -121,6 +130,7 @@ int main(int argc, char** argv) {
     code = 1;
   }
   out.flush();
+  err.flush();
   // Tasks of the loop may still be waiting on the service; the process ends
   // without running destructors under them.
   std::_Exit(code);
