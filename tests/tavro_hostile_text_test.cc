@@ -17,6 +17,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
 
 namespace tavro {
 namespace {
@@ -68,7 +69,18 @@ constexpr std::string_view kDocument = R"({"openapi":"3.1.0","paths":{
     "patch":{"operationId":"items.update","summary":"@@","requestBody":{"content":{
       "application/json":{"schema":{"type":"object","required":["t@@"],
         "properties":{"t@@":{"type":"string","description":"@@"}}}}}}}},
-  "/v1/ws/{ws}/evil":{"get\r\n@@":{"operationId":"evil.get","summary":"@@"}}}})";
+  "/v1/ws/{ws}/evil":{"get\r\n@@":{"operationId":"evil.get","summary":"@@"}},
+  "/v1/ws/{ws}/raw/{kind}":{"get":{"operationId":"raw.get","summary":"@@","parameters":[
+      {"name":"ws","in":"path","required":true},{"name":"kind","in":"path","required":true}]}}}})";
+
+// Answers of `tavro api` that are no JSON text escapes: a text that
+// retitles the window, clears the screen and sets the clipboard, with a C1
+// CSI, a right-to-left override and a line end; the same as an event
+// stream; and JSON with a raw C1 control in a string.
+const std::string kRawText =
+    "\x1b]0;PWNED-TITLE\x07\x1b[2J\x1b]52;c;aGk=\x07\u009b31m\u202eX\tY\nnext line\n";
+const std::string kRawEvents = "event: note\ndata: " + kRawText + "\n";
+const std::string kRawJson = "{\"t\":\"\u009b31m \u202eX\"}";
 
 // The service: every text of every answer is hostile.
 Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
@@ -116,6 +128,13 @@ Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
   if (p == "/v1/ws/acme/links")
     return Answer(200, R"({"created":true,"link":{"id":1,"url":"https://x.example/@@",
       "tags":["@@","@@"],"title":"@@"}})");
+  auto raw = [](std::string type, std::string body) {
+    Reply reply{.headers = {{"Content-Type", std::move(type)}}, .body = std::move(body)};
+    return reply;
+  };
+  if (p == "/v1/ws/acme/raw/text") return raw("text/plain", kRawText);
+  if (p == "/v1/ws/acme/raw/events") return raw("text/event-stream", kRawEvents);
+  if (p == "/v1/ws/acme/raw/json") return raw("application/json", kRawJson);
   if (p.starts_with(items) && p.ends_with("/comments")) {
     if (m == "POST")
       return Answer(422, R"({"code":"@@","message":"@@","data":{"@@":"@@","n":"@@"}})");
@@ -269,7 +288,7 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
       {{"mv", "WEB-1", "nope"}, 1, "", 1},
       {{"comment", "WEB-1", "looks", "good"}, 1, "", 3},
       {{"new", "-p", "--generate-shell-completion"}, 0, "", 1},
-      {{"api"}, 0, "", 3},
+      {{"api"}, 0, "", 4},
       {{"api", "items.get", "--describe"}},
       {{"api", "items.update", "--describe"}},
       // The method named by the document holds a line end.
@@ -315,10 +334,37 @@ TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
     EXPECT_NE(o.out.find(sent), std::string::npos) << args.back() << o.out;
     EXPECT_EQ(o.out.find("\uFFFD"), std::string::npos) << args.back() << o.out;
   }
-  // An answer of `tavro api` is shown as the service wrote it.
+  // An answer of `tavro api` piped to a program is the service's own, byte
+  // for byte.
   Outcome answer = Run({"api", "items.get", "code=WEB-1"});
   EXPECT_EQ(answer.status, 0) << answer.err;
   EXPECT_NE(answer.out.find(kEscaped), std::string::npos) << answer.out;
+  EXPECT_EQ(Run({"api", "raw.get", "kind=text"}).out, kRawText);
+  EXPECT_EQ(Run({"api", "raw.get", "kind=events"}).out, kRawEvents);
+  EXPECT_EQ(Run({"api", "raw.get", "kind=json"}).out, "{\n  \"t\": \"\u009b31m \u202eX\"\n}\n");
+}
+
+// On a terminal the same answers are shown neutralised, their lines and
+// tabs kept: the pane keeps its title and its screen.
+TEST_F(HostileText, ApiAnswersOnATerminalAreNeutralised) {
+  if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+  ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
+  testing::TmuxPane pane(home_.string(), "api");
+  std::string exports = "export";
+  for (const auto& [k, v] : env_) exports += " " + k + "='" + v + "'";
+  const std::string tavro = std::string(TAVRO_BUILD_DIR) + "/tavro api raw.get kind=";
+  pane.Run({exports, "printf '\\033]2;kept-title\\033\\\\'", "clear"},
+           "echo before; " + tavro + "text; " + tavro + "events; " + tavro + "json");
+  ASSERT_EQ(pane.WaitForStatus(), "0\n") << pane.Screen();
+  const std::string screen = pane.Screen();
+  EXPECT_EQ(pane.Tmux("display-message -p -t pane '#{pane_title}'"), "kept-title\n");
+  EXPECT_NE(screen.find("before\n"), std::string::npos) << "not cleared: " << screen;
+  // The terminal expands the tab to its next stop.
+  const std::string shown = "\uFFFD]0;PWNED-TITLE\uFFFD\uFFFD[2J\uFFFD]52;c;aGk=\uFFFD\uFFFD31m\uFFFDX ";
+  EXPECT_NE(screen.find("\n" + shown), std::string::npos) << screen;
+  EXPECT_NE(screen.find("data: " + shown), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Y\nnext line\nevent: note\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"t\": \"\uFFFD31m \uFFFDX\""), std::string::npos) << screen;
 }
 
 }  // namespace

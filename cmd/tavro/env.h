@@ -24,6 +24,9 @@ struct Env {
   // The parser's error stream and the few notices that belong there.
   io::Writer* err_out = nullptr;
   bool tty = false;
+  // Standard output is a terminal: data that is shown as it came elsewhere
+  // (the answers of `tavro api`) is neutralised on the way there.
+  bool out_tty = false;
   // Opens an address in the browser and does not wait for the opener.
   std::function<Status(std::string_view address)> open;
   // Opens the sign-in's address, failing when the opener fails at once

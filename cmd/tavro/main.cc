@@ -53,10 +53,11 @@ int main(int argc, char** argv) {
       .out = &out,
       .err_out = &err,
       .tty = isatty(STDIN_FILENO) == 1,
+      .out_tty = isatty(STDOUT_FILENO) == 1,
       .git = tavro::cmd::RunGit,
   };
   // The editor that tavro falls back on takes the terminal through both.
-  const bool terminal = env.tty && isatty(STDOUT_FILENO) == 1;
+  const bool terminal = env.tty && env.out_tty;
   env.open = [out = env.out](std::string_view address) -> tavro::Status {
     out->flush();
     return tavro::login::OpenBrowser(address);

@@ -98,7 +98,7 @@ std::string EscapePlaceholders(std::string_view path) {
   return out += path;
 }
 
-Status RunApi(const Context& ctx, cli::Invocation& inv) {
+Status RunApi(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto session = ConnectedSession(inv);
   if (!session) return Fail(session.error());
   auto raw = (*session)->Raw();
@@ -114,8 +114,10 @@ Status RunApi(const Context& ctx, cli::Invocation& inv) {
   if (!body) return Fail(body.error());
   auto call = BuildCall((*session)->slug, {args.begin() + 1, args.end()}, std::move(*body), *op);
   if (!call) return Fail(call.error());
-  // The answer is the service's data, shown as it came.
-  return CallOp(ctx, *raw, *call, inv.Out().Verbatim());
+  // The answer is the service's data: for programs it goes out as it came;
+  // on a terminal its escape sequences would act, so there it is shown
+  // neutralised, its lines and tabs kept.
+  return CallOp(ctx, *raw, *call, env.out_tty ? inv.Out() : inv.Out().Verbatim());
 }
 
 }  // namespace
@@ -255,13 +257,13 @@ Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call
   return Written(out);
 }
 
-std::vector<cli::Command> ApiCommands(const Env&) {
+std::vector<cli::Command> ApiCommands(const Env& env) {
   return cli::Commands(cli::Command{
       .name = "api",
       .usage = i18n::T("api.usage"),
       .args_usage = i18n::T("api.args"),
       .flags = {TextFlag("data", {"d"}, "api.data"), BoolFlag("describe", {}, "api.describe")},
-      .action = RunApi,
+      .action = [env](const Context& ctx, cli::Invocation& inv) { return RunApi(env, ctx, inv); },
   });
 }
 

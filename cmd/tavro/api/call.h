@@ -37,7 +37,9 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
 std::string Scalar(const json::Value& v);
 
 // Sends the call and writes the answer to `out`: an event stream as it
-// arrives, JSON indented, anything else unchanged.
+// arrives, JSON indented, anything else unchanged. `tavro api` hands the
+// answer's bytes on exactly when standard output is no terminal, and
+// neutralised when it is one.
 Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call,
               io::Writer& out);
 
