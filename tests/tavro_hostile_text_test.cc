@@ -30,7 +30,7 @@ using testing::WriteFile;
 
 // As JSON escapes it.
 constexpr std::string_view kEscaped =
-    R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f)";
+    R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f\u202ey\u2066z\u2028)";
 
 // What the service puts in its texts, as JSON escapes it: `name` where a
 // text is one line ("@@" in the answers below), `text` where it may have
@@ -145,14 +145,18 @@ Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
   return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
 }
 
-// What in `text` could act on a terminal: a control character other than
-// line end and tab, DEL, a C1 control, or a byte that is not UTF-8.
+// What in `text` could act on a terminal or reorder a line: a control
+// character other than line end and tab, DEL, a C1 control, a line or
+// paragraph separator, a bidirectional embedding, override or isolate, or a
+// byte that is not UTF-8.
 std::string Unsafe(std::string_view text) {
   std::string found;
   ForEachRune(text, [&](Rune r, std::size_t at) {
     const char32_t c = r.value;
     const bool bad_byte = r.size == 1 && c == kReplacementChar;
-    if (found.empty() && (bad_byte || (c < 0x20 && c != '\n' && c != '\t') ||
+    const bool reorders = c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+                          (c >= 0x2066 && c <= 0x2069);
+    if (found.empty() && (bad_byte || reorders || (c < 0x20 && c != '\n' && c != '\t') ||
                           (c >= 0x7F && c <= 0x9F)))
       found = "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at);
   });
@@ -322,9 +326,11 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
 
 TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
   ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
-  // The writer escapes what JSON must and keeps the rest as the service
-  // sent it, C1 controls and DEL included.
-  const std::string sent = "\\u001b[2J\\u001b]52;c;aGk=\\u0007\u009b31m\\r\u0085x\x7f";
+  // The writer escapes what JSON must (and the line separator, as it always
+  // has) and keeps the rest as the service sent it, C1 controls, DEL and
+  // bidirectional overrides included.
+  const std::string sent =
+      "\\u001b[2J\\u001b]52;c;aGk=\\u0007\u009b31m\\r\u0085x\x7f\u202ey\u2066z\\u2028";
   for (std::vector<std::string> args : {std::vector<std::string>{"--json", "show", "WEB-1"},
                                         {"--json", "ls"},
                                         {"--json", "api"},
