@@ -20,9 +20,9 @@ TEST(Columns, LaysOutBlocksOfCells) {
       // that is neutralised the one cell of what stands in for it.
       {{{"ş", "x"}, {"ab", "y"}}, "ş   x\nab  y\n"},
       {{{"李雷", "x"}, {"ab", "y"}}, "李雷  x\nab    y\n"},
-      {{{"é", "x"}, {"ab", "y"}}, "é   x\nab  y\n"},
-      {{{"a‍b", "x"}, {"abc", "y"}}, "a‍b   x\nabc  y\n"},
-      {{{"\x1b", "x"}, {"ab", "y"}}, "�   x\nab  y\n"},
+      {{{"e\u0301", "x"}, {"ab", "y"}}, "e\u0301   x\nab  y\n"},
+      {{{"a\u200db", "x"}, {"abc", "y"}}, "a\u200db   x\nabc  y\n"},
+      {{{"\x1b", "x"}, {"ab", "y"}}, "\uFFFD   x\nab  y\n"},
       {{{"日本", "語", "x"}, {"ab", "c", "y"}}, "日本  語  x\nab    c   y\n"},
       // Empty cells before the last are padded; the last cell never is.
       {{{"a", "", ""}, {"bbb", "c", "d"}}, "a       \nbbb  c  d\n"},
@@ -53,9 +53,9 @@ TEST(Columns, NeutraliseEachCell) {
       {"Alpha\r\n* FORGED", "Alpha * FORGED"},
       {"Al\rpha", "Al pha"},
       {"Al\tpha", "Al pha"},
-      {"Al\x1b]0;t\x07pha", "Al�]0;t�pha"},
-      {"Alpha", "Al�pha"},
-      {"Al‮pha ", "Al�pha�"},
+      {"Al\x1b]0;t\x07pha", "Al\uFFFD]0;t\uFFFDpha"},
+      {"Al\u009bpha", "Al\uFFFDpha"},
+      {"Al\u202epha\u2028", "Al\uFFFDpha\uFFFD"},
   };
   for (const Case& c : cases) {
     io::StringWriter out;

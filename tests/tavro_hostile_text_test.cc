@@ -316,10 +316,13 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
       std::istringstream lines(all);
       int count = 0;
       for (std::string l; std::getline(lines, l); ++count) {
-        if (!c.quoted && l.find("FORGED") != std::string::npos)
+        if (!c.quoted && l.find("FORGED") != std::string::npos) {
           EXPECT_NE(l.find(name.shown), std::string::npos) << line << ": " << l;
+        }
       }
-      if (c.lines >= 0) EXPECT_EQ(count, c.lines) << line << "\n" << all;
+      if (c.lines >= 0) {
+        EXPECT_EQ(count, c.lines) << line << "\n" << all;
+      }
     }
   }
 }

@@ -206,9 +206,14 @@ TEST_F(TuiCli, TheSignInWritesTheServicesTextsNeutralised) {
     EXPECT_EQ(ActsOnTheTerminal(o.err), "") << o.err;
     EXPECT_NE(o.out.find("\uFFFD]0;PWNED-TITLE\uFFFD"), std::string::npos) << o.out;
     std::istringstream lines(o.out + o.err);
-    for (std::string l; std::getline(lines, l);)
-      if (l.find("FORGED") != std::string::npos) EXPECT_NE(l.find("PWNED-TITLE"), std::string::npos) << l;
-    if (!refused) EXPECT_NE(o.out.find("Signed in"), std::string::npos) << o.out;
+    for (std::string l; std::getline(lines, l);) {
+      if (l.find("FORGED") != std::string::npos) {
+        EXPECT_NE(l.find("PWNED-TITLE"), std::string::npos) << l;
+      }
+    }
+    if (!refused) {
+      EXPECT_NE(o.out.find("Signed in"), std::string::npos) << o.out;
+    }
   }
 }
 
