@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/safe_text.h"
 #include "base/text_io.h"
 #include "cmd/tavro/app.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/item/branch.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
 

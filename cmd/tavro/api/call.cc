@@ -8,11 +8,11 @@
 #include <sstream>
 #include <utility>
 
+#include "base/safe_text.h"
 #include "client/service_error.h"
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "http/url.h"
 #include "i18n/i18n.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/safe_text.h"
 #include "cmd/tavro/api/document.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"

@@ -6,10 +6,10 @@
 
 #include "base/ascii.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "base/text_io.h"
 #include "base/utf8_rune.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "proc/child.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/complete.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/env.h"
@@ -12,7 +13,6 @@
 #include "cmd/tavro/item/lookup.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 #include "json/json_types.h"

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "base/ascii.h"
-#include "cmd/tavro/output.h"
 #include "base/safe_text.h"
+#include "cmd/tavro/output.h"
 #include "i18n/i18n.h"
 
 namespace tavro::cmd {

@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "base/safe_text.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "form/item_form.h"
 #include "i18n/i18n.h"

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "json/json_record.h"
 #include "json/json_writer.h"

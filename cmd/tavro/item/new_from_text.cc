@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "base/civil_time.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/item/create.h"
 #include "cmd/tavro/output.h"
-#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "term/confirm_field.h"
 

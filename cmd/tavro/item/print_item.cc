@@ -1,8 +1,8 @@
 #include "cmd/tavro/item/print_item.h"
 
 
-#include "cmd/tavro/output.h"
 #include "base/safe_text.h"
+#include "cmd/tavro/output.h"
 #include "i18n/i18n.h"
 
 namespace tavro::cmd {
