@@ -90,7 +90,8 @@ std::string_view LastWord(const cli::Invocation& inv) {
 
 // The list for the flag waiting for its value, else for the command's own
 // name (not the alias it was called by) and its arguments so far; nullptr
-// for the parser's own candidates.
+// for the parser's own candidates, Nothing once the command has all its
+// arguments.
 ListMaker Choose(const cli::Invocation& inv) {
   std::string_view word = LastWord(inv);
   if (word == "-p" || word == "--project") return ProjectCodes;
