@@ -83,22 +83,34 @@ void FdWriter::WriteOut(std::string_view text) {
 }
 
 bool Reader::ReadLine(std::string& line) {
+  return ReadLine(line, std::string::npos) != LineRead::kEnd;
+}
+
+Reader::LineRead Reader::ReadLine(std::string& line, std::size_t longest) {
   line.clear();
   bool any = false;
+  bool too_long = false;
   for (;;) {
     if (pos_ == buffer_.size()) {
       buffer_.clear();
       pos_ = 0;
-      if (Failed() || !Fill()) return any && !Failed();
+      if (Failed() || !Fill()) {
+        if (!any || Failed()) return LineRead::kEnd;
+        return too_long ? LineRead::kTooLong : LineRead::kLine;
+      }
     }
     any = true;
     const std::size_t end = buffer_.find('\n', pos_);
-    if (end != std::string::npos) {
-      line.append(buffer_, pos_, end - pos_);
-      pos_ = end + 1;
-      return true;
+    const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    if (!too_long && stop - pos_ > longest - line.size()) {
+      too_long = true;
+      std::string().swap(line);  // what it held is given back, not kept
     }
-    line.append(buffer_, pos_);
+    if (!too_long) line.append(buffer_, pos_, stop - pos_);
+    if (end != std::string::npos) {
+      pos_ = end + 1;
+      return too_long ? LineRead::kTooLong : LineRead::kLine;
+    }
     pos_ = buffer_.size();
   }
 }

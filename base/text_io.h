@@ -110,6 +110,13 @@ class Reader {
   // The next line without its "\n" (a "\r" before it stays); a last line
   // without a line end counts. False at the end of input or after an error.
   bool ReadLine(std::string& line);
+
+  enum class LineRead { kLine, kTooLong, kEnd };
+  // ReadLine for input that may hold anything: a line of more than
+  // `longest` bytes is read to its end but not kept, so that memory stays
+  // within the bound whatever comes, and the next call starts after it;
+  // `line` is then empty. kEnd at the end of input or after an error.
+  LineRead ReadLine(std::string& line, std::size_t longest);
   // Everything left.
   Result<std::string> ReadAll();
   // A read failed (not the end of input).

@@ -1,5 +1,9 @@
 #include "pelk/bridge.h"
 
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
 #include "http/default_doer.h"
 #include "http/url.h"
 #include "pelk/mcp_client.h"
@@ -7,7 +11,35 @@
 
 namespace tavro::mcp {
 
-Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts) {
+namespace {
+
+// Adds the remote's tools to `server` page by page. A remote that repeats
+// a cursor, or whose pages do not end within the bound, would have the
+// bridge page forever: both are failures of the list. Cursors are
+// remembered by their hashes, since a cursor may be long.
+Status CopyTools(const Context& ctx, ClientSession& remote, Server& server,
+                 const ToolHandler& forward, std::size_t most_pages) {
+  std::unordered_set<std::size_t> seen;
+  std::string cursor;
+  for (std::size_t pages = 1;; ++pages) {
+    auto page = remote.ListTools(ctx, cursor);
+    if (!page) return Fail(page.error());
+    // A tool that a local server cannot offer is left out; the others are
+    // still served.
+    for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
+    if (page->next_cursor.empty()) return {};
+    if (!seen.insert(std::hash<std::string_view>{}(page->next_cursor)).second)
+      return Fail("the server sent the same cursor twice");
+    if (pages == most_pages)
+      return Fail("the list goes on past " + std::to_string(most_pages) + " pages");
+    cursor = std::move(page->next_cursor);
+  }
+}
+
+}  // namespace
+
+Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts,
+              const Bounds& bounds) {
   if (opts.Endpoint.empty() || opts.Name.empty())
     return Fail("mcp bridge: Endpoint and Name are required");
 
@@ -17,7 +49,8 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   // The client used by default has no time-out of its own, which a long
   // tool call needs; the handshake and the tool list must not hang.
   auto setup = WithTimeout(ctx, kSetupTimeout);
-  auto connected = ClientSession::Connect(setup.ctx, opts.Endpoint, std::move(http), self);
+  auto connected = ClientSession::Connect(setup.ctx, opts.Endpoint, std::move(http), self,
+                                          bounds.longest_event);
   if (!connected) {
     setup.cancel();
     return Fail(Wrap("mcp bridge: connect " + url::Redact(opts.Endpoint), connected.error()));
@@ -25,25 +58,17 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   // Shared with every forwarding handler; closed when the last owner goes.
   std::shared_ptr<ClientSession> remote = std::move(*connected);
 
-  Server server(self, remote->Instructions());
+  Server server(self, remote->Instructions(), bounds);
   auto forward = [remote](const Context& call_ctx, std::string_view name,
                           std::string_view arguments) {
     return remote->CallTool(call_ctx, name, arguments);
   };
-  std::string cursor;
-  do {
-    auto page = remote->ListTools(setup.ctx, cursor);
-    if (!page) {
-      setup.cancel();
-      remote->Close();
-      return Fail(Wrap("mcp bridge: list tools", page.error()));
-    }
-    // A tool that a local server cannot offer is left out; the others
-    // are still served.
-    for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
-    cursor = std::move(page->next_cursor);
-  } while (!cursor.empty());
+  Status copied = CopyTools(setup.ctx, *remote, server, forward, bounds.tool_pages);
   setup.cancel();
+  if (!copied) {
+    remote->Close();
+    return Fail(Wrap("mcp bridge: list tools", copied.error()));
+  }
 
   // When the client goes, the remote session ends first, so that the calls
   // cut short are not reported to the remote one by one.

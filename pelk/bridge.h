@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/text_io.h"
 #include "http/http.h"
+#include "pelk/bounds.h"
 #include "pelk/header_transport.h"
 
 namespace tavro::mcp {
@@ -33,9 +34,10 @@ inline constexpr std::chrono::seconds kSetupTimeout{30};
 // Lists the remote tools once, then serves them on `in` and `out` until the
 // local client closes its input (a clean end) or `ctx` ends; every tool call
 // is forwarded to the remote server, and a cancelled one is cancelled there
-// too. Calls still under way when the input ends have Server::kEndGrace to
-// be answered. The remote session is closed on every way out; the streams
-// are never closed.
-Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts);
+// too. Calls still under way when the input ends have the end grace of
+// `bounds` to be answered. The remote session is closed on every way out;
+// the streams are never closed.
+Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts,
+              const Bounds& bounds = {});
 
 }  // namespace tavro::mcp

@@ -51,9 +51,10 @@ bool Cancelled(const Context& ctx) {
 Result<std::unique_ptr<ClientSession>> ClientSession::Connect(const Context& ctx,
                                                               std::string endpoint,
                                                               std::shared_ptr<http::Doer> http,
-                                                              const Implementation& self) {
+                                                              const Implementation& self,
+                                                              std::size_t longest_event) {
   std::unique_ptr<ClientSession> s(
-      new ClientSession(std::move(endpoint), std::move(http), self));
+      new ClientSession(std::move(endpoint), std::move(http), self, longest_event));
   auto result = s->Handshake(ctx);
   // On failure, the destructor ends a session that the server opened.
   if (!result) return Fail(result.error());
@@ -127,7 +128,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
                                               const Session& session) {
   http::BodyCloser closer(resp.body.get());
   if (IsEventStream(resp)) {
-    EventReader events(*resp.body);
+    EventReader events(*resp.body, longest_event_);
     while (true) {
       auto event = events.Next();
       if (!event) return Fail(Wrap(std::string(method), event.error()));

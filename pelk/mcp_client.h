@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,10 +37,12 @@ class ClientSession {
   // the program is on its way out and the session expires there anyway.
   static constexpr std::chrono::milliseconds kCloseWait{60};
 
-  // Runs the handshake (initialize, then notifications/initialized).
+  // Runs the handshake (initialize, then notifications/initialized). An
+  // event of the server's streams may hold `longest_event` bytes.
   static Result<std::unique_ptr<ClientSession>> Connect(const Context& ctx, std::string endpoint,
                                                         std::shared_ptr<http::Doer> http,
-                                                        const Implementation& self);
+                                                        const Implementation& self,
+                                                        std::size_t longest_event);
   ~ClientSession() { Close(); }
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
@@ -67,8 +70,12 @@ class ClientSession {
     std::string version;
   };
 
-  ClientSession(std::string endpoint, std::shared_ptr<http::Doer> http, Implementation self)
-      : endpoint_(std::move(endpoint)), http_(std::move(http)), self_(std::move(self)) {}
+  ClientSession(std::string endpoint, std::shared_ptr<http::Doer> http, Implementation self,
+                std::size_t longest_event)
+      : endpoint_(std::move(endpoint)),
+        http_(std::move(http)),
+        self_(std::move(self)),
+        longest_event_(longest_event) {}
 
   Session Current() const;
   // initialize and notifications/initialized, without a session id; the
@@ -95,6 +102,7 @@ class ClientSession {
   const std::string endpoint_;
   const std::shared_ptr<http::Doer> http_;
   const Implementation self_;
+  const std::size_t longest_event_;
   std::string instructions_;  // set by the first handshake only
   std::atomic<std::int64_t> next_id_{1};
   std::atomic<bool> closed_{false};

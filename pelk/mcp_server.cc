@@ -27,8 +27,8 @@ std::string ErrorAnswer(std::string_view id, int code, std::string message) {
 
 }  // namespace
 
-Server::Server(Implementation self, std::string instructions)
-    : self_(std::move(self)), instructions_(std::move(instructions)) {}
+Server::Server(Implementation self, std::string instructions, Bounds bounds)
+    : self_(std::move(self)), instructions_(std::move(instructions)), bounds_(bounds) {}
 
 Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   auto doc = json::Parse(descriptor);
@@ -142,9 +142,16 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
       break;
     }
     if (ended = calls.Written(); !ended) break;
-    if (!in.ReadLine(line)) {
+    const io::Reader::LineRead read = in.ReadLine(line, bounds_.longest_line);
+    if (read == io::Reader::LineRead::kEnd) {
       if (in.Failed()) ended = Fail("mcp: reading the client's messages failed");
       break;
+    }
+    if (read == io::Reader::LineRead::kTooLong) {
+      calls.Send(ErrorAnswer({}, kParseError,
+                             "Parse error: a message longer than " +
+                                 SizeText(bounds_.longest_line)));
+      continue;
     }
     if (json::TrimJSON(line).empty()) continue;
     // Calls and cancellations are told apart here; the rest is answered by
@@ -163,7 +170,7 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
   // want the answer (a pipe does just that): the calls already read get a
   // short grace before those still running are cut short.
   if (ended) {
-    calls.Settle(kEndGrace);
+    calls.Settle(bounds_.end_grace);
     if (auto err = ctx.Err()) ended = Fail(*err);
   }
   calls.Stop(on_end_);

@@ -16,6 +16,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/text_io.h"
+#include "pelk/bounds.h"
 
 namespace tavro::mcp {
 
@@ -35,7 +36,8 @@ using ToolHandler = std::function<Result<std::string>(const Context& ctx, std::s
 
 class Server {
  public:
-  Server(Implementation self, std::string instructions);
+  // Of `bounds`, the longest line and the grace at the end of input.
+  Server(Implementation self, std::string instructions, Bounds bounds = {});
 
   // Offers the tool that `descriptor` (a tool as tools/list shows it)
   // describes; a tool of the same name is replaced. A descriptor without a
@@ -53,15 +55,13 @@ class Server {
   // cancelled (their answers are dropped in any case).
   void OnEnd(std::function<void()> fn) { on_end_ = std::move(fn); }
 
-  // How long the calls already read may still answer once the input has
-  // ended.
-  static constexpr std::chrono::seconds kEndGrace{2};
-
   // Answers each line of `in` on `out` until `in` ends (a clean end) or
   // `ctx` does. A "notifications/cancelled" stops the call it names, which
-  // is then not answered. When `in` ends, the calls already read are still
-  // answered if they end within kEndGrace; then those still running are
-  // cancelled, after the end hook. The streams are left open.
+  // is then not answered. A line longer than the bound is answered with a
+  // parse error and read past without being kept. When `in` ends, the calls
+  // already read are still answered if they end within the end grace; then
+  // those still running are cancelled, after the end hook. The streams are
+  // left open.
   Status Run(const Context& ctx, io::Reader& in, io::Writer& out);
 
  private:
@@ -80,6 +80,7 @@ class Server {
 
   Implementation self_;
   std::string instructions_;
+  Bounds bounds_;
   std::vector<std::string> order_;  // tool names in the order first added
   std::map<std::string, Tool, std::less<>> tools_;
   std::function<void()> on_end_;

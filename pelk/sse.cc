@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "pelk/bounds.h"
+
 namespace tavro::mcp {
+
+Error EventReader::TooLarge() const {
+  return Error("event too large: more than " + SizeText(longest_));
+}
 
 Result<std::optional<std::string>> EventReader::Line() {
   while (true) {
@@ -22,6 +28,7 @@ Result<std::optional<std::string>> EventReader::Line() {
     }
     scanned_ = buffer_.size();
     if (ended_) return std::nullopt;
+    if (buffer_.size() - pos_ > longest_) return Fail(TooLarge());
     buffer_.erase(0, pos_);
     scanned_ -= pos_;
     pos_ = 0;
@@ -55,6 +62,7 @@ Result<std::optional<Event>> EventReader::Next() {
       if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     }
     if (field == "data") {
+      if (event.data.size() + value.size() + has_data > longest_) return Fail(TooLarge());
       if (has_data) event.data += '\n';
       event.data += value;
       has_data = true;

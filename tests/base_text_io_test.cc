@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavro::io {
@@ -147,6 +148,46 @@ TEST(Reader, ReadsLinesFromAPipe) {
     p.CloseWriteEnd();
     FdReader in(p.fds[0]);
     EXPECT_EQ(AllLines(in), c.lines) << c.input;
+  }
+}
+
+// A line over the bound is read past and not kept; what follows it is read
+// as ever, in the same read or after many.
+TEST(Reader, BoundedLinesDropWhatIsTooLong) {
+  using Read = Reader::LineRead;
+  struct Case {
+    std::string input;
+    std::vector<std::pair<Read, std::string>> lines;
+  };
+  const std::string long_line(30000, 'z');
+  const std::vector<Case> cases = {
+      {"abc\nabcd\nab", {{Read::kLine, "abc"}, {Read::kTooLong, ""}, {Read::kLine, "ab"}}},
+      {"abcd", {{Read::kTooLong, ""}}},
+      {"\n\n", {{Read::kLine, ""}, {Read::kLine, ""}}},
+      {long_line + "\nxyz\n" + long_line, {{Read::kTooLong, ""}, {Read::kLine, "xyz"}, {Read::kTooLong, ""}}},
+  };
+  for (const Case& c : cases) {
+    Pipe p;
+    ::fcntl(p.fds[0], F_SETFL, 0);  // the reader waits for the writer
+    std::thread writer([&] {
+      const char* at = c.input.data();
+      for (std::size_t left = c.input.size(); left > 0;) {
+        const ssize_t n = ::write(p.fds[1], at, left);
+        if (n <= 0) break;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+      }
+      p.CloseWriteEnd();
+    });
+    FdReader piped(p.fds[0]);
+    StringReader whole(c.input);
+    for (Reader* in : {static_cast<Reader*>(&piped), static_cast<Reader*>(&whole)}) {
+      std::vector<std::pair<Read, std::string>> got;
+      std::string line = "left over";
+      for (Read r; (r = in->ReadLine(line, 3)) != Read::kEnd;) got.emplace_back(r, line);
+      EXPECT_EQ(got, c.lines) << c.input.substr(0, 20);
+    }
+    writer.join();
   }
 }
 

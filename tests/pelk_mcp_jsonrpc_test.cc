@@ -290,8 +290,8 @@ TEST(McpServer, ACallOutlastingTheGraceIsCancelled) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(server.Run(Context::Background(), in, out));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, Server::kEndGrace - std::chrono::milliseconds(100));
-  EXPECT_LT(took, Server::kEndGrace + std::chrono::seconds(1));
+  EXPECT_GE(took, Bounds{}.end_grace - std::chrono::milliseconds(100));
+  EXPECT_LT(took, Bounds{}.end_grace + std::chrono::seconds(1));
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(tool.Cancelled(), 1);
 }

@@ -111,7 +111,14 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
     for (const auto& t : pages_[page]) tools += (tools.size() > 1 ? "," : "") + t;
     tools += "]";
     std::string result = R"({"tools":)" + tools;
-    if (page + 1 < pages_.size()) result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
+    if (paging == Paging::kRepeat) {
+      result += R"(,"nextCursor":"again")";
+    } else if (paging == Paging::kEndless) {
+      std::lock_guard lock(mu_);
+      result += R"(,"nextCursor":"c)" + std::to_string(++lists_) + "\"";
+    } else if (page + 1 < pages_.size()) {
+      result += R"(,"nextCursor":"p)" + std::to_string(page + 1) + "\"";
+    }
     return Reply::Json(200, mcp::ResultText(m.id, result + "}"));
   }
   return Call(req, m.id, m.params);
@@ -120,10 +127,10 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
 // The tools: "fail" answers with an error, "gone" breaks off its answer,
 // "sse" answers in an event stream after a notification, "slow" waits for
 // Open, "late" answers after half a second, "stall" starts an event stream
-// and sends nothing more, "asks" asks
-// the client a ping and a question it cannot answer before it answers, and
-// "big" answers with BigText in an event stream. Any other tool answers
-// with its arguments as text.
+// and sends nothing more, "asks" asks the client a ping and a question it
+// cannot answer before it answers, "big" answers with BigText in an event
+// stream, and "endless" sends 2 MB of data lines in an event that never
+// ends. Any other tool answers with its arguments as text.
 Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_view params) {
   auto members = json::ObjectMembers(params);
   const std::string name(json::MemberValue(*members, "name"));
@@ -166,6 +173,11 @@ Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_v
         "data: " +
             mcp::ResultText(id, echo) + "\n\n",
         64);
+  if (name == "\"endless\"") {
+    std::string stream = "event: message\n";
+    while (stream.size() < (std::size_t{2} << 20)) stream += "data: " + std::string(1000, 'x') + "\n";
+    return EventStream(stream, std::size_t{64} << 10);
+  }
   if (name == "\"big\"") {
     const std::string result =
         R"({"content":[{"type":"text","text":)" + json::Quote(BigText()) + "}]}";
@@ -175,9 +187,9 @@ Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_v
   return Reply::Json(200, mcp::ResultText(id, echo));
 }
 
-BridgeRun::BridgeRun(mcp::BridgeOptions opts)
-    : PipedRun([opts = std::move(opts)](io::Reader& in, io::Writer& out) {
-        return mcp::Bridge(Context::Background(), in, out, opts);
+BridgeRun::BridgeRun(mcp::BridgeOptions opts, mcp::Bounds bounds)
+    : PipedRun([opts = std::move(opts), bounds](io::Reader& in, io::Writer& out) {
+        return mcp::Bridge(Context::Background(), in, out, opts, bounds);
       }) {}
 
 std::map<std::string, std::string> BridgeRun::Answers(std::size_t n) {

@@ -54,6 +54,10 @@ class RemoteMcp {
 
   FakeService service;
   bool refuse_list = false;
+  // How tools/list pages: the pages given, or the first page again and
+  // again, with the same next cursor each time or a new one.
+  enum class Paging { kPages, kRepeat, kEndless };
+  Paging paging = Paging::kPages;
   std::atomic<bool> stall_delete = false;  // DELETE is never answered
 
  private:
@@ -66,13 +70,14 @@ class RemoteMcp {
   std::condition_variable opened_;
   bool open_ = false;
   int sessions_ = 0;
+  int lists_ = 0;
   std::string session_;  // the one the server knows
 };
 
 // The bridge with `opts`, for a test that plays the AI client.
 class BridgeRun : public PipedRun {
  public:
-  explicit BridgeRun(mcp::BridgeOptions opts);
+  explicit BridgeRun(mcp::BridgeOptions opts, mcp::Bounds bounds = {});
   // The next `n` lines by the ids of their messages.
   std::map<std::string, std::string> Answers(std::size_t n);
 };

@@ -1,0 +1,32 @@
+// The bounds that keep the bridge's peers, the AI client on one side and
+// the remote server on the other, from making it hold memory without end
+// or list tools forever. The program runs with the defaults; tests pass
+// small ones, so that each bound is tried with a little data.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "base/context.h"
+#include "http/http.h"
+
+namespace tavro::mcp {
+
+struct Bounds {
+  // Bytes of one message from the client, a line of its input.
+  std::size_t longest_line = std::size_t{64} << 20;
+  // Bytes of one event in the remote's event streams: as much as the HTTP
+  // layer lets a whole answer hold.
+  std::size_t longest_event = http::kMaxBufferedAnswer;
+  // Pages of the remote's tool list.
+  std::size_t tool_pages = 1000;
+  // How long what is under way may still take once the client's input has
+  // ended: the calls already read, or the handshake and the tool list.
+  Clock::duration end_grace = std::chrono::seconds(2);
+};
+
+// `bytes` for a message: "64 MiB", or "1000 bytes" when not whole MiB.
+std::string SizeText(std::size_t bytes);
+
+}  // namespace tavro::mcp

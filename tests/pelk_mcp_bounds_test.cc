@@ -1,0 +1,232 @@
+// What keeps the bridge's memory and work bounded whatever its peers send:
+// one message of the client, one event of the remote, the pages of the
+// remote's tool list. Each bound is tried small, with a little data; the
+// memory it saves is measured where the program's own bound applies.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/text_io.h"
+#include "http/http.h"
+#include "pelk/bounds.h"
+#include "pelk/bridge.h"
+#include "pelk/mcp_server.h"
+#include "pelk/sse.h"
+#include "tests/support/remote_mcp.h"
+
+namespace tavro::mcp {
+namespace {
+
+using testing::BridgeRun;
+using testing::McpTool;
+using testing::RemoteMcp;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// The most memory the test process has held so far.
+std::size_t PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// Every event of `stream`, or the error that ended the reading.
+Result<std::vector<std::string>> Events(std::string stream, std::size_t longest) {
+  http::StringBody body(std::move(stream));
+  EventReader reader(body, longest);
+  std::vector<std::string> data;
+  while (true) {
+    auto event = reader.Next();
+    if (!event) return Fail(event.error());
+    if (!*event) return data;
+    data.push_back((*event)->data);
+  }
+}
+
+TEST(McpBounds, AnEventHoldsAtMostItsBound) {
+  struct Case {
+    std::string stream;
+    std::vector<std::string> events;  // when read whole
+    std::string error;                // else
+  };
+  const std::string ten(10, 'x');
+  const std::vector<Case> cases = {
+      {"data: " + ten + "\n\n", {ten}, ""},
+      {"data: abcd\ndata: efgh\n\n", {"abcd\nefgh"}, ""},
+      // The line ends count: two lines of five make eleven bytes.
+      {"data: " + std::string(5, 'a') + "\ndata: " + std::string(5, 'b') + "\n\n", {}, "event too large: more than 10 bytes"},
+      {"data: " + ten + "x\n\n", {}, "event too large: more than 10 bytes"},
+      // Data lines that never reach the blank line that ends the event.
+      {"data: " + std::string(100, 'x'), {}, "event too large: more than 10 bytes"},
+      {"data: 1234\ndata: 5678\ndata: 9\ndata: z\n", {}, "event too large: more than 10 bytes"},
+      // What is not kept does not count.
+      {": " + std::string(8, 'c') + "\n: " + std::string(8, 'c') + "\ndata: " + ten + "\n\n", {ten}, ""},
+  };
+  for (const Case& c : cases) {
+    auto got = Events(c.stream, 10);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got) << c.stream << ": " << got.error().Text();
+      EXPECT_EQ(*got, c.events) << c.stream;
+    } else {
+      ASSERT_FALSE(got) << c.stream;
+      EXPECT_EQ(got.error().Text(), c.error) << c.stream;
+    }
+  }
+}
+
+// An event whose data never ends, as a misbehaving remote sends it: a
+// gigabyte of data lines, made as they are read.
+class EndlessEvent : public http::BodyReader {
+ public:
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    if (sent_ >= kTotal) return 0;
+    static const std::string line = "data: " + std::string(4089, 'x') + "\n";
+    n = std::min(n, line.size() - at_);
+    std::memcpy(buf, line.data() + at_, n);
+    at_ = (at_ + n) % line.size();
+    sent_ += n;
+    return n;
+  }
+
+  static constexpr std::size_t kTotal = std::size_t{1} << 30;
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  std::size_t at_ = 0;
+  std::size_t sent_ = 0;
+};
+
+TEST(McpBounds, AnEndlessEventStopsAtTheBound) {
+  const std::size_t before = PeakResidentBytes();
+  EndlessEvent body;
+  EventReader reader(body, 4 * kMiB);
+  auto event = reader.Next();
+  ASSERT_FALSE(event);
+  EXPECT_EQ(event.error().Text(), "event too large: more than 4 MiB");
+  EXPECT_LT(body.Sent(), 5 * kMiB);
+  EXPECT_LT(PeakResidentBytes() - before, 64 * kMiB);
+}
+
+// The client's input: a line of `length` bytes, then `rest`, made as they
+// are read.
+class LongLine : public io::Reader {
+ public:
+  LongLine(std::size_t length, std::string rest) : left_(length), rest_(std::move(rest)) {}
+
+ protected:
+  bool Fill() override {
+    if (left_ > 0) {
+      buffer_.assign(std::min(left_, kMiB), 'x');
+      left_ -= buffer_.size();
+      return true;
+    }
+    if (rest_.empty()) return false;
+    buffer_ = "\n" + std::exchange(rest_, {});
+    return true;
+  }
+
+ private:
+  std::size_t left_;
+  std::string rest_;
+};
+
+const char kPingLine[] = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+
+std::string ServedWithBounds(io::Reader& in, Bounds bounds) {
+  Server server({"tavro", ""}, "", bounds);
+  io::StringWriter out;
+  EXPECT_TRUE(server.Run(Context::Background(), in, out));
+  return out.str();
+}
+
+TEST(McpBounds, ALineOverTheBoundIsAParseErrorAndTheNextIsRead) {
+  const std::string ping(kPingLine);
+  const std::size_t fits = ping.size(), short_of = ping.size() - 1;
+  const std::string too_long =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: a message longer than )";
+  const std::string over_fits = too_long + std::to_string(fits) + " bytes\"}}\n";
+  const std::string over_short = too_long + std::to_string(short_of) + " bytes\"}}\n";
+  const std::string pong = R"({"jsonrpc":"2.0","id":2,"result":{}})" "\n";
+  struct Case {
+    std::string input;
+    std::size_t longest;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {ping + "\n" + ping + "\n", fits, pong + pong},
+      {ping + "\n" + ping, fits, pong + pong},
+      {ping + "\n" + ping + "\n", short_of, over_short + over_short},
+      {std::string(5000, ' ') + "\n" + ping + "\n", fits, over_fits + pong},
+      // A last line too long, without a line end.
+      {ping + "\n" + std::string(ping.size(), ' '), short_of, over_short + over_short},
+  };
+  for (const Case& c : cases) {
+    io::StringReader in(c.input);
+    EXPECT_EQ(ServedWithBounds(in, {.longest_line = c.longest}), c.out) << c.input;
+  }
+}
+
+// A gigabyte without a line end costs the program's bound, not a gigabyte.
+TEST(McpBounds, AHugeLineIsNotKept) {
+  const std::size_t before = PeakResidentBytes();
+  LongLine in(std::size_t{1} << 30, std::string(kPingLine) + "\n");
+  const std::string out = ServedWithBounds(in, {});
+  EXPECT_EQ(out,
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: a message longer than 64 MiB"}})"
+            "\n"
+            R"({"jsonrpc":"2.0","id":2,"result":{}})"
+            "\n");
+  EXPECT_LT(PeakResidentBytes() - before, 512 * kMiB);
+}
+
+const char kHandshakeLine[] =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
+
+// A remote event that never ends fails its call; the bridge serves on.
+TEST(McpBounds, AnEndlessEventFailsItsCallAlone) {
+  RemoteMcp remote({{McpTool("endless"), McpTool("echo")}});
+  BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"},
+                   {.longest_event = 64 * 1024});
+  ASSERT_TRUE(bridge.Send(kHandshakeLine));
+  ASSERT_TRUE(bridge.Next());
+  ASSERT_TRUE(bridge.Send(
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"endless"}})"));
+  EXPECT_EQ(bridge.Next(),
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"tools/call: event too large: more than 65536 bytes"}})");
+  ASSERT_TRUE(bridge.Send(kPingLine));
+  EXPECT_EQ(bridge.Next(), R"({"jsonrpc":"2.0","id":2,"result":{}})");
+}
+
+// A remote whose tool list never ends: the bridge stops at a cursor it has
+// seen, or after the bound on pages, and fails.
+TEST(McpBounds, AToolListThatNeverEndsFails) {
+  struct Case {
+    RemoteMcp::Paging paging;
+    std::size_t pages;  // asked for
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {RemoteMcp::Paging::kRepeat, 2, "mcp bridge: list tools: the server sent the same cursor twice"},
+      {RemoteMcp::Paging::kEndless, 5, "mcp bridge: list tools: the list goes on past 5 pages"},
+  };
+  for (const Case& c : cases) {
+    RemoteMcp remote({{McpTool("a")}});
+    remote.paging = c.paging;
+    io::StringReader in("");
+    io::StringWriter out;
+    Status st = Bridge(Context::Background(), in, out,
+                       {.Endpoint = remote.Endpoint(), .Name = "tavro"}, {.tool_pages = 5});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), c.error);
+    EXPECT_EQ(remote.Posts("tools/list").size(), c.pages);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(remote.Deletes(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tavro::mcp
