@@ -1,6 +1,7 @@
 #include "pelk/call_pool.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "json/json_reader.h"
@@ -35,6 +36,7 @@ Status CallPool::Written() const {
 }
 
 void CallPool::Start(std::string id, std::string params) {
+  std::string key = IdKey(id);
   auto call = std::make_shared<Call>(Call{
       .id = std::move(id),
       .params = std::move(params),
@@ -42,7 +44,7 @@ void CallPool::Start(std::string id, std::string params) {
   });
   std::lock_guard lock(mu_);
   if (stopping_) return;
-  open_.insert_or_assign(IdKey(call->id), call);
+  call->open_at = open_.emplace(std::move(key), call);
   waiting_.push_back(std::move(call));
   // An idle worker that has been woken counts as idle until it runs, so a
   // call is only sure of a worker while the idle ones outnumber the calls
@@ -58,10 +60,11 @@ void CallPool::Cancel(std::string_view id) {
   std::shared_ptr<Call> call;
   {
     std::lock_guard lock(mu_);
-    auto found = open_.find(IdKey(id));
-    if (found == open_.end()) return;
-    call = std::move(found->second);
-    open_.erase(found);
+    auto [first, end] = open_.equal_range(IdKey(id));
+    if (first == end) return;
+    auto latest = std::prev(end);
+    call = std::move(latest->second);
+    open_.erase(latest);
     call->dropped = true;
     std::erase(waiting_, call);
   }
@@ -83,8 +86,7 @@ void CallPool::Work() {
     call->cancel.cancel();
     lock.lock();
     if (call->dropped) continue;
-    if (auto open = open_.find(IdKey(call->id)); open != open_.end() && open->second == call)
-      open_.erase(open);
+    open_.erase(call->open_at);
     ++answering_;
     lock.unlock();
     Send(answer);

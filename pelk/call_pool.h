@@ -43,7 +43,8 @@ class CallPool {
   void Start(std::string id, std::string params);
   // The client no longer wants the answer to `id`: a waiting call is
   // dropped, a running one has its context cancelled, and neither is
-  // answered. An unknown id is ignored.
+  // answered. An unknown id is ignored; of two open calls with one id, the
+  // later one is meant.
   void Cancel(std::string_view id);
 
   // Waits until every call started has been answered or cancelled by the
@@ -56,10 +57,17 @@ class CallPool {
   void Stop(const std::function<void()>& before_cancel);
 
  private:
+  struct Call;
+  // Every waiting and running call, by the key of its id in the order
+  // started: a client may send two calls with one id, and each is open
+  // until it has been answered or dropped.
+  using OpenCalls = std::multimap<std::string, std::shared_ptr<Call>, std::less<>>;
+
   struct Call {
     std::string id;
     std::string params;
     Cancelable cancel;
+    OpenCalls::iterator open_at;  // valid until answered or dropped
     bool dropped = false;
   };
 
@@ -77,8 +85,7 @@ class CallPool {
   // Told when a call has been answered or dropped, for Settle.
   std::condition_variable settled_;
   std::deque<std::shared_ptr<Call>> waiting_;
-  // Waiting and running calls by the key of their ids.
-  std::map<std::string, std::shared_ptr<Call>, std::less<>> open_;
+  OpenCalls open_;
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
   // Calls whose answer is made and not yet written.

@@ -17,6 +17,7 @@
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
 #include "tests/support/line_pipe.h"
+#include "tests/support/remote_mcp.h"
 
 namespace tavro::mcp {
 namespace {
@@ -294,6 +295,82 @@ TEST(McpServer, ACallOutlastingTheGraceIsCancelled) {
   EXPECT_LT(took, Bounds{}.end_grace + std::chrono::seconds(1));
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(tool.Cancelled(), 1);
+}
+
+// Collects the text written from several threads.
+class LockedWriter : public io::Writer {
+ public:
+  std::string Text() const {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+
+ protected:
+  void Append(std::string_view text) override {
+    std::lock_guard lock(mu_);
+    text_ += text;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::string text_;
+};
+
+// Two open calls with one id, as a careless client sends them: each keeps
+// the end of input waiting until it is answered, and each is cancelled when
+// serving ends.
+TEST(McpCallPool, CallsThatShareAnIdAreEachAwaited) {
+  struct Held {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool go = false;
+    int waiting = 0, cancelled = 0;
+  } held;
+  LockedWriter out;
+  CallPool pool(Context::Background(), out, 4,
+                [&](const Context& ctx, std::string_view id, std::string_view params) {
+                  if (params == "at-once") return std::string(id) + " at once";
+                  auto woken = ctx.OnCancel([&] {
+                    std::lock_guard lock(held.mu);
+                    held.cv.notify_all();
+                  });
+                  std::unique_lock lock(held.mu);
+                  ++held.waiting;
+                  held.cv.notify_all();
+                  held.cv.wait_for(lock, testing::LinePipe::kPatience,
+                                   [&] { return held.go || ctx.Done(); });
+                  --held.waiting;
+                  if (ctx.Done()) ++held.cancelled;
+                  return std::string(id) + " " + std::string(params);
+                });
+  pool.Start("1", "held");
+  pool.Start("1", "at-once");
+  ASSERT_TRUE(testing::Eventually([&] { return out.Text() == "1 at once\n"; }));
+  std::atomic<bool> settling = false;
+  std::thread let_go([&] {
+    while (!settling) std::this_thread::yield();
+    std::lock_guard lock(held.mu);
+    held.go = true;
+    held.cv.notify_all();
+  });
+  settling = true;
+  pool.Settle(testing::LinePipe::kPatience);
+  EXPECT_EQ(out.Text(), "1 at once\n1 held\n");
+  let_go.join();
+
+  {
+    std::lock_guard lock(held.mu);
+    held.go = false;
+  }
+  pool.Start("null", "held");
+  pool.Start("null", "held");
+  {
+    std::unique_lock lock(held.mu);
+    ASSERT_TRUE(held.cv.wait_for(lock, testing::LinePipe::kPatience, [&] { return held.waiting == 2; }));
+  }
+  pool.Settle(std::chrono::milliseconds(1));
+  pool.Stop({});
+  EXPECT_EQ(held.cancelled, 2);
 }
 
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
