@@ -117,6 +117,9 @@ class Reader {
   // within the bound whatever comes, and the next call starts after it;
   // `line` is then empty. kEnd at the end of input or after an error.
   LineRead ReadLine(std::string& line, std::size_t longest);
+  // The descriptor read, for a caller that waits on it; -1 when there is
+  // none.
+  virtual int Descriptor() const { return -1; }
   // Everything left.
   Result<std::string> ReadAll();
   // A read failed (not the end of input).
@@ -139,6 +142,7 @@ class Reader {
 class FdReader : public Reader {
  public:
   explicit FdReader(int fd) : fd_(fd) {}
+  int Descriptor() const override { return fd_; }
 
  protected:
   bool Fill() override;

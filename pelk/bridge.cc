@@ -6,12 +6,20 @@
 
 #include "http/default_doer.h"
 #include "http/url.h"
+#include "pelk/hang_up_watch.h"
 #include "pelk/mcp_client.h"
 #include "pelk/mcp_server.h"
 
 namespace tavro::mcp {
 
 namespace {
+
+// Why the setup was cut short when the client had gone before it ended.
+Error ClientWentAway(const Bounds& bounds) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.end_grace);
+  return Error("the client closed its input and the server did not answer within " +
+               std::to_string(ms.count()) + " ms");
+}
 
 // Adds the remote's tools to `server` page by page. A remote that repeats
 // a cursor, or whose pages do not end within the bound, would have the
@@ -47,13 +55,17 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   auto http = std::make_shared<HeaderTransport>(std::move(base), opts.Token, opts.Header);
   const Implementation self{opts.Name, opts.Version};
   // The client used by default has no time-out of its own, which a long
-  // tool call needs; the handshake and the tool list must not hang.
+  // tool call needs; the handshake and the tool list must not hang, and
+  // need not go on long once the client has gone.
   auto setup = WithTimeout(ctx, kSetupTimeout);
+  HangUpWatch client_gone(in.Descriptor(), bounds.end_grace, setup.cancel);
   auto connected = ClientSession::Connect(setup.ctx, opts.Endpoint, std::move(http), self,
                                           bounds.longest_event);
   if (!connected) {
+    client_gone.Stop();
     setup.cancel();
-    return Fail(Wrap("mcp bridge: connect " + url::Redact(opts.Endpoint), connected.error()));
+    const Error cause = client_gone.Fired() ? ClientWentAway(bounds) : connected.error();
+    return Fail(Wrap("mcp bridge: connect " + url::Redact(opts.Endpoint), cause));
   }
   // Shared with every forwarding handler; closed when the last owner goes.
   std::shared_ptr<ClientSession> remote = std::move(*connected);
@@ -64,10 +76,12 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
     return remote->CallTool(call_ctx, name, arguments);
   };
   Status copied = CopyTools(setup.ctx, *remote, server, forward, bounds.tool_pages);
+  client_gone.Stop();
   setup.cancel();
   if (!copied) {
     remote->Close();
-    return Fail(Wrap("mcp bridge: list tools", copied.error()));
+    const Error cause = client_gone.Fired() ? ClientWentAway(bounds) : copied.error();
+    return Fail(Wrap("mcp bridge: list tools", cause));
   }
 
   // When the client goes, the remote session ends first, so that the calls

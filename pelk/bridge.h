@@ -35,8 +35,10 @@ inline constexpr std::chrono::seconds kSetupTimeout{30};
 // local client closes its input (a clean end) or `ctx` ends; every tool call
 // is forwarded to the remote server, and a cancelled one is cancelled there
 // too. Calls still under way when the input ends have the end grace of
-// `bounds` to be answered. The remote session is closed on every way out;
-// the streams are never closed.
+// `bounds` to be answered; so have the handshake and the tool list when the
+// client closes its input before they are done (where `in` can tell), after
+// which the run fails. The remote session is closed on every way out; the
+// streams are never closed.
 Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions opts,
               const Bounds& bounds = {});
 

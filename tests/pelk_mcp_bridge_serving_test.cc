@@ -2,7 +2,7 @@
 // run, calls cancelled by the client and at the remote, the end of the
 // client's input while calls hang, the remote's own requests, a remote that
 // forgets the session, a large streamed result, and a handshake that never
-// comes.
+// comes, with the client there or gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -232,6 +232,26 @@ TEST(McpServing, AHandshakeThatNeverComesFailsTheConnect) {
       << st.error().Text();
   EXPECT_NE(st.error().Text().find("Client.Timeout"), std::string::npos) << st.error().Text();
   EXPECT_EQ(out.str(), "");
+}
+
+// The client closes its input while the remote has not answered the
+// handshake: the bridge gives the remote the same grace as calls get, not
+// the whole time a handshake may take, and says why it failed.
+TEST(McpServing, TheEndOfInputCutsAHandshakeThatDoesNotCome) {
+  FakeService silent;
+  silent.On("POST", "/mcp", Reply{.delay = std::chrono::hours(1)});
+  const std::string endpoint = silent.URL() + "/mcp";
+  BridgeRun bridge({.Endpoint = endpoint, .Name = "tavro"});
+  ASSERT_TRUE(bridge.Send(kInitialize));
+  ASSERT_TRUE(Eventually([&] { return silent.RequestCount() == 1; }));
+  bridge.CloseInput();
+  auto ended = bridge.Ended();
+  ASSERT_TRUE(ended) << "the bridge did not end";
+  ASSERT_FALSE(*ended);
+  EXPECT_EQ(ended->error().Text(),
+            "mcp bridge: connect " + endpoint +
+                ": the client closed its input and the server did not answer within 2000 ms");
+  EXPECT_EQ(bridge.Next(), std::nullopt);
 }
 
 // The connect error names the endpoint as users may see it.

@@ -169,6 +169,22 @@ TEST_F(TavroMcp, EndsWhenTheInputClosesDuringACall) {
   EXPECT_TRUE(testing::Eventually([&] { return remote.Deletes() == 1; }));
 }
 
+// The client goes while the service has not answered the handshake: the
+// program ends after the same grace, not after the handshake's whole time.
+TEST_F(TavroMcp, EndsWhenTheInputClosesDuringTheHandshake) {
+  service_.On("POST", "/v1/mcp", Reply{.delay = std::chrono::hours(1)});
+  SignedIn(service_.URL() + "/v1");
+  testing::RunningProgram tavro(Program({"mcp"}));
+  ASSERT_TRUE(tavro.WriteLine(kInput.substr(0, kInput.find('\n'))));
+  ASSERT_TRUE(testing::Eventually([&] { return service_.RequestCount() == 1; })) << tavro.Err();
+  tavro.CloseInput();
+  EXPECT_EQ(tavro.Wait(), 1) << tavro.Err();
+  EXPECT_EQ(tavro.ReadLine(), std::nullopt);
+  EXPECT_EQ(tavro.Err(), "error: mcp bridge: connect " + service_.URL() +
+                             "/v1/mcp: the client closed its input and the server did not answer "
+                             "within 2000 ms\n");
+}
+
 // Requests piped in whole, as `printf ... | tavro mcp` does: the input ends
 // before the call's answer comes, and the answer is still written.
 TEST_F(TavroMcp, AnswersTheCallsReadBeforeTheInputEnded) {
