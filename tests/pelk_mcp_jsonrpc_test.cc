@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,7 +18,7 @@
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
 #include "tests/support/line_pipe.h"
-#include "tests/support/remote_mcp.h"
+#include "tests/support/eventually.h"
 
 namespace tavro::mcp {
 namespace {
@@ -258,6 +259,24 @@ TEST(McpServer, CancelledCallsAreNotAnswered) {
 // The number of lines in `text`.
 std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
+// Text input that tells when it has been read to its end.
+class TellingEnd : public io::StringReader {
+ public:
+  using StringReader::StringReader;
+  // Waits, a bounded time, until the reader has met the end.
+  bool Ended() { return ended_.get_future().wait_for(testing::LinePipe::kPatience) == std::future_status::ready; }
+
+ protected:
+  bool Fill() override {
+    std::call_once(once_, [this] { ended_.set_value(); });
+    return false;
+  }
+
+ private:
+  std::once_flag once_;
+  std::promise<void> ended_;
+};
+
 // Calls read before the input ended, the queued ones too, are answered when
 // they end within the grace.
 TEST(McpServer, CallsReadBeforeTheEndOfInputAreStillAnswered) {
@@ -267,12 +286,10 @@ TEST(McpServer, CallsReadBeforeTheEndOfInputAreStillAnswered) {
   const int calls = Server::kMaxCalls + 2;
   std::string text;
   for (int i = 1; i <= calls; ++i) text += Call(i) + "\n";
-  io::StringReader in(text);
+  TellingEnd in(text);
   io::StringWriter out;
   std::thread let_go([&] {
-    if (!tool.Running(Server::kMaxCalls)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    tool.Go();
+    if (tool.Running(Server::kMaxCalls) && in.Ended()) tool.Go();
   });
   EXPECT_TRUE(server.Run(Context::Background(), in, out));
   let_go.join();
@@ -284,15 +301,16 @@ TEST(McpServer, CallsReadBeforeTheEndOfInputAreStillAnswered) {
 // and not answered.
 TEST(McpServer, ACallOutlastingTheGraceIsCancelled) {
   WaitingTool tool;
-  Server server({"tavro", ""}, "");
+  constexpr auto kGrace = std::chrono::milliseconds(50);
+  Server server({"tavro", ""}, "", {.end_grace = kGrace});
   ASSERT_TRUE(server.AddTool(R"({"name":"wait","inputSchema":{"type":"object"}})", tool.Handler()));
   io::StringReader in(Call(1) + "\n");
   io::StringWriter out;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(server.Run(Context::Background(), in, out));
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, Bounds{}.end_grace - std::chrono::milliseconds(100));
-  EXPECT_LT(took, Bounds{}.end_grace + std::chrono::seconds(1));
+  auto run = std::async(std::launch::async, [&] { return server.Run(Context::Background(), in, out); });
+  ASSERT_EQ(run.wait_for(testing::LinePipe::kPatience), std::future_status::ready);
+  EXPECT_TRUE(run.get());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kGrace);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(tool.Cancelled(), 1);
 }

@@ -15,6 +15,7 @@
 
 #include "tests/support/agent_runs.h"
 #include "tests/support/descriptors.h"
+#include "tests/support/eventually.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
@@ -56,7 +57,7 @@ class ChildDescriptors : public testing::AgentRunsTest {
   // What the stub `name` held; waits for it, since tavro does not wait for
   // every child it starts.
   std::string Held(const std::string& name) const {
-    for (int i = 0; i < 500 && !std::filesystem::exists(HeldFile(name)); ++i) ::usleep(20'000);
+    (void)testing::Eventually([&] { return std::filesystem::exists(HeldFile(name)); });
     return ReadFile(HeldFile(name));
   }
 

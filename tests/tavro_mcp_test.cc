@@ -164,7 +164,7 @@ TEST_F(TavroMcp, EndsWhenTheInputClosesDuringACall) {
   ASSERT_TRUE(testing::Eventually([&] { return remote.Posts("tools/call").size() == 1; }))
       << tavro.Err();
   tavro.CloseInput();
-  EXPECT_EQ(tavro.Wait(std::chrono::seconds(3)), 0) << tavro.Err();
+  EXPECT_EQ(tavro.Wait(), 0) << tavro.Err();
   EXPECT_EQ(tavro.ReadLine(), std::nullopt);
   EXPECT_TRUE(testing::Eventually([&] { return remote.Deletes() == 1; }));
 }

@@ -26,15 +26,6 @@ std::string McpTool(const std::string& name) {
          R"(","title":"T","inputSchema":{"type":"object"},"annotations":{"readOnlyHint":true}})";
 }
 
-bool Eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + LinePipe::kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 const std::string& RemoteMcp::BigText() {
   static const std::string text = [] {
     std::string t;

@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "pelk/bridge.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/line_pipe.h"
 
@@ -25,9 +26,6 @@ namespace tavro::testing {
 
 // A tool descriptor named `name`.
 std::string McpTool(const std::string& name);
-
-// Waits until `done` holds, a bounded time; false when it never did.
-bool Eventually(const std::function<bool()>& done);
 
 class RemoteMcp {
  public:
