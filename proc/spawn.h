@@ -7,6 +7,7 @@
 // keep them.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace tavro::proc {
@@ -18,8 +19,12 @@ enum class Streams {
 
 // posix_spawnp of `program` with `argv` (its first word included) and the
 // program's environment, every descriptor above standard error closed in
-// the new program. 0 and the child in `pid`, or posix_spawnp's error
-// number.
-int Spawn(pid_t& pid, const char* program, char* const argv[], Streams streams);
+// the new program. The new program starts as from a shell: no signal
+// blocked, and SIGPIPE, which this program ignores for its sockets, and the
+// signals of `reset` at their default actions (a signal that whoever started
+// us ignored, and we left alone, stays ignored). 0 and the child in `pid`,
+// or posix_spawnp's error number.
+int Spawn(pid_t& pid, const char* program, char* const argv[], Streams streams,
+          const sigset_t* reset = nullptr);
 
 }  // namespace tavro::proc

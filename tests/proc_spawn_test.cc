@@ -1,0 +1,105 @@
+// Programs started without pipes (the browser opener, the user's editor)
+// start with the signals of a shell's child, whatever this program ignores
+// or blocks for itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "proc/process.h"
+#include "proc/spawn.h"
+#include "tests/support/files.h"
+#include "tests/support/signals.h"
+
+namespace tavro::proc {
+namespace {
+
+using testing::ReadFile;
+using testing::ReadSignals;
+using testing::ReportSignals;
+using testing::Signals;
+
+// A folder of its own for a test's reports, removed after it.
+class SpawnSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("proc-spawn-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Report() const { return (dir_ / "signals").string(); }
+
+  std::filesystem::path dir_;
+};
+
+// Sets `sig`'s action for the scope's life.
+class Disposition {
+ public:
+  Disposition(int sig, void (*handler)(int)) : sig_(sig) {
+    struct sigaction act {};
+    act.sa_handler = handler;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig_, &act, &old_);
+  }
+  ~Disposition() { sigaction(sig_, &old_, nullptr); }
+  Disposition(const Disposition&) = delete;
+  Disposition& operator=(const Disposition&) = delete;
+
+ private:
+  int sig_;
+  struct sigaction old_ {};
+};
+
+// Spawn of `argv` with this process's standard output in `file` meanwhile.
+int SpawnWithOutputIn(const std::string& file, pid_t& pid, const std::vector<char*>& argv,
+                      const sigset_t* reset) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  dup2(into, STDOUT_FILENO);
+  close(into);
+  const int spawned = Spawn(pid, argv[0], argv.data(), Streams::kInherited, reset);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return spawned;
+}
+
+TEST_F(SpawnSignals, TheProgramStartsAsAShellsChild) {
+  // As the HTTP layer leaves the process, and more.
+  const Disposition pipe(SIGPIPE, SIG_IGN);
+  const Disposition hang_up(SIGHUP, SIG_IGN);  // as nohup leaves it: not ours
+  const Disposition user(SIGUSR2, SIG_IGN);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  sigset_t reset;
+  sigemptyset(&reset);
+  sigaddset(&reset, SIGUSR2);
+
+  // grep itself, since a shell clears its signal mask when it starts.
+  std::vector<std::string> words = {"grep", "-E", "^Sig(Ign|Blk):", "/proc/self/status"};
+  const std::vector<char*> argv = ArgVector(words);
+  pid_t pid = 0;
+  const int spawned = SpawnWithOutputIn(Report(), pid, argv, &reset);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_EQ(spawned, 0);
+  ASSERT_TRUE(WaitForChild(pid));
+
+  const Signals child = ReadSignals(ReadFile(Report()));
+  EXPECT_FALSE(child.Ignores(SIGPIPE));
+  EXPECT_FALSE(child.Ignores(SIGUSR2));
+  EXPECT_TRUE(child.Ignores(SIGHUP));
+  EXPECT_EQ(child.blocked, 0u);
+}
+
+}  // namespace
+}  // namespace tavro::proc
