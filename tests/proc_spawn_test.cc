@@ -1,6 +1,7 @@
 // Programs started without pipes (the browser opener, the user's editor)
 // start with the signals of a shell's child, whatever this program ignores
-// or blocks for itself.
+// or blocks for itself; the editor, run in the foreground, decides alone
+// what an interrupt typed while it runs means.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "proc/foreground.h"
 #include "proc/process.h"
 #include "proc/spawn.h"
 #include "tests/support/files.h"
@@ -58,6 +60,15 @@ class Disposition {
   struct sigaction old_ {};
 };
 
+void Noted(int) {}
+
+// The action of `sig` now.
+void (*ActionOf(int sig))(int) {
+  struct sigaction act {};
+  sigaction(sig, nullptr, &act);
+  return act.sa_handler;
+}
+
 // Spawn of `argv` with this process's standard output in `file` meanwhile.
 int SpawnWithOutputIn(const std::string& file, pid_t& pid, const std::vector<char*>& argv,
                       const sigset_t* reset) {
@@ -99,6 +110,52 @@ TEST_F(SpawnSignals, TheProgramStartsAsAShellsChild) {
   EXPECT_FALSE(child.Ignores(SIGUSR2));
   EXPECT_TRUE(child.Ignores(SIGHUP));
   EXPECT_EQ(child.blocked, 0u);
+}
+
+// The editor sends the interrupts of the terminal to this process, as a
+// Ctrl-C and a Ctrl-\ reach everything in the foreground, and then ends
+// well: this process is still there to read what it saved, and its own
+// actions are back afterwards.
+TEST_F(SpawnSignals, TheForegroundProgramAloneMeetsTheInterrupts) {
+  const Disposition interrupt(SIGINT, Noted);
+  const Disposition quit(SIGQUIT, SIG_DFL);
+  const std::string script = "kill -INT $PPID; kill -QUIT $PPID\n" + ReportSignals(Report());
+  std::vector<std::string> words = {"sh", "-c", script};
+  const std::vector<char*> argv = ArgVector(words);
+  ASSERT_TRUE(RunInForeground("sh", argv.data()));
+
+  const Signals child = ReadSignals(ReadFile(Report()));
+  EXPECT_FALSE(child.Ignores(SIGINT));
+  EXPECT_FALSE(child.Ignores(SIGQUIT));
+  EXPECT_EQ(ActionOf(SIGINT), &Noted);
+  EXPECT_EQ(ActionOf(SIGQUIT), SIG_DFL);
+}
+
+// What was ignored before the program ran stays so in it.
+TEST_F(SpawnSignals, AnInterruptIgnoredBeforeStaysIgnored) {
+  const Disposition interrupt(SIGINT, SIG_IGN);
+  std::vector<std::string> words = {"sh", "-c", ReportSignals(Report())};
+  const std::vector<char*> argv = ArgVector(words);
+  ASSERT_TRUE(RunInForeground("sh", argv.data()));
+  const Signals child = ReadSignals(ReadFile(Report()));
+  EXPECT_TRUE(child.Ignores(SIGINT));
+  EXPECT_FALSE(child.Ignores(SIGQUIT));
+  EXPECT_EQ(ActionOf(SIGINT), SIG_IGN);
+}
+
+TEST_F(SpawnSignals, AForegroundProgramThatFailsSaysWhy) {
+  const Disposition interrupt(SIGINT, Noted);
+  std::vector<std::string> words = {"sh", "-c", "exit 3"};
+  std::vector<char*> argv = ArgVector(words);
+  Status st = RunInForeground("sh", argv.data());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "exit status 3");
+  words = {"no-such-program-here"};
+  argv = ArgVector(words);
+  st = RunInForeground("no-such-program-here", argv.data());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "exec: \"no-such-program-here\": executable file not found in $PATH");
+  EXPECT_EQ(ActionOf(SIGINT), &Noted);
 }
 
 }  // namespace

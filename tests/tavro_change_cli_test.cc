@@ -1,5 +1,6 @@
 // The item change commands of the real tavro program against the fake
 // service: an editor from VISUAL, a comment from standard input.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/signals.h"
 
 namespace tavro {
 namespace {
@@ -102,6 +104,25 @@ TEST_F(ChangeCli, EditThroughTheEditorFromVisual) {
   EXPECT_EQ(ReadFile(home_ / "seen.txt"), "Old title\n\nOld body\n\n");
   EXPECT_EQ(Patches(), std::vector<std::string>{R"({"description":"New body","title":"New title"})"});
   ExpectTemporaryFileGone();
+}
+
+// A Ctrl-C or Ctrl-\ typed in the editor reaches tavro too: the editor
+// decides what it means, tavro waits on, and the edit goes through. The
+// editor starts with the signals of a shell's child, though tavro ignores
+// SIGPIPE for its connections and the interrupts while it waits.
+TEST_F(ChangeCli, TheEditorAloneMeetsTheInterrupts) {
+  const std::string report = (home_ / "signals").string();
+  Outcome o = Run({"edit", "web-12"},
+                  {{"VISUAL", Editor(testing::ReportSignals(report) +
+                                     "kill -INT $PPID; kill -QUIT $PPID\n"
+                                     "printf 'New title\\n\\nNew body\\n' > \"$2\"")}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Patches(), std::vector<std::string>{R"({"description":"New body","title":"New title"})"});
+  ExpectTemporaryFileGone();
+  const testing::Signals editor = testing::ReadSignals(ReadFile(report));
+  EXPECT_FALSE(editor.Ignores(SIGPIPE));
+  EXPECT_FALSE(editor.Ignores(SIGINT));
+  EXPECT_FALSE(editor.Ignores(SIGQUIT));
 }
 
 TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {

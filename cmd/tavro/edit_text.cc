@@ -14,8 +14,8 @@
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
 #include "i18n/i18n.h"
+#include "proc/foreground.h"
 #include "proc/process.h"
-#include "proc/spawn.h"
 
 namespace tavro::cmd {
 
@@ -102,10 +102,8 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
   std::vector<std::string> words = std::move(editor);
   words.push_back(file.Path());
   const std::vector<char*> argv = proc::ArgVector(words);
-  pid_t pid = 0;
-  const int spawned = proc::Spawn(pid, words[0].c_str(), argv.data(), proc::Streams::kInherited);
-  if (spawned != 0) return Fail(proc::SpawnError(words[0], spawned));
-  if (auto st = proc::WaitForChild(pid); !st) return std::unexpected(st.error());
+  if (auto st = proc::RunInForeground(words[0].c_str(), argv.data()); !st)
+    return std::unexpected(st.error());
 
   auto edited = config::ReadFileIfExists(file.Path());
   if (!edited) return std::unexpected(edited.error());
