@@ -1,5 +1,6 @@
 #include "proc/child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,6 +78,45 @@ struct StartFailure {
   ::_exit(127);
 }
 
+// The number that `name`, a name of /proc/self/fd, stands for; -1 for
+// another name.
+int DescriptorNamed(const char* name) {
+  int fd = 0;
+  if (*name == '\0') return -1;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9' || fd > 100'000'000) return -1;
+    fd = fd * 10 + (*name - '0');
+  }
+  return fd;
+}
+
+// Marks the descriptors above the streams that /proc/self/fd lists, as
+// many calls as the child holds descriptors; false when the folder cannot
+// be read. The folder is opened here, in the child, since one opened
+// before the fork would list the parent's descriptors, which its other
+// threads go on opening and closing. Async-signal-safe calls only.
+bool MarkListedCloseOnExec() {
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(dirent64) char entries[4096];
+  bool read_all = false;
+  while (true) {
+    const ssize_t n = ::getdents64(dir, entries, sizeof entries);
+    if (n <= 0) {
+      read_all = n == 0;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      const int fd = DescriptorNamed(entry->d_name);
+      if (fd > 2 && fd != dir) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      at += entry->d_reclen;
+    }
+  }
+  ::close(dir);
+  return read_all;
+}
+
 // Leaves the program only its standard streams. The libraries of this
 // program open descriptors that are not close-on-exec (libcurl's
 // connections and its wake-up socket pair), and whatever the child holds
@@ -85,6 +125,8 @@ struct StartFailure {
 void CloseAboveStreamsOnExec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   // A kernel before 5.11, or a sandbox that refuses the call.
+  if (MarkListedCloseOnExec()) return;
+  // Without /proc, every number the limit allows: up to 2^20 calls.
   rlimit limit{};
   const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                          ? limit.rlim_cur

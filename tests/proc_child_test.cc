@@ -2,14 +2,23 @@
 // own threads, a process group that ends together, and start failures that
 // leave nothing behind.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "proc/child.h"
 #include "tests/support/files.h"
@@ -57,6 +66,62 @@ TEST(ProcChild, TheChildHasItsStandardStreamsAlone) {
   EXPECT_TRUE(child->Wait());
   ::close(leaky[0]);
   ::close(leaky[1]);
+}
+
+// Makes close_range fail with ENOSYS in the calling thread and what it
+// starts from now on, as an old kernel or a strict sandbox does; false
+// where no such filter can be set.
+bool RefuseCloseRange() {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without close_range, the child's descriptors are found by listing them:
+// even one above the descriptor limit, which counting up to the limit
+// would miss, is not inherited.
+TEST(ProcChild, WithoutCloseRangeEveryDescriptorIsFound) {
+  int leaky[2];
+  ASSERT_EQ(::pipe(leaky), 0);
+  const int high = 1000;
+  ASSERT_EQ(::dup2(leaky[0], high), high);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const rlimit low{64, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  bool filtered = false;
+  std::string listed;
+  // The filter holds for this thread alone, and the child it starts.
+  std::thread([&] {
+    filtered = RefuseCloseRange();
+    if (!filtered) return;
+    auto child = Started({.argv = {"sh", "-c", "/bin/sh -c '/bin/ls /proc/$$/fd; :'"}});
+    if (!child) return;
+    listed = ReadAll(child->Output());
+    EXPECT_TRUE(child->Wait());
+  }).join();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  ::close(high);
+  ::close(leaky[0]);
+  ::close(leaky[1]);
+  if (!filtered) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_EQ(listed, "0\n1\n2\n");
 }
 
 TEST(ProcChild, StartFailuresSayWhy) {
