@@ -13,7 +13,8 @@ namespace tavro::config {
 
 class FileLock {
  public:
-  // Makes the file's folder (0700) when missing and waits for the lock.
+  // Makes the file's folder (0700) when missing and waits for the lock. A
+  // symbolic link in the lock file's place is refused, not followed.
   static Result<FileLock> Acquire(const std::string& path);
 
   FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -355,6 +355,21 @@ TEST_F(ConfigFile, UpdateOfAFileThatCannotBeReadChangesNothing) {
   EXPECT_EQ(*Load(fresh), *made);
 }
 
+// A link planted in the lock's place is refused, not followed: following
+// it would create a file wherever it points.
+TEST_F(ConfigFile, ALinkInTheLocksPlaceIsRefused) {
+  const std::string path = In("cfg/config.toml");
+  fs::create_directories(In("cfg"));
+  fs::create_directories(In("elsewhere"));
+  fs::create_symlink(In("elsewhere/planted"), path + ".lock");
+  auto done = Update(path, [](Config& c) { c.workspace = "acme"; });
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(),
+            "locking " + path + ".lock: it is a symbolic link; a lock file must be a plain file");
+  EXPECT_FALSE(fs::exists(In("elsewhere/planted")));
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(ConfigFile, WrittenForTheOwnerAlone) {
   fs::create_directories(In("shared"));
   chmod(In("shared").c_str(), 0755);

@@ -185,6 +185,20 @@ TEST_F(CredsStore, RefusedTokenGoesToAPrivateFile) {
   EXPECT_EQ(store_->Get("https://a.test/v1", "acme"), "tok");
 }
 
+// A link planted in the lock's place is refused, not followed: following
+// it would create a file wherever it points.
+TEST_F(CredsStore, ALinkInTheLocksPlaceIsRefused) {
+  keyring_->refuse = true;
+  fs::create_directories(fs::path(file_).parent_path());
+  fs::create_symlink(dir_ + "/planted", file_ + ".lock");
+  auto set = store_->Set("https://a.test/v1", "acme", "tok");
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error().Text(),
+            "locking " + file_ + ".lock: it is a symbolic link; a lock file must be a plain file");
+  EXPECT_FALSE(fs::exists(dir_ + "/planted"));
+  EXPECT_FALSE(fs::exists(file_));
+}
+
 TEST_F(CredsStore, FileIsSortedIndentedAndEndsWithoutLineFeed) {
   keyring_->refuse = true;
   ASSERT_TRUE(store_->Set("https://z.test/v1", "b", "t<1>"));
