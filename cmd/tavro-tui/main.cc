@@ -20,6 +20,7 @@
 #include "base/civil_time.h"
 #include "base/context.h"
 #include "base/safe_text.h"
+#include "base/standard_streams.h"
 #include "base/text_io.h"
 #include "cmd/tavro-tui/flags.h"
 #include "i18n/i18n.h"
@@ -97,11 +98,17 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can open a file in the place of a closed one.
+  const tavro::Status standard = tavro::io::OpenMissingStandardStreams();
   tavro::io::FdWriter out_fd(STDOUT_FILENO);
   tavro::io::FdWriter err_fd(STDERR_FILENO, /*unbuffered=*/true);
   tavro::SafeWriter out(out_fd);
   tavro::SafeWriter err(err_fd);
   err.Tie(&out);
+  if (!standard) {
+    err << T("error") << ' ' << standard.error().Text() << '\n';
+    return 1;
+  }
 
   const tavro::tui::Flags defaults{.server = EnvOr("TAVRO_SERVER"), .ws = EnvOr("TAVRO_WS")};
   const tavro::tui::Parsed parsed =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/safe_text.h"
+#include "base/standard_streams.h"
 #include "base/text_io.h"
 #include "cmd/tavro/app.h"
 #include "cmd/tavro/edit_text.h"
@@ -36,6 +37,8 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can open a file in the place of a closed one.
+  const tavro::Status standard = tavro::io::OpenMissingStandardStreams();
   // Standard output is buffered, flushed at exit and by the commands before
   // anything that may block; the error stream is unbuffered and, tied to the
   // output, flushes it first, so the two keep their order. Both neutralise
@@ -47,6 +50,10 @@ int main(int argc, char** argv) {
   tavro::SafeWriter err(err_fd);
   err.Tie(&out);
   tavro::io::FdReader in(STDIN_FILENO);
+  if (!standard) {
+    err << tavro::i18n::T("error") << ' ' << standard.error().Text() << '\n';
+    return 1;
+  }
 
   tavro::cmd::Env env{
       .in = &in,

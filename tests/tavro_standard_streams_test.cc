@@ -1,0 +1,110 @@
+// Both programs started with one of their standard streams closed, as a
+// careless parent may start them: the closed descriptor is /dev/null while
+// they run, not the first file or socket they opened (libcurl's wake-up
+// socket pair), so that nothing of theirs is written into a connection or
+// handed to the programs they start. Each program is looked at while its
+// first request waits at the fake service.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/eventually.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Reply;
+
+class ClosedStreams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-streams-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    // Every request waits: the program is looked at meanwhile.
+    service_.Fallback([](const testing::RecordedRequest&) {
+      return Reply{.delay = std::chrono::hours(1)};
+    });
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts `program` with `args`, descriptor `closed` closed and the other
+  // streams on files; its pid.
+  pid_t Start(const std::string& program, const std::vector<std::string>& args, int closed) {
+    std::vector<std::string> words = {std::string(TAVRO_BUILD_DIR) + "/" + program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> vars = {"HOME=" + dir_.string(),
+                                     "XDG_CONFIG_HOME=" + (dir_ / "cfg").string(),
+                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TAVRO_TOKEN=tok-1"};
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclose(&actions, closed);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << argv[0];
+    return spawned == 0 ? pid : -1;
+  }
+
+  // Where descriptor `fd` of `pid` leads.
+  static std::string Target(pid_t pid, int fd) {
+    std::error_code ec;
+    const auto target = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? "(closed)" : target.string();
+  }
+
+  fs::path dir_;
+  testing::FakeService service_;
+};
+
+TEST_F(ClosedStreams, AClosedStreamIsDevNullInBothPrograms) {
+  const std::string server = "server = \"" + service_.URL() + "/v1\"\n";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string config;
+  };
+  // tavro-tui, where nobody is signed in, signs in first.
+  const std::vector<Case> cases = {
+      {"tavro", {"show", "web-12"},
+       server + "workspace = \"acme\"\n[workspaces.acme]\nname = \"Acme\"\ntoken_id = 7\nuser_id = 1\n"},
+      {"tavro-tui", {"-no-browser"}, server},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile((dir_ / "cfg" / "tavro" / "config.toml").string(), c.config);
+    for (int closed = 0; closed <= 2; ++closed) {
+      SCOPED_TRACE(c.program + " with descriptor " + std::to_string(closed) + " closed");
+      service_.ClearRequests();
+      const pid_t pid = Start(c.program, c.args, closed);
+      ASSERT_GT(pid, 0);
+      const bool waiting = testing::Eventually([&] { return service_.RequestCount() > 0; });
+      const std::string target = Target(pid, closed);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      ASSERT_TRUE(waiting) << testing::ReadFile((dir_ / "err").string());
+      EXPECT_EQ(target, "/dev/null");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro
