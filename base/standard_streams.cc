@@ -15,8 +15,8 @@ Status OpenMissingStandardStreams() {
     // The lower ones are open by now, so the lowest free number is this.
     const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (null < 0)
-      return Fail("descriptor " + std::to_string(fd) + " is closed, and /dev/null cannot be opened: " +
-                  std::strerror(errno));
+      return Fail("descriptor " + std::to_string(fd) +
+                  " is closed, and /dev/null cannot be opened: " + std::strerror(errno));
     if (null != fd) {
       ::dup2(null, fd);
       ::close(null);

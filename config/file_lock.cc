@@ -18,7 +18,8 @@ Result<FileLock> FileLock::Acquire(const std::string& path) {
   // wherever it points, under the user's rights.
   int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 && errno == ELOOP)
-    return Fail("locking " + lock_path + ": it is a symbolic link; a lock file must be a plain file");
+    return Fail("locking " + lock_path +
+                ": it is a symbolic link; a lock file must be a plain file");
   if (fd < 0) return Fail("locking " + lock_path + ": " + std::strerror(errno));
   while (flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;

@@ -164,7 +164,8 @@ TEST(Reader, BoundedLinesDropWhatIsTooLong) {
       {"abc\nabcd\nab", {{Read::kLine, "abc"}, {Read::kTooLong, ""}, {Read::kLine, "ab"}}},
       {"abcd", {{Read::kTooLong, ""}}},
       {"\n\n", {{Read::kLine, ""}, {Read::kLine, ""}}},
-      {long_line + "\nxyz\n" + long_line, {{Read::kTooLong, ""}, {Read::kLine, "xyz"}, {Read::kTooLong, ""}}},
+      {long_line + "\nxyz\n" + long_line,
+       {{Read::kTooLong, ""}, {Read::kLine, "xyz"}, {Read::kTooLong, ""}}},
   };
   for (const Case& c : cases) {
     Pipe p;

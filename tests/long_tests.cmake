@@ -16,3 +16,4 @@ set_tests_properties(HostileCompletion.BashReadsTheCompletedWordBackAsItIs PROPE
 set_tests_properties(HostileCompletion.ZshReadsTheCompletedWordBackAsItIs PROPERTIES COST 25)
 set_tests_properties(HostileCompletion.FishReadsTheCompletedWordBackAsItIs PROPERTIES COST 15)
 set_tests_properties(TavroCompletion.ZshCompletesOnTheFirstTabOfANewShell PROPERTIES COST 8)
+set_tests_properties(McpBounds.AHugeLineIsNotKept PROPERTIES COST 5)

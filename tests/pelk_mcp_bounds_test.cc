@@ -58,13 +58,13 @@ TEST(McpBounds, AnEventHoldsAtMostItsBound) {
       {"data: " + ten + "\n\n", {ten}, ""},
       {"data: abcd\ndata: efgh\n\n", {"abcd\nefgh"}, ""},
       // The line ends count: two lines of five make eleven bytes.
-      {"data: " + std::string(5, 'a') + "\ndata: " + std::string(5, 'b') + "\n\n", {}, "event too large: more than 10 bytes"},
+      {"data: aaaaa\ndata: bbbbb\n\n", {}, "event too large: more than 10 bytes"},
       {"data: " + ten + "x\n\n", {}, "event too large: more than 10 bytes"},
       // Data lines that never reach the blank line that ends the event.
       {"data: " + std::string(100, 'x'), {}, "event too large: more than 10 bytes"},
       {"data: 1234\ndata: 5678\ndata: 9\ndata: z\n", {}, "event too large: more than 10 bytes"},
       // What is not kept does not count.
-      {": " + std::string(8, 'c') + "\n: " + std::string(8, 'c') + "\ndata: " + ten + "\n\n", {ten}, ""},
+      {": cccccccc\n: cccccccc\ndata: " + ten + "\n\n", {ten}, ""},
   };
   for (const Case& c : cases) {
     auto got = Events(c.stream, 10);
@@ -210,7 +210,8 @@ TEST(McpBounds, AToolListThatNeverEndsFails) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {RemoteMcp::Paging::kRepeat, 2, "mcp bridge: list tools: the server sent the same cursor twice"},
+      {RemoteMcp::Paging::kRepeat, 2,
+       "mcp bridge: list tools: the server sent the same cursor twice"},
       {RemoteMcp::Paging::kEndless, 5, "mcp bridge: list tools: the list goes on past 5 pages"},
   };
   for (const Case& c : cases) {

@@ -264,7 +264,9 @@ class TellingEnd : public io::StringReader {
  public:
   using StringReader::StringReader;
   // Waits, a bounded time, until the reader has met the end.
-  bool Ended() { return ended_.get_future().wait_for(testing::LinePipe::kPatience) == std::future_status::ready; }
+  bool Ended() {
+    return met_end_.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
+  }
 
  protected:
   bool Fill() override {
@@ -275,6 +277,7 @@ class TellingEnd : public io::StringReader {
  private:
   std::once_flag once_;
   std::promise<void> ended_;
+  std::shared_future<void> met_end_ = ended_.get_future().share();
 };
 
 // Calls read before the input ended, the queued ones too, are answered when
