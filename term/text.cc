@@ -50,7 +50,7 @@ bool IsFormat(char32_t r) {
 }
 
 int RuneWidth(char32_t r) {
-  if (r < 0x80 || IsControl(r)) return 1;  // a control character is drawn as the placeholder
+  if (r < 0x80 || IsControl(r)) return 1;  // a control is drawn as its one-cell stand-in
   if (r > 0x10FFFF) return 0;
   return Properties(r) & 3;
 }
