@@ -12,6 +12,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 #include "tests/support/signals.h"
 
@@ -27,19 +28,10 @@ using testing::WriteFile;
 class ChangeCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-change-XXXXXX";
-    home_ = mkdtemp(pattern);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TMPDIR", home_.string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", "/usr/bin:/bin"},
-            {"GIT_CEILING_DIRECTORIES", home_.string()},
-            {"LANG", "C.UTF-8"}};
-    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-              "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
-              "[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\ntoken_id = 7\n"
-              "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n");
+    home_ = testing::MakeHome("change");
+    env_ = testing::HomeEnv(home_);
+    env_["TMPDIR"] = home_.string();
+    testing::SignInToAcme(home_, service_.URL() + "/v1", "web", "Ada");
     service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",
       "title":"Old title","projectId":1,"description":"Old body\n",
       "checklist":{"done":0,"total":1}})"));

@@ -16,6 +16,7 @@
 #include "base/utf8_rune.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_pane.h"
 
@@ -166,19 +167,11 @@ std::string Unsafe(std::string_view text) {
 class HostileText : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-hostile-XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = testing::MakeHome("hostile");
     // No browser can be started: addresses are printed instead.
-    WriteFile(home_ / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
-    fs::permissions(home_ / "bin" / "xdg-open", fs::perms::owner_all);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
-            {"GIT_CEILING_DIRECTORIES", home_.string()},
-            {"LANG", "C.UTF-8"}};
-    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-              "server = \"" + service_.URL() + "/v1\"\n");
+    testing::WriteStub(home_, "xdg-open", "#!/bin/sh\nexit 3\n");
+    env_ = testing::HomeEnv(home_);
+    WriteFile(testing::ConfigFileAt(home_), "server = \"" + service_.URL() + "/v1\"\n");
     service_.Fallback([this](const RecordedRequest& r) { return Serve(r, hostile_); });
   }
   void TearDown() override { fs::remove_all(home_); }

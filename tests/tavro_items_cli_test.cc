@@ -19,6 +19,7 @@
 #include "term/text.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 
 namespace tavro {
@@ -34,21 +35,12 @@ using testing::WriteFile;
 class ItemsCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-items-XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = testing::MakeHome("items");
     fs::create_directories(home_ / "bin");
     fs::create_directories(home_ / "work");
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
-            {"GIT_CEILING_DIRECTORIES", home_.string()},
-            {"LANG", "C.UTF-8"},
-            {"TZ", "America/New_York"}};
-    WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-              "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
-              "[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\ntoken_id = 7\n"
-              "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n");
+    env_ = testing::HomeEnv(home_);
+    env_["TZ"] = "America/New_York";
+    testing::SignInToAcme(home_, service_.URL() + "/v1", "web", "Ada");
     service_.On("GET", "/v1/ws/acme/projects",
                 Reply::Json(200, R"({"projects":[{"code":"WEB","id":1},{"code":"OPS","id":2}]})"));
     service_.On("GET", "/v1/ws/acme/items/WEB-12", Reply::Json(200, R"({"code":"WEB-12",

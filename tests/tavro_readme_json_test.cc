@@ -18,6 +18,7 @@
 #include "json/json_reader.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 
 namespace tavro {
@@ -85,22 +86,12 @@ JsonLists ReadmeLists() {
 class ReadmeJson : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-readme-json-XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = testing::MakeHome("readme-json");
     // A browser opener that opens nothing and succeeds.
-    testing::WriteFile(home_ / "bin" / "xdg-open", "#!/bin/sh\nexit 0\n");
-    fs::permissions(home_ / "bin" / "xdg-open", fs::perms::owner_all);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
-            {"GIT_CEILING_DIRECTORIES", home_.string()},
-            {"LANG", "C.UTF-8"},
-            {"TZ", "UTC"}};
-    testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-                       "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
-                       "[workspaces.acme]\nname = \"Acme\"\nproject = \"WEB\"\ntoken_id = 7\n"
-                       "user_id = 1\nuser_name = \"Ada Lovelace\"\nuser_code = \"ADA\"\n");
+    testing::WriteStub(home_, "xdg-open", "#!/bin/sh\nexit 0\n");
+    env_ = testing::HomeEnv(home_);
+    env_["TZ"] = "UTC";
+    testing::SignInToAcme(home_, service_.URL() + "/v1", "WEB", "Ada Lovelace");
     Routes();
   }
   void TearDown() override { fs::remove_all(home_); }

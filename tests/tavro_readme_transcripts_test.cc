@@ -16,6 +16,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 
 namespace tavro {
@@ -40,18 +41,10 @@ const Transcript kTranscripts[] = {
 class ReadmeTranscripts : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-readme-XXXXXX";
-    home_ = mkdtemp(pattern);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", "/usr/bin:/bin"},
-            {"LANG", "C.UTF-8"},
-            {"TZ", "UTC"}};
-    testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-                       "server = \"" + service_.URL() + "/v1\"\nworkspace = \"acme\"\n"
-                       "[workspaces.acme]\nname = \"Acme\"\nproject = \"WEB\"\ntoken_id = 7\n"
-                       "user_id = 1\nuser_name = \"Ada Lovelace\"\nuser_code = \"ADA\"\n");
+    home_ = testing::MakeHome("readme");
+    env_ = testing::HomeEnv(home_);
+    env_["TZ"] = "UTC";
+    testing::SignInToAcme(home_, service_.URL() + "/v1", "WEB", "Ada Lovelace");
     service_.On("GET", "/v1/ws/acme/projects",
                 Reply::Json(200, R"({"projects":[{"code":"WEB","id":1,"name":"Web site"}]})"));
     service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":3,"items":[

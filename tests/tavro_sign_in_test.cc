@@ -13,6 +13,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 
 namespace tavro {
@@ -27,17 +28,12 @@ constexpr std::string_view kPasteInvitation =
 class SignInWithoutADisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-sign-in-XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = testing::MakeHome("sign-in");
     // xdg-open where no display is: it ends with 3 at once.
-    testing::WriteFile(home_ / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
-    fs::permissions(home_ / "bin" / "xdg-open", fs::perms::owner_all);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"},
-            {"LANG", "C.UTF-8"}};
-    testing::WriteFile(home_ / "cfg" / "tavro" / "config.toml",
-                       "server = \"" + service_.URL() + "/v1\"\n");
+    testing::WriteStub(home_, "xdg-open", "#!/bin/sh\nexit 3\n");
+    env_ = testing::HomeEnv(home_);
+    env_.erase("TAVRO_TOKEN");  // a new user has no token yet
+    testing::WriteFile(testing::ConfigFileAt(home_), "server = \"" + service_.URL() + "/v1\"\n");
     service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
     service_.On("POST", "/v1/cli/token",
                 Reply::Json(201, R"({"token":"tok-9",)"
