@@ -2,11 +2,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/huge_pages.h"
+
+// As base/huge_pages.cc has it, for headers older than the advice.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace tavro {
 namespace {
@@ -41,10 +49,27 @@ class FreshBlock {
   char* data_ = nullptr;
 };
 
+// Why this kernel refuses to make pages present on request (before Linux
+// 5.14, or in a sandbox that filters the advice), or nothing when it makes
+// them present. Where it refuses, the program's pages come in as they are
+// touched, as they did before the advice.
+std::optional<std::string> PopulateRefused() {
+  const std::size_t size = 2 * kPage;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return std::string("no scratch page to try it on");
+  std::optional<std::string> refused;
+  if (madvise(p, size, MADV_POPULATE_WRITE) != 0)
+    refused = std::string("the kernel refuses MADV_POPULATE_WRITE (") + std::strerror(errno) +
+              "); it needs Linux 5.14";
+  munmap(p, size);
+  return refused;
+}
+
 // A block to be filled is present whole once prepared, every page of it,
 // and what some of its pages held already is kept; one only advised is left
 // to come in as it is touched, as is a small one.
 TEST(HugePages, BlocksToBeFilledAreMadePresentWhole) {
+  if (auto why = PopulateRefused()) GTEST_SKIP() << *why;
   const struct {
     std::size_t size, offset;
     bool to_fill, touched_before;
