@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -56,25 +57,53 @@ std::string SizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+std::unexpected<Error> TooLarge(std::size_t limit) {
+  return Fail("answer too large: more than " + SizeText(limit));
+}
+
 // The first buffer of a body of unknown length.
 constexpr std::size_t kFirstRead = 16384;
+// The most of an announced length that sizes the first buffer. A head costs
+// the service nothing to write, and one that announces far more than it
+// sends must not cost as much memory: past this the buffer grows as the
+// bytes arrive.
+constexpr std::size_t kFirstBlock = std::size_t{4} << 20;
+// How far ahead of what is written a buffer's pages are made present: a body
+// that stalls holds no more than this of memory it has not filled.
+constexpr std::size_t kPresentAhead = std::size_t{2} << 20;
+
+// An empty string with room for `size` bytes and kRoomAfterBody more, in
+// huge pages where it is large; nothing when the memory cannot be had.
+std::optional<std::string> NewBuffer(std::size_t size) {
+  std::string buffer;
+  try {
+    buffer.reserve(size + kRoomAfterBody);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  AdviseHugePages(buffer.data(), size);
+  return buffer;
+}
+
+std::unexpected<Error> OutOfMemory() { return Fail("out of memory"); }
 
 // Reads past the end of `out` until it holds `room` bytes or the body ends,
-// the body writing into the string's own memory; true at the body's end.
-// `expected` says the body was announced to fill the room.
-Result<bool> FillTo(BodyReader& body, std::string& out, std::size_t room, bool expected) {
+// the body writing into the string's own memory, whose pages are made present
+// a little ahead of it; true at the body's end.
+Result<bool> FillTo(BodyReader& body, std::string& out, std::size_t room) {
   std::optional<Error> failure;
   std::exception_ptr thrown;  // no exception may leave the filling callback
   bool ended = false;
   const std::size_t had = out.size();
   out.resize_and_overwrite(room, [&](char* p, std::size_t) noexcept {
-    std::size_t n = had;
-    // Only a buffer the body is announced to fill is made present at once:
-    // one of a doubling series may stay half empty.
-    if (expected) PrepareToFill(p + had, room - had);
+    std::size_t n = had, present = had;
     try {
       while (n < room && !ended && !failure) {
-        auto got = body.Read(p + n, room - n);
+        if (n == present) {
+          present = std::min(room, n + kPresentAhead);
+          PrepareToFill(p + n, present - n);
+        }
+        auto got = body.Read(p + n, present - n);
         if (!got)
           failure = got.error();
         else if (*got == 0)
@@ -93,29 +122,35 @@ Result<bool> FillTo(BodyReader& body, std::string& out, std::size_t room, bool e
 }
 
 Result<std::string> ReadUpTo(BodyReader& body, std::size_t limit) {
-  std::string out;
-  // A body that says its length is read into one buffer of that size; a
-  // small read past it then finds the end. Others start small and double.
-  const auto hint = body.SizeHint();
-  std::size_t room = std::min(limit, hint.value_or(kFirstRead));
-  out.reserve(room + kRoomAfterBody);
-  for (bool expected = hint.has_value();; expected = false) {
-    auto ended = FillTo(body, out, room, expected);
+  const auto announced = body.SizeHint();
+  if (announced && *announced > limit) return TooLarge(limit);
+  // A body that says its length is read into one buffer of that size, up to
+  // kFirstBlock; a small read past it then finds the end. Others start small.
+  std::size_t room = announced ? std::min(*announced, kFirstBlock) : std::min(limit, kFirstRead);
+  auto out = NewBuffer(room);
+  if (!out) return OutOfMemory();
+  for (;;) {
+    auto ended = FillTo(body, *out, room);
     if (!ended) return std::unexpected(ended.error());
-    if (*ended) return out;
+    if (*ended) return std::move(*out);
     char probe[4096];
     auto n = body.Read(probe, sizeof probe);
     if (!n) return std::unexpected(n.error());
-    if (*n == 0) return out;
-    if (*n > limit - out.size()) return Fail("answer too large: more than " + SizeText(limit));
-    // Doubled, and never past the limit, so that a large answer takes at
-    // most one and a half times the limit while it moves.
-    // A fresh string is reserved exactly; growing this one could double
-    // its capacity past the limit.
-    room = std::min(limit, std::max(out.size() * 2, out.size() + *n));
-    std::string grown;
-    grown.reserve(room + kRoomAfterBody);
-    grown.append(out).append(probe, *n);
+    if (*n == 0) return std::move(*out);
+    const std::size_t size = out->size() + *n;
+    if (*n > limit - out->size()) return TooLarge(limit);
+    // Doubled, so that the buffer never holds more than twice what has
+    // arrived; no further than an announced length still ahead, and never
+    // past the limit, so that a large answer takes at most one and a half
+    // times the limit while it moves. A fresh string is reserved exactly;
+    // growing this one could double its capacity past the limit.
+    std::size_t want = std::max(out->size() * 2, size);
+    if (announced && *announced >= size) want = std::min(want, *announced);
+    room = std::min(limit, want);
+    auto grown = NewBuffer(room);
+    if (!grown) return OutOfMemory();
+    PrepareToFill(grown->data(), size);
+    grown->append(*out).append(probe, *n);
     out = std::move(grown);
   }
 }

@@ -57,7 +57,7 @@ class BodyReader {
   // How many bytes are left to read, when the answer has said so before
   // they arrive (a Content-Length, or a body held in memory). Only a hint
   // for sizing a buffer: a body that ends sooner or runs on is still read
-  // as it is.
+  // as it is, but one announced past a reader's bound is not read at all.
   virtual std::optional<std::size_t> SizeHint() const { return std::nullopt; }
   // Releases the connection; reading after Close returns 0.
   virtual void Close() {}
@@ -107,10 +107,12 @@ inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
 inline constexpr std::size_t kRoomAfterBody = 64;
 
 // Reads the rest of the body and closes it. A body longer than `limit`
-// fails with "answer too large" and is not read further. The body is read
-// straight into the string returned, sized once from its SizeHint when it
-// has one (and the hint is within `limit`), else grown by doubling; either
-// way with kRoomAfterBody to spare.
+// fails with "answer too large" and is not read further; one whose SizeHint
+// is already past `limit` fails so before anything is read. The body is read
+// straight into the string returned, with kRoomAfterBody to spare. Its memory
+// follows the bytes that arrive, not the hint: the hint sizes the first
+// buffer only up to a few MiB, and the buffer then doubles as the body fills
+// it. Memory that cannot be had fails the read with "out of memory".
 Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
 
 class Doer {

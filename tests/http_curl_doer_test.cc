@@ -654,7 +654,7 @@ TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
 
 // A size hint is taken only as a hint: bodies shorter or longer than it
 // read whole, with room after them, and the bound holds whatever the hint
-// says.
+// says; a hint past the bound fails the read at once.
 TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
   class Hinted : public http::BodyReader {
    public:
@@ -680,7 +680,7 @@ TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
     bool fits;
   } cases[] = {
       {100000, 100000, 100000, true},  {100000, 0, 100000, true},
-      {100000, 10, 1 << 20, true},     {100000, 5000000, 1 << 20, true},
+      {100000, 10, 1 << 20, true},     {100000, 5000000, 1 << 23, true},
       {100000, 99999, 1 << 20, true},  {100000, 100000, 99999, false},
       {100000, 1 << 30, 50000, false}, {0, 100, 100, true},
   };

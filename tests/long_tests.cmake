@@ -7,7 +7,6 @@
 set_tests_properties(HostileText.NoCommandPassesEscapeSequencesToTheTerminal PROPERTIES COST 14)
 set_tests_properties(HostileText.NamesNeverForgeARowOrAColumn PROPERTIES COST 30)
 set_tests_properties(TavroCompletion.CandidatesByFlagAndCommand PROPERTIES COST 10)
-set_tests_properties(TavroCli.LargeAnswersFailWithinAMemoryLimit PROPERTIES COST 16)
 set_tests_properties(TavroCompletion.InteractiveBashKeepsWordsWithEqualsAndColons PROPERTIES COST 8)
 set_tests_properties(TavroCli.AFullDeviceFailsEveryCommand PROPERTIES COST 6)
 set_tests_properties(McpServing.AnEightMegabyteStreamedResultPassesWhole PROPERTIES COST 10)

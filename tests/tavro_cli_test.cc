@@ -20,7 +20,7 @@
 #include "http/http.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
-#include "tests/support/gzip.h"
+#include "tests/support/raw_server.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tavro_program.h"
 
@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using http::kMaxBufferedAnswer;
 using testing::FakeService;
 using testing::kProjects;
+using testing::RawServer;
 using testing::Reply;
 
 using testing::Outcome;
@@ -413,42 +414,21 @@ TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
   EXPECT_EQ(ReadFile(ConfigFile()), saved);
 }
 
-// A compressed answer that expands to gigabytes ends the command with a
-// clear error, within a memory limit that holding it whole would break; and
-// memory that cannot be had is an error like any other, not an abort.
+// An answer whose head announces more than may be held ends the command at
+// once with a clear error, whichever reader meets it (a typed call, the
+// plain client, the generic caller): nothing is read, and no memory is
+// taken for the length announced. Growth past the bound as a compressed
+// answer expands, and memory that cannot be had, are the HTTP layer's tests,
+// with a small bound and a small answer.
 TEST_F(TavroCli, LargeAnswersFailWithinAMemoryLimit) {
   SignedIn();
-  struct Case {
-    std::size_t decoded;
-    const char* limit_kib;
-    std::string error;
-  };
-  const Case cases[] = {
-      {std::size_t{3} << 30, "786432", "error: answer too large: more than 256 MiB\n"},
-      {std::size_t{200} << 20, "262144", "error: out of memory\n"},
-  };
-  for (const Case& c : cases) {
-    // The sanitizers reserve more address space than any such limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-    if (c.decoded < kMaxBufferedAnswer) continue;
-    const std::string limit;
-#else
-    const std::string limit = std::string("ulimit -v ") + c.limit_kib + " && ";
-#endif
-    // Not JSON: the fake service's HTTP library would compress that again.
-    Reply bomb;
-    bomb.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
-    bomb.body = testing::GzipZeros(c.decoded);
-    service_.On("GET", "/v1/ws/acme", bomb);
-    Outcome o = testing::RunProgram(
-        {.program = "/bin/sh",
-         .args = {"-c", limit + "exec \"$0\" \"$@\"", std::string(TAVRO_BUILD_DIR) + "/tavro",
-                  "whoami"},
-         .env = env_,
-         .scratch = home_});
-    EXPECT_EQ(o.status, 1) << c.decoded;
-    EXPECT_EQ(o.err, c.error) << c.decoded;
-    EXPECT_EQ(o.out, "");
+  RawServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(kMaxBufferedAnswer + 1) + "\r\n\r\n{\"slug\":\"acme\"");
+  for (std::string command : {"whoami", "ls", "api"}) {
+    Outcome o = Run({command, "--server", raw.URL() + "/v1"});
+    EXPECT_EQ(o.status, 1) << command;
+    EXPECT_EQ(o.err, "error: answer too large: more than 256 MiB\n") << command;
+    EXPECT_EQ(o.out, "") << command;
   }
 }
 

@@ -1,0 +1,158 @@
+// What reading a whole answer costs in memory: it follows the bytes that
+// arrive, not what the answer's head announces, and memory that cannot be
+// had fails the read instead of the program. The allocator of this program
+// is replaced, so that a test can make an allocation fail where it wants to:
+// the suite has a program of its own.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "http/http.h"
+
+namespace {
+// Allocations of this many bytes or more made on the thread that set it fail.
+thread_local std::size_t failing_from = SIZE_MAX;
+}  // namespace
+
+// Every form of the global allocation functions, so that what one form
+// allocates another may free; the sanitizers' own forms stand aside. Out of
+// line, so that the compiler does not take a new paired with a free for a
+// mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+  if (n < failing_from)
+    if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t n) { return ::operator new(n); }
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return n < failing_from ? std::malloc(n ? n : 1) : nullptr;
+}
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace tavro {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A body of `size` bytes made up as they are read, whose head announced
+// `announced`; it counts its reads and whether it was closed.
+class MadeUpBody : public http::BodyReader {
+ public:
+  MadeUpBody(std::size_t size, std::optional<std::size_t> announced)
+      : left_(size), announced_(announced) {}
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    ++reads;
+    const std::size_t k = std::min({n, left_, std::size_t{65536}});
+    std::fill_n(buf, k, 'x');
+    left_ -= k;
+    given_ += k;
+    return k;
+  }
+  std::optional<std::size_t> SizeHint() const override {
+    if (!announced_) return std::nullopt;
+    return *announced_ - std::min(*announced_, given_);
+  }
+  void Close() override { closed = true; }
+
+  int reads = 0;
+  bool closed = false;
+
+ private:
+  std::size_t left_, given_ = 0;
+  std::optional<std::size_t> announced_;
+};
+
+// The peak resident memory of this process, in KiB.
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A head that announces 200 MB before a body of 1 KB takes no more memory
+// than a few MiB. Measured in a child of its own, whose peak starts afresh.
+TEST(ReadAll, MemoryFollowsTheBytesReceivedNotTheHead) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const long before = PeakKiB();
+    MadeUpBody body(1000, 200'000'000);
+    auto all = http::ReadAll(body);
+    const long grown_mib = (PeakKiB() - before) / 1024;
+    if (!all || all->size() != 1000) _exit(255);
+    _exit(static_cast<int>(std::min(grown_mib, 254L)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 255) << "the body did not read whole";
+  EXPECT_LE(WEXITSTATUS(status), 8) << "MiB of peak memory taken";
+}
+
+// An announced length past the bound fails at once, without a byte read;
+// one within it reads whole, whether it is told the truth or not.
+TEST(ReadAll, AnAnnouncedLengthPastTheBoundFailsBeforeAnythingIsRead) {
+  const struct {
+    std::size_t size;
+    std::size_t announced;
+    std::size_t limit;
+    bool fits;
+  } cases[] = {
+      {1000, 3 * kMiB, 2 * kMiB, false},
+      {3 * kMiB, 3 * kMiB, 2 * kMiB, false},
+      {1000, 2 * kMiB, 2 * kMiB, true},
+      {9 * kMiB, 9 * kMiB, 16 * kMiB, true},   // past the first buffer
+      {9 * kMiB, 1000, 16 * kMiB, true},       // more than announced
+      {1000, 9 * kMiB, 16 * kMiB, true},       // less than announced
+  };
+  for (const auto& c : cases) {
+    MadeUpBody body(c.size, c.announced);
+    auto all = http::ReadAll(body, c.limit);
+    EXPECT_TRUE(body.closed);
+    ASSERT_EQ(all.has_value(), c.fits) << c.size << " " << c.announced;
+    if (!c.fits) {
+      EXPECT_EQ(all.error().Text(), "answer too large: more than 2 MiB");
+      EXPECT_EQ(body.reads, 0) << c.size << " " << c.announced;
+      continue;
+    }
+    EXPECT_EQ(all->size(), c.size);
+    EXPECT_EQ(std::count(all->begin(), all->end(), 'x'), static_cast<long>(c.size));
+    // Never more than twice what came, after the first few MiB.
+    EXPECT_LE(all->capacity(), std::max(2 * c.size, 4 * kMiB) + http::kRoomAfterBody) << c.size;
+  }
+}
+
+// Memory that cannot be had for the body is a failure of the read, told as
+// such, and the body is closed: for the first buffer of an announced length
+// and for a buffer grown as the bytes come.
+TEST(ReadAll, MemoryThatCannotBeHadFailsTheRead) {
+  const struct {
+    std::size_t size;
+    std::optional<std::size_t> announced;
+  } cases[] = {{3 * kMiB, 3 * kMiB}, {3 * kMiB, std::nullopt}};
+  for (const auto& c : cases) {
+    MadeUpBody body(c.size, c.announced);
+    failing_from = kMiB;
+    auto all = http::ReadAll(body);
+    failing_from = SIZE_MAX;
+    ASSERT_FALSE(all) << c.announced.has_value();
+    EXPECT_EQ(all.error().Text(), "out of memory");
+    EXPECT_TRUE(body.closed);
+  }
+}
+
+}  // namespace
+}  // namespace tavro
