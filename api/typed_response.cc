@@ -15,6 +15,8 @@ std::string TypedResponse::ContentType() const {
 }
 
 ::tavro::Error DecodeFailure(const TypedResponse& r, const ::tavro::Error& cause) {
+  // A success can be megabytes, and nothing reads it again once it failed.
+  if (r.StatusCode() >= 200 && r.StatusCode() <= 299) return cause;
   auto answer = std::make_shared<UndecodedAnswer>();
   answer->Status = r.StatusCode();
   answer->Body = r.Body;

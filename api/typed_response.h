@@ -44,16 +44,17 @@ DecodeCase<T> Case(int code, std::optional<T>& field) {
   return {code, &field};
 }
 
-// The detail of a typed answer's decoding failure: the status and body of
-// the answer it failed on. The call is still failed (its record cannot be
-// trusted), but whoever judges it can tell the service's own error answer
-// from a broken success.
+// The detail of a typed answer's decoding failure where the answer was not
+// a success: its status and body. The call is still failed (its record
+// cannot be trusted), but whoever judges it can read the service's own error
+// answer from the body.
 struct UndecodedAnswer : ErrorDetail {
   int Status = 0;
   std::string Body;
 };
 
-// `cause`, the decoding failure of `r`, carrying r's status and body.
+// `cause`, the decoding failure of `r`, carrying r's status and body when
+// the status is not a 2xx; a failed success is `cause` alone.
 ::tavro::Error DecodeFailure(const TypedResponse& r, const ::tavro::Error& cause);
 
 // True when the first Content-Type value holds "json"; deliberately case-

@@ -194,6 +194,28 @@ TEST_F(TypedResponses, StatusAndContentTypeMatrix) {
   }
 }
 
+// A body that does not decode stays with the failure only where it is read
+// again: an answer that is not a success, the service's own error. A broken
+// success, which can be megabytes, is not copied into its error.
+TEST_F(TypedResponses, AFailedDecodeKeepsTheBodyOfAnErrorAnswerOnly) {
+  const std::string broken = R"({"code":)";
+  const struct {
+    int status;
+    bool kept;
+  } cases[] = {{404, true}, {500, true}, {200, false}};
+  for (const auto& c : cases) {
+    svc.Fallback([&](const RecordedRequest&) { return Answer(c.status, "application/json", broken); });
+    auto r = client.PmItemWithResponse(ctx, "acme", "ABC-12");
+    ASSERT_FALSE(r) << c.status;
+    EXPECT_TRUE(r.error().Text().starts_with("json: ")) << r.error().Text();
+    const auto* undecoded = r.error().As<UndecodedAnswer>();
+    ASSERT_EQ(undecoded != nullptr, c.kept) << c.status;
+    if (!undecoded) continue;
+    EXPECT_EQ(undecoded->Status, c.status);
+    EXPECT_EQ(undecoded->Body, broken);
+  }
+}
+
 TEST_F(TypedResponses, AccessorsReadTheHead) {
   Outcome o = Run(kPmItem, Answer(404, "application/problem+json", kError));
   EXPECT_EQ(o.status, "404 Not Found");
