@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include <simdjson.h>
 
@@ -160,16 +162,34 @@ std::size_t Node::size() const {
   return n;
 }
 
+// The reader reads simdjson's internals: the layout of an element and of the
+// tape, and the parser's buffers with the formulas they are sized by. They
+// are checked for this major version, and a tape walked here and through
+// simdjson's own accessors must agree (tests/json_reader_test.cc): another
+// version is to be checked against both before it is let in.
+static_assert(simdjson::SIMDJSON_VERSION_MAJOR == 3, "the JSON reader is written for simdjson 3");
+
+// What an element holds, in the order it holds it: its one member, a
+// reference to a document's tape, which is a document pointer and a tape
+// index and nothing more.
+struct ElementMirror {
+  const dom::document* doc;
+  std::size_t json_index;
+};
+using TapeRef = simdjson::internal::tape_ref;
+static_assert(std::is_same_v<decltype(TapeRef::doc), decltype(ElementMirror::doc)> &&
+              std::is_same_v<decltype(TapeRef::json_index), decltype(ElementMirror::json_index)>);
+static_assert(offsetof(TapeRef, doc) == offsetof(ElementMirror, doc) &&
+              offsetof(TapeRef, json_index) == offsetof(ElementMirror, json_index));
+static_assert(sizeof(TapeRef) == sizeof(ElementMirror) && sizeof(dom::element) == sizeof(ElementMirror) &&
+              alignof(dom::element) == alignof(ElementMirror));
+static_assert(std::is_trivially_copyable_v<dom::element> && std::is_standard_layout_v<TapeRef>);
+
 Node NodeOf(const dom::element& e, Tape& tape) {
-  // The element type is a document pointer and a tape index, and nothing more.
-  struct Raw {
-    const dom::document* doc;
-    std::size_t index;
-  } raw;
-  static_assert(sizeof(Raw) == sizeof(dom::element) && std::is_trivially_copyable_v<dom::element>);
+  ElementMirror raw;
   std::memcpy(&raw, static_cast<const void*>(&e), sizeof raw);
   tape = {raw.doc->tape.get(), raw.doc->string_buf.get()};
-  return Node(&tape, tape.words + raw.index);
+  return Node(&tape, tape.words + raw.json_index);
 }
 
 // A parser, and the padded copy of the last large text it parsed.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "json/json_record.h"
+#include "json/simdjson_lib.h"
 
 namespace tavro::json {
 namespace {
@@ -168,6 +173,99 @@ TEST(JsonReader, LargeTextsParseLikeSmallOnes) {
   ASSERT_FALSE(doc);
   EXPECT_TRUE(doc.error().Text().starts_with("json: ")) << doc.error().Text();
   check(texts(150000, "after a failure "), 150000, "after a failure ");
+}
+
+// A document that holds every kind of value the tape stores, at every depth
+// it nests them: numbers of each kind and at their edges, texts empty, escaped,
+// beyond the ASCII range and long, and containers empty and full.
+constexpr std::string_view kGoldenDocument = R"({
+  "nothing": null, "yes": true, "no": false,
+  "ints": [0, -1, 9223372036854775807, -9223372036854775808],
+  "uints": [9223372036854775808, 18446744073709551615],
+  "doubles": [0.5, -0.0, 1e300, 2.2250738585072014e-308, 3.0],
+  "texts": ["", "a", "tab\tquote\"slash\\", "\u00e9\ud83d\ude00", "ŞĞÜİ",
+            "a text long enough to cross more than one word of the string buffer"],
+  "empty": {"array": [], "object": {}},
+  "nested": [[[{"deep": [1, {"deeper": "x"}]}]], {"": ""}],
+  "items": [{"code": "ABC-1", "id": 1, "labels": [{"name": "bug"}]},
+            {"code": "ABC-2", "id": 2, "labels": []}]
+})";
+
+// Walks `e` through simdjson's own accessors and `n` through the tape, side
+// by side, and reports the first place where they disagree.
+void ExpectTapeAgrees(simdjson::dom::element e, Node n, const std::string& where) {
+  namespace dom = simdjson::dom;
+  switch (e.type()) {
+    case dom::element_type::NULL_VALUE:
+      EXPECT_EQ(n.kind(), Node::Kind::kNull) << where;
+      return;
+    case dom::element_type::BOOL:
+      ASSERT_EQ(n.kind(), Node::Kind::kBool) << where;
+      EXPECT_EQ(n.GetBool(), e.get_bool().value_unsafe()) << where;
+      return;
+    case dom::element_type::INT64:
+      ASSERT_EQ(n.kind(), Node::Kind::kInt64) << where;
+      EXPECT_EQ(n.GetInt64(), e.get_int64().value_unsafe()) << where;
+      return;
+    case dom::element_type::UINT64:
+      ASSERT_EQ(n.kind(), Node::Kind::kUint64) << where;
+      EXPECT_EQ(n.GetUint64(), e.get_uint64().value_unsafe()) << where;
+      return;
+    case dom::element_type::DOUBLE:
+      ASSERT_EQ(n.kind(), Node::Kind::kDouble) << where;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(n.GetDouble()), std::bit_cast<std::uint64_t>(e.get_double().value_unsafe()))
+          << where;
+      return;
+    case dom::element_type::STRING:
+      ASSERT_EQ(n.kind(), Node::Kind::kString) << where;
+      EXPECT_EQ(n.GetString(), e.get_string().value_unsafe()) << where;
+      return;
+    case dom::element_type::ARRAY: {
+      ASSERT_EQ(n.kind(), Node::Kind::kArray) << where;
+      dom::array array = e.get_array().value_unsafe();
+      EXPECT_EQ(n.size(), array.size()) << where;
+      ElementCursor elements(n);
+      std::size_t i = 0;
+      Node got;
+      for (dom::element want : array) {
+        ASSERT_TRUE(elements.Next(got)) << where << " ends before element " << i;
+        ExpectTapeAgrees(want, got, where + "[" + std::to_string(i++) + "]");
+      }
+      EXPECT_FALSE(elements.Next(got)) << where << " runs past element " << i;
+      return;
+    }
+    case dom::element_type::OBJECT: {
+      ASSERT_EQ(n.kind(), Node::Kind::kObject) << where;
+      dom::object object = e.get_object().value_unsafe();
+      EXPECT_EQ(n.size(), object.size()) << where;
+      MemberCursor members(n);
+      Member got;
+      for (dom::key_value_pair want : object) {
+        ASSERT_TRUE(members.Next(got)) << where << " ends before " << want.key;
+        EXPECT_EQ(got.key, want.key) << where;
+        ExpectTapeAgrees(want.value, got.value, where + "." + std::string(want.key));
+      }
+      EXPECT_FALSE(members.Next(got)) << where << " runs past its last member";
+      return;
+    }
+  }
+  ADD_FAILURE() << where << ": a kind the walk does not know";
+}
+
+// The reader walks the parser's tape itself; walked through the parser's own
+// accessors, a document must read the same, value for value and in the same
+// order. This is what to run first against another version of simdjson.
+TEST(JsonReader, TheTapeReadsAsTheParserDoes) {
+  ASSERT_TRUE(LoadSimdjson());
+  simdjson::dom::parser parser;
+  auto parsed = parser.parse(kGoldenDocument.data(), kGoldenDocument.size());
+  ASSERT_FALSE(parsed.error()) << SimdjsonErrorMessage(parsed.error());
+  // The reader's own parse, and a node over the caller's parser.
+  auto doc = Parse(kGoldenDocument);
+  ASSERT_TRUE(doc) << doc.error().Text();
+  ExpectTapeAgrees(parsed.value_unsafe(), doc->root(), "root");
+  Tape tape;
+  ExpectTapeAgrees(parsed.value_unsafe(), NodeOf(parsed.value_unsafe(), tape), "root");
 }
 
 TEST(JsonReader, LimitsNesting) {
