@@ -192,13 +192,6 @@ Node NodeOf(const dom::element& e, Tape& tape) {
   return Node(&tape, tape.words + raw.json_index);
 }
 
-// A parser, and the padded copy of the last large text it parsed.
-struct PaddedParser {
-  dom::parser dom;
-  std::unique_ptr<char[]> padded;
-  std::size_t padded_size = 0;
-};
-
 namespace {
 
 // A parser's buffers come to some ten times the text it was sized for, and
@@ -207,7 +200,7 @@ namespace {
 // its last document for the next parse, unless it grew beyond what is worth
 // holding on to between answers.
 constexpr std::size_t kKeptParserCapacity = std::size_t{16} << 20;
-thread_local std::unique_ptr<PaddedParser> spare_parser;
+thread_local std::unique_ptr<dom::parser> spare_parser;
 
 std::unexpected<Error> ParseFailure(simdjson::error_code err) {
   return Fail(std::string("json: ") + SimdjsonErrorMessage(err));
@@ -225,10 +218,10 @@ void AdviseBuffers(dom::document& doc) {
   AdviseHugePages(doc.string_buf.get(), doc.capacity() / 3 * 5);
 }
 
-Result<std::unique_ptr<PaddedParser>> ParserFor(std::size_t size) {
-  std::unique_ptr<PaddedParser> parser = std::move(spare_parser);
-  if (!parser) parser = std::make_unique<PaddedParser>();
-  dom::parser& p = parser->dom;
+Result<std::unique_ptr<dom::parser>> ParserFor(std::size_t size) {
+  std::unique_ptr<dom::parser> parser = std::move(spare_parser);
+  if (!parser) parser = std::make_unique<dom::parser>();
+  dom::parser& p = *parser;
   size = std::max<std::size_t>(size, 64);
   if (p.capacity() < size || p.max_depth() != kMaxDepth) {
     if (auto err = p.allocate(size, kMaxDepth)) return ParseFailure(err);
@@ -242,34 +235,20 @@ Result<std::unique_ptr<PaddedParser>> ParserFor(std::size_t size) {
   return parser;
 }
 
-void KeepParser(std::unique_ptr<PaddedParser> parser) {
-  if (parser && parser->dom.capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
+void KeepParser(std::unique_ptr<dom::parser> parser) {
+  if (parser && parser->capacity() <= kKeptParserCapacity) spare_parser = std::move(parser);
 }
 
-// A text without room after it is parsed from a padded copy. Of a large text
-// the copy is made here, into huge pages made present at once, and kept for
-// the next text as the parser keeps its own: in memory fresh to the process,
-// the parser's copy would trap on every page it fills.
-simdjson::simdjson_result<dom::element> ParseText(PaddedParser& p, std::string_view text, bool has_room) {
-  if (has_room) return p.dom.parse(text.data(), text.size(), /*realloc_if_needed=*/false);
-  if (text.size() < kLargeBlock) return p.dom.parse(text.data(), text.size());
-  const std::size_t size = text.size() + simdjson::SIMDJSON_PADDING;
-  if (p.padded_size < size) {
-    p.padded_size = 0;
-    p.padded.reset(new (std::nothrow) char[size]);
-    if (!p.padded) return simdjson::MEMALLOC;
-    p.padded_size = size;
-    PrepareToFill(p.padded.get(), size);
-  }
-  std::memcpy(p.padded.get(), text.data(), text.size());
-  std::memset(p.padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-  return p.dom.parse(p.padded.get(), text.size(), /*realloc_if_needed=*/false);
+// A text without room after it is parsed from a padded copy, which the parser
+// makes and keeps for the next text.
+simdjson::simdjson_result<dom::element> ParseText(dom::parser& p, std::string_view text, bool has_room) {
+  return p.parse(text.data(), text.size(), /*realloc_if_needed=*/!has_room);
 }
 
 }  // namespace
 
 struct Document::Impl {
-  std::unique_ptr<PaddedParser> parser;
+  std::unique_ptr<dom::parser> parser;
   Tape tape;
   Node root;
 };
@@ -296,7 +275,7 @@ Result<Document> ParseWithRoom(std::string_view json, bool has_room) {
   if (!parser) return std::unexpected(parser.error());
   auto impl = std::make_unique<Document::Impl>();
   impl->parser = std::move(*parser);
-  PaddedParser& p = *impl->parser;
+  dom::parser& p = *impl->parser;
   Document doc(std::move(impl));  // gives the parser back on every way out
   // The parse checks UTF-8 itself, so a text is looked at for bad bytes only
   // when it fails, rather than in a pass of its own before every parse; it
