@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
+
+#include "base/huge_pages.h"
 
 namespace tavro::curl {
 
@@ -16,6 +20,21 @@ namespace {
 // child started on another thread in between could already have one.
 curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Appends `bytes` to what the transfer keeps for its reader. The body that
+// comes with the head lands here, megabytes of it on loopback, so the kept
+// bytes grow by doubling into memory made present at once: fresh pages
+// filled one trap at a time cost more than the bytes copied into them.
+void KeepBytes(std::string& kept, std::string_view bytes) {
+  if (kept.capacity() - kept.size() < bytes.size()) {
+    std::string grown;
+    grown.reserve(std::max(2 * kept.capacity(), kept.size() + bytes.size()));
+    PrepareToFill(grown.data(), grown.capacity());
+    grown.append(kept);
+    kept = std::move(grown);
+  }
+  kept.append(bytes);
 }
 
 }  // namespace
@@ -316,7 +335,7 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t n, void* 
     t->body_pos_ = 0;
   }
   try {
-    t->body_buf_.append(rest);
+    KeepBytes(t->body_buf_, rest);
   } catch (const std::bad_alloc&) {
     t->out_of_memory_ = true;
     return 0;
