@@ -67,7 +67,7 @@ constexpr std::size_t kFirstRead = 16384;
 // the service nothing to write, and one that announces far more than it
 // sends must not cost as much memory: past this the buffer grows as the
 // bytes arrive.
-constexpr std::size_t kFirstBlock = std::size_t{4} << 20;
+constexpr std::size_t kFirstBlock = std::size_t{8} << 20;
 // How far ahead of what is written a buffer's pages are made present: a body
 // that stalls holds no more than this of memory it has not filled.
 constexpr std::size_t kPresentAhead = std::size_t{2} << 20;

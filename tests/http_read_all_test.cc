@@ -131,7 +131,7 @@ TEST(ReadAll, AnAnnouncedLengthPastTheBoundFailsBeforeAnythingIsRead) {
     EXPECT_EQ(all->size(), c.size);
     EXPECT_EQ(std::count(all->begin(), all->end(), 'x'), static_cast<long>(c.size));
     // Never more than twice what came, after the first few MiB.
-    EXPECT_LE(all->capacity(), std::max(2 * c.size, 4 * kMiB) + http::kRoomAfterBody) << c.size;
+    EXPECT_LE(all->capacity(), std::max(2 * c.size, 8 * kMiB) + http::kRoomAfterBody) << c.size;
   }
 }
 
