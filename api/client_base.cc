@@ -67,7 +67,7 @@ Status SetUpClient(ClientBase& c, std::string server, std::vector<ClientSetup> o
   for (auto& opt : opts)
     if (auto st = opt(c); !st) return st;
   if (!c.Server.ends_with('/')) c.Server += '/';
-  if (!c.Doer) c.Doer = DefaultDoer();
+  if (!c.Doer) c.Doer = http::DefaultDoer();
   return {};
 }
 

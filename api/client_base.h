@@ -47,7 +47,7 @@ using ClientSetup = std::function<Status(ClientBase&)>;
 
 // Applies `opts` in order (the first error is returned, with no client),
 // then makes the address end in "/". Without a doer from the options the
-// client gets DefaultDoer(). The address is not parsed until a request is
+// client gets http::DefaultDoer(). The address is not parsed until a request is
 // built. NewClient (api/gen/client.h) makes a Client this way.
 Status SetUpClient(ClientBase& c, std::string server, std::vector<ClientSetup> opts);
 

@@ -78,7 +78,7 @@ class Client {
 // A client for `server` (trailing "/" removed) and `token`, with an HTTP
 // client of its own made by `make` with kTimeout.
 Client New(std::string_view server, std::string_view token,
-           const HTTPClientMaker& make = api::NewHTTPClient);
+           const HTTPClientMaker& make = http::NewHTTPClient);
 
 }  // namespace tavro::client
 

@@ -15,7 +15,7 @@ namespace tavro::client {
 // Covers connecting, the request, redirects and reading the whole answer.
 inline constexpr std::chrono::seconds kTimeout{30};
 
-// Makes an HTTP client with the given overall time-out; api::NewHTTPClient
+// Makes an HTTP client with the given overall time-out; http::NewHTTPClient
 // in the programs, a recording fake in tests.
 using HTTPClientMaker = std::function<std::shared_ptr<http::Doer>(std::chrono::milliseconds)>;
 

@@ -25,6 +25,6 @@ api::RequestEditorFn ServiceHeaders(std::string token);
 // A typed client on TypedBase(server) with its own HTTP client, made by
 // `make` with kTimeout, and the ServiceHeaders editor.
 Result<api::ClientWithResponses> API(std::string_view server, std::string_view token,
-                                     const HTTPClientMaker& make = api::NewHTTPClient);
+                                     const HTTPClientMaker& make = http::NewHTTPClient);
 
 }  // namespace tavro::client

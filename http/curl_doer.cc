@@ -13,9 +13,7 @@
 #include "http/gzip_body.h"
 #include "http/http_syntax.h"
 
-namespace tavro::api {
-
-namespace syntax = http::syntax;
+namespace tavro::http {
 
 namespace {
 
@@ -29,8 +27,8 @@ constexpr std::string_view kCredentialFields[] = {"Authorization", "Www-Authenti
 
 // Fields that libcurl writes from the body itself.
 bool IsFramingField(std::string_view name) {
-  return http::EqualFoldASCII(name, "Content-Length") ||
-         http::EqualFoldASCII(name, "Transfer-Encoding") || http::EqualFoldASCII(name, "Trailer");
+  return EqualFoldASCII(name, "Content-Length") ||
+         EqualFoldASCII(name, "Transfer-Encoding") || EqualFoldASCII(name, "Trailer");
 }
 
 Error RequestError(std::string_view method, std::string_view url, const Error& why) {
@@ -43,7 +41,7 @@ Error RequestError(std::string_view method, std::string_view url, const Error& w
 
 // libcurl's header list: the caller's fields as they are, and the removal of
 // those libcurl would add on its own (an empty field is written "Name;").
-Result<std::vector<std::string>> HeaderLines(const http::Headers& headers) {
+Result<std::vector<std::string>> HeaderLines(const Headers& headers) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : headers.Fields()) {
     if (!syntax::IsToken(name)) return Fail("invalid header field name " + syntax::Quote(name));
@@ -76,7 +74,7 @@ std::string NoProxyList() {
 struct Hop {
   std::string method;
   std::string url;
-  http::Headers headers;
+  Headers headers;
   std::shared_ptr<const std::string> body;
 };
 
@@ -132,7 +130,7 @@ void DrainRedirectBody(curl::Transfer& t) {
   }
 }
 
-class CurlBody final : public http::BodyReader {
+class CurlBody final : public BodyReader {
  public:
   CurlBody(std::unique_ptr<curl::Transfer> t, std::optional<std::size_t> length)
       : transfer_(std::move(t)), left_(length) {}
@@ -162,9 +160,9 @@ std::optional<std::size_t> BodyLength(const curl::Transfer& t, std::string_view 
   return t.ContentLength();
 }
 
-http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view method,
+Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view method,
                             bool asked_gzip) {
-  http::Response r;
+  Response r;
   r.status = t->status();
   std::string_view reason = t->reason();
   if (reason.empty()) reason = syntax::StatusText(r.status);
@@ -178,20 +176,20 @@ http::Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view 
   r.body = std::make_unique<CurlBody>(std::move(t), length);
   // The body handed out is the decoded one; its encoded length means nothing.
   const auto encoding = r.headers.Get("Content-Encoding");
-  if (asked_gzip && encoding && http::EqualFoldASCII(*encoding, "gzip")) {
+  if (asked_gzip && encoding && EqualFoldASCII(*encoding, "gzip")) {
     r.headers.Del("Content-Encoding");
     r.headers.Del("Content-Length");
-    r.body = http::GunzipBody(std::move(r.body));
+    r.body = GunzipBody(std::move(r.body));
   }
   return r;
 }
 
-class CurlDoer final : public http::Doer {
+class CurlDoer final : public Doer {
  public:
   explicit CurlDoer(std::chrono::milliseconds timeout)
       : timeout_(timeout), no_proxy_(NoProxyList()) {}
 
-  Result<http::Response> Do(http::Request& req) override;
+  Result<Response> Do(Request& req) override;
 
  private:
   Result<std::shared_ptr<curl::HandlePool>> Pool();
@@ -213,7 +211,7 @@ Result<std::shared_ptr<curl::HandlePool>> CurlDoer::Pool() {
   return pool_;
 }
 
-Result<http::Response> CurlDoer::Do(http::Request& req) {
+Result<Response> CurlDoer::Do(Request& req) {
   std::optional<Clock::time_point> deadline;
   if (timeout_.count() > 0) deadline = Clock::now() + timeout_;
   const std::string method = req.method.empty() ? "GET" : req.method;
@@ -256,10 +254,10 @@ Result<http::Response> CurlDoer::Do(http::Request& req) {
 
 }  // namespace
 
-std::shared_ptr<http::Doer> NewHTTPClient(std::chrono::milliseconds timeout) {
+std::shared_ptr<Doer> NewHTTPClient(std::chrono::milliseconds timeout) {
   return std::make_shared<CurlDoer>(timeout);
 }
 
-std::shared_ptr<http::Doer> DefaultDoer() { return NewHTTPClient(std::chrono::milliseconds(0)); }
+std::shared_ptr<Doer> DefaultDoer() { return NewHTTPClient(std::chrono::milliseconds(0)); }
 
-}  // namespace tavro::api
+}  // namespace tavro::http

@@ -16,7 +16,7 @@
 //   verified against the system's certificates; gzip is asked for and
 //   decoded as the body is read unless the caller asked for an encoding
 //   itself, so that how much of an answer is held is the reader's to bound
-//   (http::ReadAll);
+//   (ReadAll);
 // - failures read as `Post "URL": <reason>`; a cancelled or expired request
 //   context ends Do or a body read at once with an error that Is the
 //   context's; the client's own time-out reads
@@ -31,10 +31,10 @@
 #include "http/default_doer.h"
 #include "http/http.h"
 
-namespace tavro::api {
+namespace tavro::http {
 
 // Every exchange, from connecting through redirects to the last byte of the
 // answer's body, must end within `timeout`; zero means no limit.
-std::shared_ptr<http::Doer> NewHTTPClient(std::chrono::milliseconds timeout);
+std::shared_ptr<Doer> NewHTTPClient(std::chrono::milliseconds timeout);
 
-}  // namespace tavro::api
+}  // namespace tavro::http

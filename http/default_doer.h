@@ -6,8 +6,8 @@
 
 #include "http/http.h"
 
-namespace tavro::api {
+namespace tavro::http {
 
-std::shared_ptr<http::Doer> DefaultDoer();
+std::shared_ptr<Doer> DefaultDoer();
 
-}  // namespace tavro::api
+}  // namespace tavro::http

@@ -51,7 +51,7 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   if (opts.Endpoint.empty() || opts.Name.empty())
     return Fail("mcp bridge: Endpoint and Name are required");
 
-  std::shared_ptr<http::Doer> base = opts.HTTPClient ? opts.HTTPClient : api::DefaultDoer();
+  std::shared_ptr<http::Doer> base = opts.HTTPClient ? opts.HTTPClient : http::DefaultDoer();
   auto http = std::make_shared<HeaderTransport>(std::move(base), opts.Token, opts.Header);
   const Implementation self{opts.Name, opts.Version};
   // The client used by default has no time-out of its own, which a long

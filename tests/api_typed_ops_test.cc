@@ -20,7 +20,7 @@ class TypedOps : public ::testing::Test {
  protected:
   void SetUp() override {
     auto c = NewClientWithResponses(svc.URL(),
-                                    {WithHTTPClient(NewHTTPClient(std::chrono::seconds(30)))});
+                                    {WithHTTPClient(http::NewHTTPClient(std::chrono::seconds(30)))});
     ASSERT_TRUE(c) << c.error().Text();
     client = std::move(*c);
     svc.Fallback([](const testing::RecordedRequest&) { return Reply::Json(200, "{}"); });

@@ -114,7 +114,7 @@ class TypedResponses : public ::testing::Test {
  protected:
   void SetUp() override {
     auto c = NewClientWithResponses(svc.URL(),
-                                    {WithHTTPClient(NewHTTPClient(std::chrono::seconds(10)))});
+                                    {WithHTTPClient(http::NewHTTPClient(std::chrono::seconds(10)))});
     ASSERT_TRUE(c) << c.error().Text();
     client = std::move(*c);
   }
@@ -233,7 +233,7 @@ TEST(TypedResponseRaw, NoContentTypeFillsNothing) {
   testing::RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                          "\r\nConnection: close\r\n\r\n" + body);
   auto c = NewClientWithResponses(raw.URL(),
-                                  {WithHTTPClient(NewHTTPClient(std::chrono::seconds(10)))});
+                                  {WithHTTPClient(http::NewHTTPClient(std::chrono::seconds(10)))});
   ASSERT_TRUE(c) << c.error().Text();
   auto r = c->PmItemWithResponse(Context::Background(), "acme", "ABC-12");
   ASSERT_TRUE(r) << r.error().Text();

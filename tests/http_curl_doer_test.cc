@@ -81,7 +81,7 @@ TEST(CurlDoer, RequestGoesOutExactlyAsBuilt) {
   };
   FakeService svc;
   svc.Fallback([](const testing::RecordedRequest&) { return Reply::Json(200, "{}"); });
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     svc.ClearRequests();
@@ -121,7 +121,7 @@ TEST(CurlDoer, WireHeadersAreOnlyTheCallers) {
       {"GET", {}, {{"X-Empty", ""}, {"Accept", "*/*"}}, {"Accept: */*", "X-Empty:"}},
   };
   RawServer raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.method + " case " + std::to_string(i));
@@ -151,7 +151,7 @@ TEST(CurlDoer, AnswerHeadAsWritten) {
       {"HTTP/1.1 599 \r\nConnection: close\r\nContent-Length: 0\r\n\r\n", 599, "599",
        {{"Connection", "close"}, {"Content-Length", "0"}}},
   };
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status_text);
     RawServer raw(c.answer);
@@ -170,7 +170,7 @@ TEST(CurlDoer, AcceptIsSentOnlyWhenSet) {
   auto req = Req("GET", svc.URL() + "/x");
   req.headers.Set("Accept", "application/json");
   req.headers.Set("Accept-Language", "tr");
-  auto resp = api::NewHTTPClient(5s)->Do(req);
+  auto resp = http::NewHTTPClient(5s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   auto got = svc.Requests().at(0);
   EXPECT_EQ(got.Header("Accept"), "application/json");
@@ -187,7 +187,7 @@ TEST(CurlDoer, RefusesBadHeadersBeforeSending) {
       {"", "v"},
   };
   FakeService svc;
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& [name, value] : bad) {
     SCOPED_TRACE(name);
     auto req = Req("POST", svc.URL() + "/x", "{}");
@@ -214,7 +214,7 @@ TEST(CurlDoer, StatusHeadersAndDecodedGzipBody) {
                    {"X-Request-Id", "r-1"}};
   reply.body = gzipped;
   svc.On("GET", "/z", reply);
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
 
   auto req = Req("GET", svc.URL() + "/z");
   auto resp = doer->Do(req);
@@ -240,7 +240,7 @@ TEST(CurlDoer, HeadReturnsWithoutBody) {
   FakeService svc;
   svc.Fallback([](const testing::RecordedRequest&) { return Reply::Json(200, "{}"); });
   auto req = Req("HEAD", svc.URL() + "/h");
-  auto resp = api::NewHTTPClient(2s)->Do(req);
+  auto resp = http::NewHTTPClient(2s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   EXPECT_EQ(resp->status, 200);
   EXPECT_EQ(http::ReadAll(*resp->body).value_or("?"), "");
@@ -256,7 +256,7 @@ TEST(CurlDoer, BodyIsReadAsItArrives) {
   svc.On("GET", "/events", reply);
   auto req = Req("GET", svc.URL() + "/events");
   auto start = Clock::now();
-  auto resp = api::NewHTTPClient(5s)->Do(req);
+  auto resp = http::NewHTTPClient(5s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   char buf[64];
   auto n = resp->body->Read(buf, sizeof buf);
@@ -277,7 +277,7 @@ TEST(CurlDoer, ClientTimeoutWhileAwaitingHead) {
   svc.On("GET", "/slow", slow);
   auto req = Req("GET", svc.URL() + "/slow");
   auto start = Clock::now();
-  auto resp = api::NewHTTPClient(300ms)->Do(req);
+  auto resp = http::NewHTTPClient(300ms)->Do(req);
   ASSERT_FALSE(resp);
   EXPECT_LT(MsSince(start), 1000);
   EXPECT_EQ(resp.error().Text(),
@@ -294,7 +294,7 @@ TEST(CurlDoer, ClientTimeoutEndsStalledBody) {
   auto req = Req("GET", svc.URL() + "/stall");
   auto start = Clock::now();
   // Long enough for the head to arrive on a loaded machine under sanitizers.
-  auto resp = api::NewHTTPClient(1500ms)->Do(req);
+  auto resp = http::NewHTTPClient(1500ms)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   auto body = http::ReadAll(*resp->body);
   ASSERT_FALSE(body);
@@ -330,7 +330,7 @@ TEST(CurlDoer, CancelWhileAwaitingHead) {
   auto req = Req("POST", svc.URL() + "/slow", "{}");
   req.ctx = c.ctx;
   Result<http::Response> resp = Fail("not run");
-  auto late = MsFromCancelToReturn(c, 100ms, [&] { resp = api::NewHTTPClient(0ms)->Do(req); });
+  auto late = MsFromCancelToReturn(c, 100ms, [&] { resp = http::NewHTTPClient(0ms)->Do(req); });
   ASSERT_FALSE(resp);
   EXPECT_LT(late, 500);
   EXPECT_TRUE(resp.error().Is(Canceled()));
@@ -345,7 +345,7 @@ TEST(CurlDoer, CancelWhileReadingBody) {
   auto c = WithCancel(Context::Background());
   auto req = Req("GET", svc.URL() + "/stall");
   req.ctx = c.ctx;
-  auto resp = api::NewHTTPClient(0ms)->Do(req);
+  auto resp = http::NewHTTPClient(0ms)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   Result<std::string> body = Fail("not run");
   auto late = MsFromCancelToReturn(c, 100ms, [&] { body = http::ReadAll(*resp->body); });
@@ -363,7 +363,7 @@ TEST(CurlDoer, ContextDeadlineEndsTheWait) {
   auto req = Req("GET", svc.URL() + "/slow");
   req.ctx = c.ctx;
   auto start = Clock::now();
-  auto resp = api::NewHTTPClient(10s)->Do(req);
+  auto resp = http::NewHTTPClient(10s)->Do(req);
   c.cancel();
   ASSERT_FALSE(resp);
   EXPECT_LT(MsSince(start), 150 + 500);
@@ -377,7 +377,7 @@ TEST(CurlDoer, ConnectionClosedMidBodyIsAnError) {
   cut.close_mid_body = true;
   svc.On("GET", "/cut", cut);
   auto req = Req("GET", svc.URL() + "/cut");
-  auto resp = api::NewHTTPClient(5s)->Do(req);
+  auto resp = http::NewHTTPClient(5s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   auto body = http::ReadAll(*resp->body);
   ASSERT_FALSE(body) << "short body of " << body->size() << " bytes taken as whole";
@@ -387,7 +387,7 @@ TEST(CurlDoer, TransportErrorsNameMethodAndURL) {
   const std::vector<std::pair<std::string, std::string>> methods = {
       {"GET", "Get"}, {"POST", "Post"}, {"PUT", "Put"}, {"PATCH", "Patch"}, {"DELETE", "Delete"}};
   const std::string url = ClosedURL() + "/x";
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& [method, op] : methods) {
     auto req = Req(method, url);
     auto resp = doer->Do(req);
@@ -403,7 +403,7 @@ TEST(CurlDoer, RefusesURLsWithoutSchemeOrHost) {
       {"http:///v1", R"(Get "http:///v1": no Host in request URL)"},
       {"https://user:secret@/v1", R"(Get "https://user:***@/v1": no Host in request URL)"},
   };
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& [url, text] : cases) {
     auto req = Req("GET", url);
     auto resp = doer->Do(req);
@@ -431,7 +431,7 @@ TEST(CurlDoer, RedirectsThatKeepTheMethodAreFollowed) {
       {"PUT", 302, false, false},    {"DELETE", 303, false, false},
   };
   FakeService svc;
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + std::to_string(c.status));
     svc.On(c.method, "/old", Redirect(c.status, "/new?from=old"));
@@ -477,7 +477,7 @@ TEST(CurlDoer, ADecodedAnswerPastTheBoundFails) {
   reply.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
   reply.body = testing::GzipZeros(decoded.size());
   svc.On("GET", "/big", reply);
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   auto req = Req("GET", svc.URL() + "/big");
   auto resp = doer->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
@@ -503,7 +503,7 @@ TEST(CurlDoer, ABrokenGzipAnswerFailsItsRead) {
       {whole.substr(0, whole.size() - 8) + std::string(8, '\x01'), "gzip: incorrect data check"},
   };
   FakeService svc;
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (const auto& c : cases) {
     Reply reply;
     reply.headers = {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}};
@@ -523,7 +523,7 @@ TEST(CurlDoer, ABrokenGzipAnswerFailsItsRead) {
 // stream that starts and stops short is broken.
 TEST(CurlDoer, AnEmptyGzipAnswerReadsAsEmpty) {
   FakeService svc;
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   for (int status : {200, 204}) {
     Reply reply;
     reply.status = status;
@@ -548,7 +548,7 @@ TEST(CurlDoer, CredentialsStayWithTheirOrigin) {
   req.headers.Set("Authorization", "Bearer secret");
   req.headers.Set("Cookie", "s=1");
   req.headers.Set("Accept-Language", "en");
-  auto resp = api::NewHTTPClient(5s)->Do(req);
+  auto resp = http::NewHTTPClient(5s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   ASSERT_EQ(other.RequestCount(), 1u);
   auto landed = other.Requests()[0];
@@ -564,7 +564,7 @@ TEST(CurlDoer, StopsAfterTenRequests) {
     if (n == 9 && r.target.ends_with("?last")) return Reply::Json(200, "{}");
     return Redirect(302, "/r/" + std::to_string(n + 1) + (r.target.ends_with("?last") ? "?last" : ""));
   });
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
 
   auto within = Req("GET", svc.URL() + "/r/0?last");  // nine redirects, then an answer
   auto ok = doer->Do(within);
@@ -582,7 +582,7 @@ TEST(CurlDoer, StopsAfterTenRequests) {
 TEST(CurlDoer, ManyThreadsShareOneClient) {
   FakeService svc;
   svc.Fallback([](const testing::RecordedRequest& r) { return Reply::Json(200, r.body); });
-  auto doer = api::NewHTTPClient(10s);
+  auto doer = http::NewHTTPClient(10s);
   std::atomic<int> good{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 16; ++t) {
@@ -609,7 +609,7 @@ TEST(CurlDoer, LargeBodiesBothWays) {
   big.back() = ']';
   auto req = Req("POST", svc.URL() + "/echo", big);
   req.headers.Set("Content-Type", "application/json");
-  auto resp = api::NewHTTPClient(10s)->Do(req);
+  auto resp = http::NewHTTPClient(10s)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   EXPECT_EQ(svc.Requests().at(0).Header("Content-Length"), std::to_string(big.size()));
   auto back = http::ReadAll(*resp->body);
@@ -626,7 +626,7 @@ TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                            "Content-Length: " + std::to_string(big.size()) + "\r\n";
   RawServer plain(head + "\r\n" + big);
-  auto doer = api::NewHTTPClient(10s);
+  auto doer = http::NewHTTPClient(10s);
   auto req = Req("GET", plain.URL() + "/big");
   auto resp = doer->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
@@ -704,7 +704,7 @@ TEST(CurlDoer, ClosingEarlyAbortsAndTheClientGoesOn) {
   stall.stall = true;
   svc.On("GET", "/stall", stall);
   svc.On("GET", "/ok", Reply::Json(200, "{}"));
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   auto req = Req("GET", svc.URL() + "/stall");
   auto resp = doer->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
@@ -736,7 +736,7 @@ std::vector<int> ConnectionsTo(int port) {
 TEST(CurlDoer, ConnectionsAreClosedOnExec) {
   FakeService svc({.keep_connections = true});
   svc.On("GET", "/a", Reply::Json(200, "{}"));
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   auto req = Req("GET", svc.URL() + "/a");
   auto resp = doer->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();

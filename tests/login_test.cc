@@ -47,7 +47,7 @@ struct Got {
 
 // A plain GET, as the browser sends the callback.
 Result<Got> Get(const std::string& address) {
-  auto doer = api::NewHTTPClient(5s);
+  auto doer = http::NewHTTPClient(5s);
   http::Request req{.method = "GET", .url = address};
   auto rsp = doer->Do(req);
   if (!rsp) return Fail(rsp.error());

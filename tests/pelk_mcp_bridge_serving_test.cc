@@ -224,7 +224,7 @@ TEST(McpServing, AHandshakeThatNeverComesFailsTheConnect) {
   Status st = Bridge(Context::Background(), in, out,
                      {.Endpoint = endpoint,
                       .Name = "tavro",
-                      .HTTPClient = api::NewHTTPClient(std::chrono::milliseconds(300))});
+                      .HTTPClient = http::NewHTTPClient(std::chrono::milliseconds(300))});
   ASSERT_FALSE(st);
   EXPECT_TRUE(st.error().Text().starts_with("mcp bridge: connect " + endpoint + ": "))
       << st.error().Text();

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   using namespace tavro;
   auto c = api::NewClientWithResponses(argc > 1 ? argv[1] : "http://127.0.0.1:1/",
-                                       {api::WithHTTPClient(api::NewHTTPClient({}))});
+                                       {api::WithHTTPClient(http::NewHTTPClient({}))});
   if (!c) return 1;
   auto ctx = Context::Background();
   auto item = c->PmItemWithResponse(ctx, "acme", "ABC-1");

@@ -23,7 +23,7 @@ struct OpsService {
 
   OpsService() {
     svc.Fallback([](const RecordedRequest&) { return Reply::Json(200, "{}"); });
-    tap->next = api::NewHTTPClient(kTimeout);
+    tap->next = http::NewHTTPClient(kTimeout);
     client = ClientOf(svc.URL() + std::string(kOpsServerPath), {api::WithHTTPClient(tap)});
   }
 
@@ -119,7 +119,7 @@ std::vector<RefusedCase> BadAddressCases(const std::function<OpCall(std::string)
 }
 
 api::Client ClientOf(const std::string& server, std::vector<api::ClientSetup> more) {
-  more.insert(more.begin(), api::WithHTTPClient(api::NewHTTPClient(kTimeout)));
+  more.insert(more.begin(), api::WithHTTPClient(http::NewHTTPClient(kTimeout)));
   auto c = api::NewClient(server, std::move(more));
   if (!c) {
     ADD_FAILURE() << c.error().Text();
