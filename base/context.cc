@@ -112,10 +112,17 @@ Context::Registration::~Registration() {
 static Cancelable Derive(const Context& parent, Context ctx,
                          const std::shared_ptr<Context::State>& s) {
   std::weak_ptr<Context::State> weak = s;
+  // A cancel may come from several threads at once (a call that ends as
+  // its server stops), so the link is taken under the lock; it is dropped
+  // outside it, since dropping it takes the parent's lock.
   auto cancel = [weak] {
     if (auto st = weak.lock()) {
       st->Cancel(Canceled());
-      st->parent_link = Context::Registration();
+      Context::Registration link;
+      {
+        std::lock_guard lock(st->mu);
+        link = std::move(st->parent_link);
+      }
     }
   };
   s->parent_link = parent.OnCancel([weak] {

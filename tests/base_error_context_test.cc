@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -83,6 +85,28 @@ TEST(Context, DroppedRegistrationIsNotCalled) {
   { auto reg = c.ctx.OnCancel([&] { ++called; }); }
   c.cancel();
   EXPECT_EQ(called, 0);
+}
+
+// A server that stops cancels its running calls while each call, as it
+// ends, cancels its own context: both drop the link to the parent.
+TEST(Context, CancelFromSeveralThreadsAtOnce) {
+  auto parent = WithCancel(Context::Background());
+  for (int round = 0; round < 200; ++round) {
+    auto child = WithCancel(parent.ctx);
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&] {
+        ++ready;
+        while (ready.load() < 4) std::this_thread::yield();
+        child.cancel();
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(child.ctx.Err()->Is(Canceled()));
+  }
+  EXPECT_FALSE(parent.ctx.Done());
+  parent.cancel();
 }
 
 }  // namespace
