@@ -49,13 +49,13 @@ Result<std::size_t> StringBody::Read(char* buf, std::size_t n) {
   return k;
 }
 
-namespace {
-
 std::string SizeText(std::size_t bytes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
+
+namespace {
 
 std::unexpected<Error> TooLarge(std::size_t limit) {
   return Fail("answer too large: more than " + SizeText(limit));

@@ -101,6 +101,10 @@ struct Response {
 // compressed answer can expand to far more than could be held.
 inline constexpr std::size_t kMaxBufferedAnswer = std::size_t{256} << 20;
 
+// `bytes` as a message about a bound names it: "256 MiB", or "1000 bytes"
+// when it is no whole number of MiB.
+std::string SizeText(std::size_t bytes);
+
 // Spare capacity ReadAll leaves after a body. Answers are mostly JSON, and
 // its parser reads a little past the end of a text: a body with room after
 // it is parsed where it lies, any other is first copied whole.

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string>
 
 #include "base/context.h"
 #include "http/http.h"
@@ -25,8 +24,5 @@ struct Bounds {
   // ended: the calls already read, or the handshake and the tool list.
   Clock::duration end_grace = std::chrono::seconds(2);
 };
-
-// `bytes` for a message: "64 MiB", or "1000 bytes" when not whole MiB.
-std::string SizeText(std::size_t bytes);
 
 }  // namespace tavro::mcp

@@ -150,7 +150,7 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
     if (read == io::Reader::LineRead::kTooLong) {
       calls.Send(ErrorAnswer({}, kParseError,
                              "Parse error: a message longer than " +
-                                 SizeText(bounds_.longest_line)));
+                                 http::SizeText(bounds_.longest_line)));
       continue;
     }
     if (json::TrimJSON(line).empty()) continue;

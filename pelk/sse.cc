@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "pelk/bounds.h"
-
 namespace tavro::mcp {
 
 Error EventReader::TooLarge() const {
-  return Error("event too large: more than " + SizeText(longest_));
+  return Error("event too large: more than " + http::SizeText(longest_));
 }
 
 Result<std::optional<std::string>> EventReader::Line() {
