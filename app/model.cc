@@ -78,13 +78,13 @@ term::Cmd Model::StartList(std::string title, std::string query, std::string pro
   return StartItems();
 }
 
-KeptList Model::KeepList() {
-  return KeptList{.title = itemsFor,
-                  .dates = itemsDates,
-                  .query = itemsQ,
-                  .project = itemsP,
-                  .rows = rowsItems,
-                  .board = board,
+KeptList Model::TakeList() {
+  return KeptList{.title = std::move(itemsFor),
+                  .dates = std::move(itemsDates),
+                  .query = std::move(itemsQ),
+                  .project = std::move(itemsP),
+                  .rows = std::move(rowsItems),
+                  .board = std::move(board),
                   .cursor = items.Cursor(),
                   .loading = loading};
 }

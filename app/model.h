@@ -138,8 +138,9 @@ class Model final : public term::Model {
   // The items screen as a table of a new list (a project's open items, a
   // search), loading it; no row of the list before is kept.
   term::Cmd StartList(std::string title, std::string query, std::string project);
-  // The list shown, kept for a search that takes its place.
-  KeptList KeepList();
+  // The list shown, handed over to be kept while a search takes its place;
+  // StartList then sets up the search's own.
+  KeptList TakeList();
   term::Cmd ReturnToList(KeptList list);
   term::Cmd StartItem(std::string code);
   // The new-item form over a new NewItem preset to `project`, or over the

@@ -173,7 +173,7 @@ term::Cmd Model::SearchKey(const term::KeyMsg& key, const term::Msg& msg) {
     std::string q(TrimSpace(search.Value()));
     search.Blur();
     // Started from a list, the search takes its place, and back returns to it.
-    if (!back.empty() && back.back() == Screen::kItems) listsBack.push_back(KeepList());
+    if (!back.empty() && back.back() == Screen::kItems) listsBack.push_back(TakeList());
     screen = Screen::kItems;  // in place of the search: back leads where it was opened
     err.reset();
     std::string title = i18n::T("tui.searchFor", q);
