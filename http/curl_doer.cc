@@ -27,8 +27,8 @@ constexpr std::string_view kCredentialFields[] = {"Authorization", "Www-Authenti
 
 // Fields that libcurl writes from the body itself.
 bool IsFramingField(std::string_view name) {
-  return EqualFoldASCII(name, "Content-Length") ||
-         EqualFoldASCII(name, "Transfer-Encoding") || EqualFoldASCII(name, "Trailer");
+  return EqualFoldASCII(name, "Content-Length") || EqualFoldASCII(name, "Transfer-Encoding") ||
+         EqualFoldASCII(name, "Trailer");
 }
 
 Error RequestError(std::string_view method, std::string_view url, const Error& why) {
@@ -161,7 +161,7 @@ std::optional<std::size_t> BodyLength(const curl::Transfer& t, std::string_view 
 }
 
 Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view method,
-                            bool asked_gzip) {
+                      bool asked_gzip) {
   Response r;
   r.status = t->status();
   std::string_view reason = t->reason();
