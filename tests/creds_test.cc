@@ -30,6 +30,7 @@
 #include "creds/store.h"
 #include "creds/token_file.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/eventually.h"
 #include "tests/support/files.h"
 
 namespace tavro::creds {
@@ -116,11 +117,11 @@ class CredsStore : public ::testing::Test {
     // may still be saving its keyring file then: remove until none is left,
     // for as long as a busy machine may take to end it.
     std::error_code ec;
-    for (int tries = 0; tries < 1000; ++tries) {
-      fs::remove_all(dir_, ec);
-      if (!ec && !fs::exists(dir_)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (testing::Eventually([&] {
+          fs::remove_all(dir_, ec);
+          return !ec && !fs::exists(dir_);
+        }))
+      return;
     ADD_FAILURE() << "cannot remove " << dir_ << ": " << ec.message();
   }
 

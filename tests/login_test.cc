@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "base/text_io.h"
 #include "client/service_error.h"
@@ -26,6 +25,7 @@
 #include "login/loopback_server.h"
 #include "login/proof_key.h"
 #include "login/sha256.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 
 namespace tavro::login {
@@ -563,7 +563,7 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
   const std::string address = "https://app.example/cli/authorize?a=1&b=$(id);x y";
   ASSERT_TRUE(OpenBrowserWith(script.c_str(), address));
   // The opener runs on its own; the bound only ends a broken run.
-  for (int i = 0; i < 2000 && !fs::exists(seen); ++i) std::this_thread::sleep_for(10ms);
+  (void)testing::Eventually([&] { return fs::exists(seen); });
   std::ifstream f(seen);
   std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, "1|" + address);

@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "term/text.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/program_home.h"
@@ -217,7 +217,7 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
   // The opener runs on its own; the bound only ends a broken run.
-  for (int i = 0; i < 1000 && ReadFile(home_ / "opened").empty(); ++i) usleep(20000);
+  (void)testing::Eventually([&] { return !ReadFile(home_ / "opened").empty(); });
   EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
 }
 

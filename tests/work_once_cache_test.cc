@@ -3,10 +3,10 @@
 // service answers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <thread>
 
+#include "tests/support/eventually.h"
 #include "tests/support/work_session.h"
 #include "work/once_cache.h"
 
@@ -27,8 +27,7 @@ TEST_F(OnceCacheSession, ASlowProjectsFetchHoldsUpNeitherMembersNorTheWebAddress
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
 
   std::thread slow([&] { EXPECT_TRUE(s->Projects(Context::Background())); });
-  for (int i = 0; i < 2000 && Sent("GET", "/v1/ws/acme/projects").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)Eventually([&] { return !Sent("GET", "/v1/ws/acme/projects").empty(); });
   ASSERT_EQ(Sent("GET", "/v1/ws/acme/projects").size(), 1u);
   // Were the lock held across the projects request, these would never return.
   EXPECT_TRUE(s->Members(Context::Background()));
