@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "base/text_io.h"
@@ -27,6 +26,8 @@
 #include "login/sha256.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/files.h"
+#include "tests/support/program_home.h"
 
 namespace tavro::login {
 namespace {
@@ -550,24 +551,17 @@ TEST(OpenBrowser, RefusesWhatIsNotAWebAddress) {
 
 TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
   namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("tavro-opener-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path script = dir / "opener", seen = dir / "seen";
-  {
-    std::ofstream f(script);
-    f << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << seen.string() << ".tmp\" && mv \""
-      << seen.string() << ".tmp\" \"" << seen.string() << "\"\n";
-  }
-  fs::permissions(script, fs::perms::owner_all);
+  const fs::path home = testing::MakeHome("opener"), seen = home / "seen";
+  testing::WriteStub(home, "opener",
+                     "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + seen.string() +
+                         ".tmp\" && mv \"" + seen.string() + ".tmp\" \"" + seen.string() + "\"\n");
+  const fs::path opener = home / "bin" / "opener";
   const std::string address = "https://app.example/cli/authorize?a=1&b=$(id);x y";
-  ASSERT_TRUE(OpenBrowserWith(script.c_str(), address));
+  ASSERT_TRUE(OpenBrowserWith(opener.c_str(), address));
   // The opener runs on its own; the bound only ends a broken run.
   (void)testing::Eventually([&] { return fs::exists(seen); });
-  std::ifstream f(seen);
-  std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(got, "1|" + address);
-  fs::remove_all(dir);
+  EXPECT_EQ(testing::ReadFile(seen), "1|" + address);
+  fs::remove_all(home);
 
   EXPECT_FALSE(OpenBrowserWith("/nonexistent/opener", "https://app.example/"));
 }
@@ -576,10 +570,8 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
 // as xdg-open does without a display, and only then: an opener that is
 // still running after the grace, or ended well, opened the browser.
 TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("tavro-opener-grace-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const std::filesystem::path home = testing::MakeHome("opener-grace"),
+                              opener = home / "bin" / "opener";
   struct Case {
     const char* body;
     const char* error;  // nullptr: opened
@@ -591,15 +583,10 @@ TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
       // foreground keeps its opener.
       {"exec sleep 5", nullptr},
   };
-  const fs::path script = dir / "opener";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    {
-      std::ofstream f(script);
-      f << "#!/bin/sh\n" << c.body << "\n";
-    }
-    fs::permissions(script, fs::perms::owner_all);
-    const auto opened = OpenBrowserWith(script.c_str(), "https://app.example/", 300ms);
+    testing::WriteStub(home, "opener", "#!/bin/sh\n" + std::string(c.body) + "\n");
+    const auto opened = OpenBrowserWith(opener.c_str(), "https://app.example/", 300ms);
     if (!c.error) {
       EXPECT_TRUE(opened) << opened.error().Text();
       continue;
@@ -608,9 +595,9 @@ TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
     EXPECT_NE(opened.error().Text().find(c.error), std::string::npos) << opened.error().Text();
     // Without a grace nothing waits for the opener: an item's page is
     // handed over however the opener ends.
-    EXPECT_TRUE(OpenBrowserWith(script.c_str(), "https://app.example/"));
+    EXPECT_TRUE(OpenBrowserWith(opener.c_str(), "https://app.example/"));
   }
-  fs::remove_all(dir);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "proc/process.h"
 #include "proc/spawn.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/signals.h"
 
 namespace tavro::proc {
@@ -29,12 +30,7 @@ using testing::Signals;
 // A folder of its own for a test's reports, removed after it.
 class SpawnSignals : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("proc-spawn-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::MakeHome("proc-spawn"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Report() const { return (dir_ / "signals").string(); }

@@ -20,6 +20,7 @@
 #include "http/http.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/raw_server.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tavro_program.h"
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using http::kMaxBufferedAnswer;
+using testing::ConfigFileAt;
 using testing::FakeService;
 using testing::kProjects;
 using testing::RawServer;
@@ -98,7 +100,7 @@ TEST_F(TavroCli, ErrorPrefixFollowsTheLanguage) {
 }
 
 TEST_F(TavroCli, BrokenConfigurationStillAllowsVersionAndHelp) {
-  WriteFile(ConfigFile(), "server = [oops\n");
+  WriteFile(ConfigFileAt(home_), "server = [oops\n");
   Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("tavro version ")) << version.out;
@@ -153,7 +155,7 @@ TEST_F(TavroCli, WsListMarksTheCurrentSlugExactly) {
   // The empty project cell of beta is padded like any other.
   EXPECT_EQ(o.out, "* acme  Acme  web\n  beta  Beta  \n");
   EXPECT_EQ(Run({"ws", "list", "--ws", "ACME"}).out, "  acme  Acme  web\n  beta  Beta  \n");
-  fs::remove(ConfigFile());
+  fs::remove(ConfigFileAt(home_));
   Outcome none = Run({"ws", "ls"});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "not signed in: run tavro login\n");
@@ -164,7 +166,7 @@ TEST_F(TavroCli, WsUseSavesTheCurrentWorkspace) {
   Outcome o = Run({"ws", "use", "beta"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Current workspace: Beta\n");
-  EXPECT_NE(ReadFile(ConfigFile()).find("workspace = \"beta\""), std::string::npos);
+  EXPECT_NE(ReadFile(ConfigFileAt(home_)).find("workspace = \"beta\""), std::string::npos);
   Outcome wrong_case = Run({"ws", "use", "ACME"});
   EXPECT_EQ(wrong_case.status, 1);
   EXPECT_EQ(wrong_case.err, "error: not signed in to ACME: run tavro login --ws ACME\n");
@@ -173,7 +175,7 @@ TEST_F(TavroCli, WsUseSavesTheCurrentWorkspace) {
 // A command without the argument it needs says which one is missing.
 TEST_F(TavroCli, AMissingArgumentIsNamed) {
   SignedIn();
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -191,7 +193,7 @@ TEST_F(TavroCli, AMissingArgumentIsNamed) {
     EXPECT_EQ(o.err, c.err) << c.args.back();
   }
   EXPECT_EQ(service_.RequestCount(), 0u);
-  EXPECT_EQ(ReadFile(ConfigFile()), saved);
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
   // Where there is a current project, no code chooses it again.
   Outcome again = Run({"project", "use"});
   EXPECT_EQ(again.status, 0) << again.err;
@@ -203,7 +205,7 @@ TEST_F(TavroCli, AMissingArgumentIsNamed) {
 // saved, whether it comes from a flag, the environment or the file.
 TEST_F(TavroCli, AServerAddressWithoutAScheme) {
   SignedIn();
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   const std::string bare = "127.0.0.1:" + std::to_string(service_.Port()) + "/v1";
   const std::string refused =
       "error: the server address " + bare + " does not start with http:// or https://\n";
@@ -222,8 +224,8 @@ TEST_F(TavroCli, AServerAddressWithoutAScheme) {
     EXPECT_EQ(o.out, "") << c.args[2];
     EXPECT_EQ(o.err, refused) << c.args[2];
   }
-  EXPECT_EQ(ReadFile(ConfigFile()), saved) << "nothing saved";
-  WriteFile(ConfigFile(), "server = \"" + bare + "\"\n");
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved) << "nothing saved";
+  WriteFile(ConfigFileAt(home_), "server = \"" + bare + "\"\n");
   EXPECT_EQ(Run({"whoami"}).err, refused);
   EXPECT_EQ(service_.RequestCount(), 0u);
 
@@ -254,7 +256,7 @@ TEST_F(TavroCli, ProjectUseSavesTheServiceSpelling) {
   o = Run({"project", "use", "ops"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Current project: OPS · Operations\n");
-  EXPECT_NE(ReadFile(ConfigFile()).find("project = \"OPS\""), std::string::npos);
+  EXPECT_NE(ReadFile(ConfigFileAt(home_)).find("project = \"OPS\""), std::string::npos);
 }
 
 TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
@@ -262,7 +264,7 @@ TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
   Outcome o = Run({"logout"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Signed out of Acme.\n");
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   EXPECT_EQ(saved.find("[workspaces.acme]"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("workspace = "), std::string::npos) << saved;
   bool revoked = false;
@@ -272,18 +274,18 @@ TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
 
   Outcome all = Run({"logout", "--all"});
   EXPECT_EQ(all.out, "Signed out of Beta.\n");
-  EXPECT_EQ(ReadFile(ConfigFile()).find("[workspaces"), std::string::npos);
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces"), std::string::npos);
 }
 
 TEST_F(TavroCli, LogoutWithNothingToDoStillSaves) {
   Outcome o = Run({"logout"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
-  EXPECT_TRUE(fs::exists(ConfigFile()));
+  EXPECT_TRUE(fs::exists(ConfigFileAt(home_)));
 }
 
 TEST_F(TavroCli, LoginByPastingTheCode) {
-  WriteFile(ConfigFile(), "server = \"" + Server() + "\"\n");
+  WriteFile(ConfigFileAt(home_), "server = \"" + Server() + "\"\n");
   service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
   service_.On("POST", "/v1/cli/token",
               Reply::Json(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
@@ -293,7 +295,7 @@ TEST_F(TavroCli, LoginByPastingTheCode) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("https://app.example/cli/authorize"), std::string::npos) << o.out;
   EXPECT_TRUE(o.out.ends_with("Signed in to Gamma as Ada (until 2031-02-03).\n")) << o.out;
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   EXPECT_NE(saved.find("workspace = \"gamma\""), std::string::npos) << saved;
   // No keyring on this test's bus-less environment: the token went to the file.
   EXPECT_NE(o.err.find("No keychain here"), std::string::npos) << o.err;
@@ -313,7 +315,7 @@ Reply TokenFor(const testing::RecordedRequest& r) {
 // Real sign-ins at once against one configuration folder: each saves its
 // own workspace without losing the others'.
 TEST_F(TavroCli, ParallelSignInsKeepEveryWorkspace) {
-  WriteFile(ConfigFile(), "server = \"" + Server() + "\"\n");
+  WriteFile(ConfigFileAt(home_), "server = \"" + Server() + "\"\n");
   service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
   service_.On("POST", "/v1/cli/token", TokenFor);
   constexpr int kSignIns = 8;
@@ -332,7 +334,7 @@ TEST_F(TavroCli, ParallelSignInsKeepEveryWorkspace) {
   }
   for (auto& run : runs) run.join();
   for (const Outcome& o : outcomes) EXPECT_EQ(o.status, 0) << o.err;
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   const std::string tokens = ReadFile(home_ / "cfg" / "tavro" / "credentials.json");
   for (int i = 0; i < kSignIns; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -370,7 +372,7 @@ TEST_F(TavroCli, ASignInKeepsAProjectChosenWhileItWaited) {
   signing_in.join();
   EXPECT_EQ(use.status, 0) << use.err;
   EXPECT_EQ(login.status, 0) << login.err;
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   EXPECT_NE(saved.find("workspace = \"ws3\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("project = \"OPS\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("[workspaces.beta]"), std::string::npos) << saved;
@@ -395,7 +397,7 @@ TEST_F(TavroCli, VersionShowsRevisionAndServer) {
 TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   SignedIn();
-  const std::string saved = ReadFile(ConfigFile());
+  const std::string saved = ReadFile(ConfigFileAt(home_));
   const std::vector<std::vector<std::string>> lines = {
       {"whoami"},  {"--json", "whoami"}, {"version"},       {"--version"},
       {"--help"},  {"help", "ls"},       {"ws", "--help"},  {"completion", "bash"},
@@ -411,7 +413,7 @@ TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
     EXPECT_EQ(o.status, 1) << line.back();
     EXPECT_EQ(o.err, "error: write error\n") << line.back();
   }
-  EXPECT_EQ(ReadFile(ConfigFile()), saved);
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
 }
 
 // An answer whose head announces more than may be held ends the command at

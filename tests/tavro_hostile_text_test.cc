@@ -298,7 +298,7 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
   for (const auto& name : names) {
     hostile_ = {name.escaped, "Plain text"};
     fs::remove_all(home_ / "cfg" / "tavro" / "credentials.json");
-    WriteFile(home_ / "cfg" / "tavro" / "config.toml", "server = \"" + service_.URL() + "/v1\"\n");
+    WriteFile(testing::ConfigFileAt(home_), "server = \"" + service_.URL() + "/v1\"\n");
     for (const Case& c : cases) {
       std::string line;
       for (const auto& a : c.args) line += a + " ";

@@ -210,9 +210,8 @@ TEST_F(ItemsCli, LsAlignsColumnsByDisplayWidth) {
 }
 
 TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
-  const fs::path opener = home_ / "bin" / "xdg-open";
-  WriteFile(opener, "#!/bin/sh\necho \"$1\" > " + (home_ / "opened").string() + "\n");
-  fs::permissions(opener, fs::perms::owner_all);
+  testing::WriteStub(home_, "xdg-open",
+                     "#!/bin/sh\necho \"$1\" > " + (home_ / "opened").string() + "\n");
   Outcome o = Run({"open", "web-12"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
@@ -224,11 +223,10 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
 // Only git's first line of error output is shown, on the error line, and
 // neutralised like any text from outside.
 TEST_F(ItemsCli, GitsReasonIsOneNeutralLine) {
-  const fs::path git = home_ / "bin" / "git";
-  WriteFile(git,
-            "#!/bin/sh\nprintf '\\n  fatal: \\033]0;owned\\007bad\\tname\\r\\nhint: more\\n' >&2\n"
-            "exit 128\n");
-  fs::permissions(git, fs::perms::owner_all);
+  testing::WriteStub(
+      home_, "git",
+      "#!/bin/sh\nprintf '\\n  fatal: \\033]0;owned\\007bad\\tname\\r\\nhint: more\\n' >&2\n"
+      "exit 128\n");
   Outcome o = Run({"branch", "web-12"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
@@ -237,7 +235,7 @@ TEST_F(ItemsCli, GitsReasonIsOneNeutralLine) {
             "fatal: \uFFFD]0;owned\uFFFDbad name\n");
 
   // A git that fails without a word leaves the status alone.
-  WriteFile(git, "#!/bin/sh\nexit 3\n");
+  testing::WriteStub(home_, "git", "#!/bin/sh\nexit 3\n");
   o = Run({"branch", "web-12"});
   EXPECT_EQ(o.err, "error: git switch -c web-12-calisma-alani-secimi-duzelt: exit status 3\n");
 }

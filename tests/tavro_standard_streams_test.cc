@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
-#include "tests/support/eventually.h"
+#include "tests/support/program_home.h"
+#include "tests/support/run_program.h"
 
 namespace tavro {
 namespace {
@@ -28,8 +30,7 @@ using testing::Reply;
 class ClosedStreams : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-streams-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testing::MakeHome("streams");
     // Every request waits: the program is looked at meanwhile.
     service_.Fallback([](const testing::RecordedRequest&) {
       return Reply{.delay = std::chrono::hours(1)};
@@ -40,17 +41,6 @@ class ClosedStreams : public ::testing::Test {
   // Starts `program` with `args`, descriptor `closed` closed and the other
   // streams on files; its pid.
   pid_t Start(const std::string& program, const std::vector<std::string>& args, int closed) {
-    std::vector<std::string> words = {std::string(TAVRO_BUILD_DIR) + "/" + program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> vars = {"HOME=" + dir_.string(),
-                                     "XDG_CONFIG_HOME=" + (dir_ / "cfg").string(),
-                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TAVRO_TOKEN=tok-1"};
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
     const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -58,11 +48,10 @@ class ClosedStreams : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addclose(&actions, closed);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << argv[0];
-    return spawned == 0 ? pid : -1;
+    return testing::SpawnProgram({.program = std::string(TAVRO_BUILD_DIR) + "/" + program,
+                                  .args = args,
+                                  .env = testing::HomeEnv(dir_)},
+                                 actions);
   }
 
   // Where descriptor `fd` of `pid` leads.
@@ -90,7 +79,7 @@ TEST_F(ClosedStreams, AClosedStreamIsDevNullInBothPrograms) {
       {"tavro-tui", {"-no-browser"}, server},
   };
   for (const Case& c : cases) {
-    testing::WriteFile((dir_ / "cfg" / "tavro" / "config.toml").string(), c.config);
+    testing::WriteFile(testing::ConfigFileAt(dir_), c.config);
     for (int closed = 0; closed <= 2; ++closed) {
       SCOPED_TRACE(c.program + " with descriptor " + std::to_string(closed) + " closed");
       service_.ClearRequests();

@@ -3,7 +3,6 @@
 // configuration, the server chosen by flag and environment, and the
 // sign-in's failures. (The full screen itself runs under tmux.)
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include "base/utf8_rune.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_pane.h"
 
@@ -28,16 +28,13 @@ using testing::Reply;
 class TuiCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-tui-cli-XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = testing::MakeHome("tui-cli");
     env_ = {{"HOME", home_.string()},
             {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
             {"PATH", "/usr/bin:/bin"},
             {"LANG", "C.UTF-8"}};
   }
   void TearDown() override { fs::remove_all(home_); }
-
-  fs::path ConfigFile() const { return home_ / "cfg" / "tavro" / "config.toml"; }
 
   Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
               const std::string& input = "") {
@@ -55,7 +52,7 @@ class TuiCli : public ::testing::Test {
 };
 
 TEST_F(TuiCli, TheCommandLine) {
-  testing::WriteFile(ConfigFile(), "this is [not toml");
+  testing::WriteFile(testing::ConfigFileAt(home_), "this is [not toml");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -137,9 +134,9 @@ TEST_F(TuiCli, AnEmptyPasteEndsTheSignIn) {
 TEST_F(TuiCli, TheSignInProposesTheWorkspaceAskedFor) {
   FakeService service;
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
-  testing::WriteFile(ConfigFile(), "server = \"" + service.URL() +
-                                       "/v1\"\nworkspace = \"acme\"\n[workspaces.acme]\n"
-                                       "name = \"Acme\"\n");
+  testing::WriteFile(testing::ConfigFileAt(home_),
+                     "server = \"" + service.URL() +
+                         "/v1\"\nworkspace = \"acme\"\n[workspaces.acme]\nname = \"Acme\"\n");
   struct Case {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +30,9 @@ Argv Environment(const std::map<std::string, std::string>& env) {
   return Argv(std::move(words));
 }
 
-// Starts `run` with `actions` for its streams, in its folder; -1 when it
-// cannot be started.
-pid_t Spawn(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
+}  // namespace
+
+pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
   std::vector<std::string> words = run.args;
   words.insert(words.begin(), run.program);
   Argv argv(std::move(words));
@@ -48,8 +47,6 @@ pid_t Spawn(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
   ADD_FAILURE() << "cannot start " << run.program;
   return -1;
 }
-
-}  // namespace
 
 Outcome RunProgram(const ProgramRun& run) {
   const std::string in = (run.scratch / "stdin").string(),
@@ -74,7 +71,7 @@ Outcome RunProgram(const ProgramRun& run) {
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Outcome o;
-  const pid_t pid = Spawn(run, actions);
+  const pid_t pid = SpawnProgram(run, actions);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
   if (pid < 0) return o;
   int status = 0;
@@ -92,7 +89,7 @@ RunningProgram::RunningProgram(const ProgramRun& run) : err_(run.scratch / "stde
   posix_spawn_file_actions_adddup2(&actions, in_.ReadEnd(), 0);
   posix_spawn_file_actions_adddup2(&actions, out_.WriteEnd(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_ = Spawn(run, actions);
+  pid_ = SpawnProgram(run, actions);
   in_.CloseRead();
   out_.CloseWrite();
 }

@@ -3,6 +3,7 @@
 // captured.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -39,6 +40,12 @@ struct ProgramRun {
 };
 
 Outcome RunProgram(const ProgramRun& run);
+
+// Starts `run` in its folder with `actions`, which it destroys, for its
+// streams, and leaves it running: for a test that sets the streams up its
+// own way. Only the program, its arguments, environment and folder are
+// used. Its pid, or -1 and a failed test when it cannot be started.
+pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions);
 
 // A program that a test talks to while it runs: pipes on its standard input
 // and output, its standard error in a file in `scratch`; `run.input` is not

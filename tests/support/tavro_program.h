@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
 
 namespace tavro::testing {
@@ -25,13 +25,10 @@ inline const std::string kProjects =
 class TavroProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-cli-XXXXXX";
-    home_ = mkdtemp(pattern);
-    env_ = {{"HOME", home_.string()},
-            {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-            {"TAVRO_TOKEN", "tok-1"},
-            {"PATH", std::string(TAVRO_BUILD_DIR) + ":/usr/bin:/bin"},
-            {"LANG", "C.UTF-8"}};
+    home_ = MakeHome("cli");
+    env_ = HomeEnv(home_);
+    // The completion scripts call tavro by its name.
+    env_["PATH"] = std::string(TAVRO_BUILD_DIR) + ":" + env_["PATH"];
     service_.On("GET", "/v1/ws/acme", Reply::Json(200, R"({"slug":"acme","name":"Acme"})"));
     service_.On("GET", "/v1/ws/acme/projects", Reply::Json(200, kProjects));
     service_.On("GET", "/v1/ws/beta", Reply::Json(200, R"({"slug":"beta","name":"Beta"})"));
@@ -41,18 +38,18 @@ class TavroProgramTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 
-  std::filesystem::path ConfigFile() const { return home_ / "cfg" / "tavro" / "config.toml"; }
   std::string Server() const { return service_.URL() + "/v1"; }
 
   // Two signed-in workspaces; acme is current with project WEB.
   void SignedIn(std::string extra = "") {
-    WriteFile(ConfigFile(), "server = \"" + Server() + "\"\nworkspace = \"acme\"\n" + extra +
-                                "\n[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\n"
-                                "token_id = 7\nexpires = 2031-05-06T07:08:09+03:00\n"
-                                "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n"
-                                "\n[workspaces.beta]\nname = \"Beta\"\ntoken_id = 8\n"
-                                "expires = 2030-01-02T03:04:05.5Z\nuser_id = 1\n"
-                                "user_name = \"Ada\"\nuser_code = \"ADA\"\n");
+    WriteFile(ConfigFileAt(home_),
+              "server = \"" + Server() + "\"\nworkspace = \"acme\"\n" + extra +
+                  "\n[workspaces.acme]\nname = \"Acme\"\nproject = \"web\"\n"
+                  "token_id = 7\nexpires = 2031-05-06T07:08:09+03:00\n"
+                  "user_id = 1\nuser_name = \"Ada\"\nuser_code = \"ADA\"\n"
+                  "\n[workspaces.beta]\nname = \"Beta\"\ntoken_id = 8\n"
+                  "expires = 2030-01-02T03:04:05.5Z\nuser_id = 1\n"
+                  "user_name = \"Ada\"\nuser_code = \"ADA\"\n");
   }
 
   Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra_env = {},
