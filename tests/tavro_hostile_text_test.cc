@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "base/utf8_rune.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_text.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavro {
@@ -146,24 +146,6 @@ Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
   return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
 }
 
-// What in `text` could act on a terminal or reorder a line: a control
-// character other than line end and tab, DEL, a C1 control, a line or
-// paragraph separator, a bidirectional embedding, override or isolate, or a
-// byte that is not UTF-8.
-std::string Unsafe(std::string_view text) {
-  std::string found;
-  ForEachRune(text, [&](Rune r, std::size_t at) {
-    const char32_t c = r.value;
-    const bool bad_byte = r.size == 1 && c == kReplacementChar;
-    const bool reorders = c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-                          (c >= 0x2066 && c <= 0x2069);
-    if (found.empty() && (bad_byte || reorders || (c < 0x20 && c != '\n' && c != '\t') ||
-                          (c >= 0x7F && c <= 0x9F)))
-      found = "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at);
-  });
-  return found;
-}
-
 class HostileText : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -237,8 +219,8 @@ TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
     for (const auto& a : c.args) line += a + " ";
     Outcome o = Run(c.args, c.input);
     EXPECT_EQ(o.status, c.status) << line << o.err;
-    EXPECT_EQ(Unsafe(o.out), "") << line << o.out;
-    EXPECT_EQ(Unsafe(o.err), "") << line << o.err;
+    EXPECT_EQ(testing::FirstUnsafe(o.out, /*tab_allowed=*/true), "") << line << o.out;
+    EXPECT_EQ(testing::FirstUnsafe(o.err, /*tab_allowed=*/true), "") << line << o.err;
     // The hostile text was shown, neutralised.
     if (c.shows_text) {
       EXPECT_NE((o.out + o.err).find("\uFFFD"), std::string::npos) << line << o.out << o.err;
@@ -306,14 +288,13 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
       Outcome o = Run(c.args, c.input);
       EXPECT_EQ(o.status, c.status) << line << o.err;
       const std::string all = o.out + o.err;
-      std::istringstream lines(all);
-      int count = 0;
-      for (std::string l; std::getline(lines, l); ++count) {
-        if (!c.quoted && l.find("FORGED") != std::string::npos) {
-          EXPECT_NE(l.find(name.shown), std::string::npos) << line << ": " << l;
-        }
+      if (!c.quoted) {
+        EXPECT_EQ(testing::LineForgedWithout(all, "FORGED", name.shown), "") << line;
       }
       if (c.lines >= 0) {
+        std::istringstream lines(all);
+        int count = 0;
+        for (std::string l; std::getline(lines, l);) ++count;
         EXPECT_EQ(count, c.lines) << line << "\n" << all;
       }
     }

@@ -6,15 +6,14 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/utf8_rune.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/program_home.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_text.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavro {
@@ -170,20 +169,6 @@ std::string WithHostile(std::string_view json) {
   return out;
 }
 
-// What in `text` would act on a terminal or reorder a line: a control
-// character other than a line end, DEL, a C1 control, a line or paragraph
-// separator, a bidirectional override or isolate; "" when none.
-std::string ActsOnTheTerminal(std::string_view text) {
-  std::string found;
-  ForEachRune(text, [&](Rune r, std::size_t at) {
-    const char32_t c = r.value;
-    const bool acts = (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 ||
-                      c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    if (found.empty() && acts) found = "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at);
-  });
-  return found;
-}
-
 // The sign-in's address and prompt, its refused exchange and its "Signed in"
 // line are written as tavro writes them: neutralised, one line each.
 TEST_F(TuiCli, TheSignInWritesTheServicesTextsNeutralised) {
@@ -199,15 +184,10 @@ TEST_F(TuiCli, TheSignInWritesTheServicesTextsNeutralised) {
     // Without a terminal the screen cannot be had once signed in.
     Outcome o = Run({"-no-browser", "-server=" + service.URL() + "/v1"}, {}, "the-code\n");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(ActsOnTheTerminal(o.out), "") << o.out;
-    EXPECT_EQ(ActsOnTheTerminal(o.err), "") << o.err;
+    EXPECT_EQ(testing::FirstUnsafe(o.out, /*tab_allowed=*/false), "") << o.out;
+    EXPECT_EQ(testing::FirstUnsafe(o.err, /*tab_allowed=*/false), "") << o.err;
     EXPECT_NE(o.out.find("\uFFFD]0;PWNED-TITLE\uFFFD"), std::string::npos) << o.out;
-    std::istringstream lines(o.out + o.err);
-    for (std::string l; std::getline(lines, l);) {
-      if (l.find("FORGED") != std::string::npos) {
-        EXPECT_NE(l.find("PWNED-TITLE"), std::string::npos) << l;
-      }
-    }
+    EXPECT_EQ(testing::LineForgedWithout(o.out + o.err, "FORGED", "PWNED-TITLE"), "");
     if (!refused) {
       EXPECT_NE(o.out.find("Signed in"), std::string::npos) << o.out;
     }
