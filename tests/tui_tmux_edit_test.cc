@@ -17,16 +17,7 @@ using tavro::testing::RecordedRequest;
 using tavro::testing::Reply;
 using tavro::testing::TuiTmux;
 
-class TuiTmuxEdit : public TuiTmux {
- protected:
-  // The bodies of the changes sent for `code`, in order.
-  std::vector<std::string> Patches(const std::string& code) {
-    std::vector<std::string> out;
-    for (const RecordedRequest& r : Sent("PATCH", "/v1/ws/acme/items/" + code))
-      out.push_back(r.body);
-    return out;
-  }
-};
+using TuiTmuxEdit = TuiTmux;
 
 TEST_F(TuiTmuxEdit, TheBoardMovesACardToTheNextShownState) {
   ASSERT_NO_FATAL_FAILURE(OnProject());

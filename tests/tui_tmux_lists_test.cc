@@ -77,27 +77,11 @@ class TuiTmuxLists : public TuiTmux {
            R"(","priority":"low","description":"The card )" + code + R"(."})";
   }
 
-  // The project ABC's items as a list.
-  void OnList() {
-    ASSERT_NO_FATAL_FAILURE(Started());
-    pane_->SendKeys("Tab");
-    ASSERT_TRUE(pane_->WaitForScreen("Alpha")) << pane_->Screen();
-    pane_->SendKeys("Enter");
-    ASSERT_TRUE(pane_->WaitForScreen("Card four")) << pane_->Screen();
-  }
-
-  // The same as a board, ABC-5 and ABC-4 in To do.
+  // The project ABC's items as a board, ABC-5 and ABC-4 in To do.
   void OnBoard() {
-    ASSERT_NO_FATAL_FAILURE(OnList());
+    ASSERT_NO_FATAL_FAILURE(OnProject("Card four"));
     pane_->SendKeys("b");
     ASSERT_TRUE(pane_->WaitForScreen("To do (2)")) << pane_->Screen();
-  }
-
-  std::vector<std::string> Patches(const std::string& code) {
-    std::vector<std::string> out;
-    for (const RecordedRequest& r : Sent("PATCH", "/v1/ws/acme/items/" + code))
-      out.push_back(r.body);
-    return out;
   }
 
   std::shared_ptr<KeptStates> kept_ = std::make_shared<KeptStates>();
@@ -132,7 +116,7 @@ TEST_F(TuiTmuxLists, AStateChangedInTheDetailShowsOnTheBoardUnderIt) {
 }
 
 TEST_F(TuiTmuxLists, BackFromASearchIsTheListItWasStartedFrom) {
-  ASSERT_NO_FATAL_FAILURE(OnList());
+  ASSERT_NO_FATAL_FAILURE(OnProject("Card four"));
   pane_->SendKeys("/");
   ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
   pane_->SendText("owner:@me");

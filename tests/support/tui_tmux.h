@@ -88,14 +88,14 @@ class TuiTmux : public ::testing::Test {
     ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
   }
 
-  // The project ABC's items, as a list. The projects load apart from My
-  // work, so the project is opened once it is listed.
-  void OnProject() {
+  // The project ABC's items, as a list, once `row` shows. The projects load
+  // apart from My work, so the project is opened once it is listed.
+  void OnProject(const std::string& row = "Second one") {
     ASSERT_NO_FATAL_FAILURE(Started());
     pane_->SendKeys("Tab");
     ASSERT_TRUE(pane_->WaitForScreen("Alpha")) << pane_->Screen();
     pane_->SendKeys("Enter");
-    ASSERT_TRUE(pane_->WaitForScreen("Second one")) << pane_->Screen();
+    ASSERT_TRUE(pane_->WaitForScreen(row)) << pane_->Screen();
   }
 
   // Writes the configuration; the shell lines that set the environment.
@@ -135,6 +135,14 @@ class TuiTmux : public ::testing::Test {
     std::vector<RecordedRequest> out;
     for (auto& r : service_.Requests())
       if (r.method == method && r.path == path) out.push_back(r);
+    return out;
+  }
+
+  // The bodies of the changes sent for `code`, in order.
+  std::vector<std::string> Patches(const std::string& code) {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : Sent("PATCH", "/v1/ws/acme/items/" + code))
+      out.push_back(r.body);
     return out;
   }
 
