@@ -22,7 +22,10 @@ namespace tavro::mcp {
 namespace {
 
 using testing::BridgeRun;
+using testing::CallLine;
+using testing::Handshake;
 using testing::McpTool;
+using testing::Ping;
 using testing::RemoteMcp;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -134,8 +137,6 @@ class LongLine : public io::Reader {
   std::string rest_;
 };
 
-const char kPingLine[] = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
-
 std::string ServedWithBounds(io::Reader& in, Bounds bounds) {
   Server server({"tavro", ""}, "", bounds);
   io::StringWriter out;
@@ -144,7 +145,7 @@ std::string ServedWithBounds(io::Reader& in, Bounds bounds) {
 }
 
 TEST(McpBounds, ALineOverTheBoundIsAParseErrorAndTheNextIsRead) {
-  const std::string ping(kPingLine);
+  const std::string ping = Ping("2");
   const std::size_t fits = ping.size(), short_of = ping.size() - 1;
   const std::string too_long =
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: a message longer than )";
@@ -173,7 +174,7 @@ TEST(McpBounds, ALineOverTheBoundIsAParseErrorAndTheNextIsRead) {
 // A gigabyte without a line end costs the program's bound, not a gigabyte.
 TEST(McpBounds, AHugeLineIsNotKept) {
   const std::size_t before = PeakResidentBytes();
-  LongLine in(std::size_t{1} << 30, std::string(kPingLine) + "\n");
+  LongLine in(std::size_t{1} << 30, Ping("2") + "\n");
   const std::string out = ServedWithBounds(in, {});
   EXPECT_EQ(out,
             R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: a message longer than 64 MiB"}})"
@@ -183,21 +184,16 @@ TEST(McpBounds, AHugeLineIsNotKept) {
   EXPECT_LT(PeakResidentBytes() - before, 512 * kMiB);
 }
 
-const char kHandshakeLine[] =
-    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
-
 // A remote event that never ends fails its call; the bridge serves on.
 TEST(McpBounds, AnEndlessEventFailsItsCallAlone) {
   RemoteMcp remote({{McpTool("endless"), McpTool("echo")}});
   BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"},
                    {.longest_event = 64 * 1024});
-  ASSERT_TRUE(bridge.Send(kHandshakeLine));
-  ASSERT_TRUE(bridge.Next());
-  ASSERT_TRUE(bridge.Send(
-      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"endless"}})"));
+  ASSERT_NO_FATAL_FAILURE(Handshake(bridge));
+  ASSERT_TRUE(bridge.Send(CallLine("1", "endless")));
   EXPECT_EQ(bridge.Next(),
             R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"tools/call: event too large: more than 65536 bytes"}})");
-  ASSERT_TRUE(bridge.Send(kPingLine));
+  ASSERT_TRUE(bridge.Send(Ping("2")));
   EXPECT_EQ(bridge.Next(), R"({"jsonrpc":"2.0","id":2,"result":{}})");
 }
 

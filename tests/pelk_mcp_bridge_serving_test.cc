@@ -20,33 +20,16 @@ namespace tavro::mcp {
 namespace {
 
 using testing::BridgeRun;
+using testing::CallLine;
 using testing::Eventually;
 using testing::FakeService;
+using testing::Handshake;
+using testing::kInitialize;
 using testing::McpTool;
+using testing::Ping;
 using testing::RecordedRequest;
 using testing::RemoteMcp;
 using testing::Reply;
-
-const char kInitialize[] =
-    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
-
-std::string CallLine(std::string_view id, std::string_view tool) {
-  return R"({"jsonrpc":"2.0","id":)" + std::string(id) +
-         R"(,"method":"tools/call","params":{"name":")" + std::string(tool) +
-         R"(","arguments":{"n":)" + std::string(id) + "}}}";
-}
-
-std::string Ping(std::string_view id) {
-  return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"method":"ping"})";
-}
-
-// The client's side of a handshake, answered.
-void Handshake(BridgeRun& bridge) {
-  ASSERT_TRUE(bridge.Send(kInitialize));
-  auto answer = bridge.Next();
-  ASSERT_TRUE(answer);
-  ASSERT_TRUE(answer->starts_with(R"({"jsonrpc":"2.0","id":0,"result":)")) << *answer;
-}
 
 std::string Echo(std::string_view id) {
   return R"({"jsonrpc":"2.0","id":)" + std::string(id) +

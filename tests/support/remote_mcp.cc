@@ -1,5 +1,7 @@
 #include "tests/support/remote_mcp.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <utility>
 
@@ -191,6 +193,23 @@ std::map<std::string, std::string> BridgeRun::Answers(std::size_t n) {
     out[mcp::ReadMessage(*line).id] = *line;
   }
   return out;
+}
+
+std::string CallLine(std::string_view id, std::string_view tool) {
+  return R"({"jsonrpc":"2.0","id":)" + std::string(id) +
+         R"(,"method":"tools/call","params":{"name":")" + std::string(tool) +
+         R"(","arguments":{"n":)" + std::string(id) + "}}}";
+}
+
+std::string Ping(std::string_view id) {
+  return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"method":"ping"})";
+}
+
+void Handshake(BridgeRun& bridge) {
+  ASSERT_TRUE(bridge.Send(kInitialize));
+  auto answer = bridge.Next();
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->starts_with(R"({"jsonrpc":"2.0","id":0,"result":)")) << *answer;
 }
 
 }  // namespace tavro::testing

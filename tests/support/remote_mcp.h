@@ -80,4 +80,14 @@ class BridgeRun : public PipedRun {
   std::map<std::string, std::string> Answers(std::size_t n);
 };
 
+// The AI client's lines: its initialize with id 0, a call of `tool` with
+// id `id` and the arguments {"n": id}, and a ping.
+inline constexpr char kInitialize[] =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
+std::string CallLine(std::string_view id, std::string_view tool);
+std::string Ping(std::string_view id);
+
+// The client's side of a handshake, answered.
+void Handshake(BridgeRun& bridge);
+
 }  // namespace tavro::testing
