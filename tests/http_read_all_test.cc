@@ -4,7 +4,6 @@
 // is replaced, so that a test can make an allocation fail where it wants to:
 // the suite has a program of its own.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "http/http.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 // Allocations of this many bytes or more made on the thread that set it fail.
@@ -45,7 +45,8 @@ thread_local std::size_t failing_from = SIZE_MAX;
 namespace tavro {
 namespace {
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
+using testing::kMiB;
+using testing::PeakResidentBytes;
 
 // A body of `size` bytes made up as they are read, whose head announced
 // `announced`; it counts its reads and whether it was closed.
@@ -75,25 +76,18 @@ class MadeUpBody : public http::BodyReader {
   std::optional<std::size_t> announced_;
 };
 
-// The peak resident memory of this process, in KiB.
-long PeakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // A head that announces 200 MB before a body of 1 KB takes no more memory
 // than a few MiB. Measured in a child of its own, whose peak starts afresh.
 TEST(ReadAll, MemoryFollowsTheBytesReceivedNotTheHead) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const long before = PeakKiB();
+    const std::size_t before = PeakResidentBytes();
     MadeUpBody body(1000, 200'000'000);
     auto all = http::ReadAll(body);
-    const long grown_mib = (PeakKiB() - before) / 1024;
+    const std::size_t grown_mib = (PeakResidentBytes() - before) / kMiB;
     if (!all || all->size() != 1000) _exit(255);
-    _exit(static_cast<int>(std::min(grown_mib, 254L)));
+    _exit(static_cast<int>(std::min<std::size_t>(grown_mib, 254)));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -3,7 +3,6 @@
 // remote's tool list. Each bound is tried small, with a little data; the
 // memory it saves is measured where the program's own bound applies.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "pelk/bridge.h"
 #include "pelk/mcp_server.h"
 #include "pelk/sse.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/remote_mcp.h"
 
 namespace tavro::mcp {
@@ -24,18 +24,11 @@ namespace {
 using testing::BridgeRun;
 using testing::CallLine;
 using testing::Handshake;
+using testing::kMiB;
 using testing::McpTool;
+using testing::PeakResidentBytes;
 using testing::Ping;
 using testing::RemoteMcp;
-
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-// The most memory the test process has held so far.
-std::size_t PeakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-}
 
 // Every event of `stream`, or the error that ended the reading.
 Result<std::vector<std::string>> Events(std::string stream, std::size_t longest) {
