@@ -652,52 +652,6 @@ TEST(CurlDoer, AnAnswerOfKnownLengthIsReadIntoOneBuffer) {
   EXPECT_EQ(http::ReadAll(*gzip_resp->body).value_or("?"), std::string(100000, '\0'));
 }
 
-// A size hint is taken only as a hint: bodies shorter or longer than it
-// read whole, with room after them, and the bound holds whatever the hint
-// says; a hint past the bound fails the read at once.
-TEST(CurlDoer, ReadAllTakesASizeHintAsAHint) {
-  class Hinted : public http::BodyReader {
-   public:
-    Hinted(std::string data, std::size_t hint) : data_(std::move(data)), hint_(hint) {}
-    Result<std::size_t> Read(char* buf, std::size_t n) override {
-      // A few bytes at a time, as a network would give them.
-      std::size_t k = std::min({n, data_.size() - pos_, std::size_t{1000}});
-      std::copy_n(data_.data() + pos_, k, buf);
-      pos_ += k;
-      return k;
-    }
-    std::optional<std::size_t> SizeHint() const override { return hint_; }
-
-   private:
-    std::string data_;
-    std::size_t pos_ = 0;
-    std::size_t hint_;
-  };
-  std::string data(100000, 'x');
-  for (std::size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<char>('a' + i % 26);
-  const struct {
-    std::size_t size, hint, limit;
-    bool fits;
-  } cases[] = {
-      {100000, 100000, 100000, true},  {100000, 0, 100000, true},
-      {100000, 10, 1 << 20, true},     {100000, 5000000, 1 << 23, true},
-      {100000, 99999, 1 << 20, true},  {100000, 100000, 99999, false},
-      {100000, 1 << 30, 50000, false}, {0, 100, 100, true},
-  };
-  for (const auto& c : cases) {
-    Hinted body(data.substr(0, c.size), c.hint);
-    auto all = http::ReadAll(body, c.limit);
-    ASSERT_EQ(all.has_value(), c.fits) << c.size << " " << c.hint << " " << c.limit;
-    if (c.fits) {
-      EXPECT_TRUE(*all == data.substr(0, c.size)) << c.size << " " << c.hint;
-      EXPECT_LE(all->capacity(), std::max<std::size_t>(c.limit, 15) + http::kRoomAfterBody) << c.hint;
-      EXPECT_GE(all->capacity() - all->size(), http::kRoomAfterBody) << c.size << " " << c.hint;
-    } else {
-      EXPECT_EQ(all.error().Text(), "answer too large: more than " + std::to_string(c.limit) + " bytes");
-    }
-  }
-}
-
 TEST(CurlDoer, ClosingEarlyAbortsAndTheClientGoesOn) {
   FakeService svc;
   Reply stall;

@@ -54,10 +54,20 @@ class MadeUpBody : public http::BodyReader {
  public:
   MadeUpBody(std::size_t size, std::optional<std::size_t> announced)
       : left_(size), announced_(announced) {}
+  // The bytes of such a body: a pattern, so that a byte read into the wrong
+  // place shows.
+  static char At(std::size_t i) { return i % 7 ? 'x' : static_cast<char>('a' + i % 26); }
+  static std::string Text(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = At(i);
+    return text;
+  }
+
   Result<std::size_t> Read(char* buf, std::size_t n) override {
     ++reads;
-    const std::size_t k = std::min({n, left_, std::size_t{65536}});
-    std::fill_n(buf, k, 'x');
+    // A few bytes at a time, as a network would give them.
+    const std::size_t k = std::min({n, left_, std::size_t{1000}});
+    for (std::size_t i = 0; i < k; ++i) buf[i] = At(given_ + i);
     left_ -= k;
     given_ += k;
     return k;
@@ -96,34 +106,47 @@ TEST(ReadAll, MemoryFollowsTheBytesReceivedNotTheHead) {
   EXPECT_LE(WEXITSTATUS(status), 8) << "MiB of peak memory taken";
 }
 
-// An announced length past the bound fails at once, without a byte read;
-// one within it reads whole, whether it is told the truth or not.
-TEST(ReadAll, AnAnnouncedLengthPastTheBoundFailsBeforeAnythingIsRead) {
+// A size hint is taken only as a hint: a body shorter or longer than
+// announced reads whole, with room after it, and the bound holds whatever
+// the hint says; an announced length past the bound fails at once, without
+// a byte read.
+TEST(ReadAll, ASizeHintIsOnlyAHint) {
   const struct {
     std::size_t size;
     std::size_t announced;
     std::size_t limit;
-    bool fits;
+    std::string error;  // when the read fails
   } cases[] = {
-      {1000, 3 * kMiB, 2 * kMiB, false},
-      {3 * kMiB, 3 * kMiB, 2 * kMiB, false},
-      {1000, 2 * kMiB, 2 * kMiB, true},
-      {9 * kMiB, 9 * kMiB, 16 * kMiB, true},   // past the first buffer
-      {9 * kMiB, 1000, 16 * kMiB, true},       // more than announced
-      {1000, 9 * kMiB, 16 * kMiB, true},       // less than announced
+      {1000, 3 * kMiB, 2 * kMiB, "answer too large: more than 2 MiB"},
+      {3 * kMiB, 3 * kMiB, 2 * kMiB, "answer too large: more than 2 MiB"},
+      {100000, 100000, 99999, "answer too large: more than 99999 bytes"},
+      {100000, std::size_t{1} << 30, 50000, "answer too large: more than 50000 bytes"},
+      {1000, 2 * kMiB, 2 * kMiB, ""},
+      {100000, 100000, 100000, ""},
+      {0, 100, 100, ""},
+      {9 * kMiB, 9 * kMiB, 16 * kMiB, ""},  // past the first buffer
+      // More than announced.
+      {100000, 0, 100000, ""},
+      {100000, 10, kMiB, ""},
+      {100000, 99999, kMiB, ""},
+      {9 * kMiB, 1000, 16 * kMiB, ""},
+      // Less than announced.
+      {100000, 5000000, 8 * kMiB, ""},
+      {1000, 9 * kMiB, 16 * kMiB, ""},
   };
   for (const auto& c : cases) {
     MadeUpBody body(c.size, c.announced);
     auto all = http::ReadAll(body, c.limit);
     EXPECT_TRUE(body.closed);
-    ASSERT_EQ(all.has_value(), c.fits) << c.size << " " << c.announced;
-    if (!c.fits) {
-      EXPECT_EQ(all.error().Text(), "answer too large: more than 2 MiB");
+    ASSERT_EQ(all.has_value(), c.error.empty()) << c.size << " " << c.announced << " " << c.limit;
+    if (!all) {
+      EXPECT_EQ(all.error().Text(), c.error);
       EXPECT_EQ(body.reads, 0) << c.size << " " << c.announced;
       continue;
     }
-    EXPECT_EQ(all->size(), c.size);
-    EXPECT_EQ(std::count(all->begin(), all->end(), 'x'), static_cast<long>(c.size));
+    EXPECT_TRUE(*all == MadeUpBody::Text(c.size)) << all->size() << " bytes of " << c.size;
+    EXPECT_GE(all->capacity() - all->size(), http::kRoomAfterBody) << c.size << " " << c.announced;
+    EXPECT_LE(all->capacity(), c.limit + http::kRoomAfterBody) << c.size << " " << c.announced;
     // Never more than twice what came, after the first few MiB.
     EXPECT_LE(all->capacity(), std::max(2 * c.size, 8 * kMiB) + http::kRoomAfterBody) << c.size;
   }
