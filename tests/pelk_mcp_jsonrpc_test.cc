@@ -158,22 +158,27 @@ class WaitingTool {
  public:
   ToolHandler Handler() {
     return [this](const Context& ctx, std::string_view, std::string_view) -> Result<std::string> {
-      auto registration = ctx.OnCancel([this] {
-        std::lock_guard lock(mu_);
-        cv_.notify_all();
-      });
-      std::unique_lock lock(mu_);
-      most_ = std::max(most_, ++running_);
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return go_ || ctx.Done(); });
-      --running_;
-      cv_.notify_all();
-      if (ctx.Done()) {
-        ++cancelled_;
-        return Fail(*ctx.Err());
-      }
+      if (!Wait(ctx)) return Fail(*ctx.Err());
       return R"({"content":[]})";
     };
+  }
+  // One call's wait: until it is let go or `ctx` ends, at most the pipes'
+  // patience so that a test that never lets it go still ends; false, and
+  // counted as cancelled, when `ctx` ended.
+  bool Wait(const Context& ctx) {
+    auto registration = ctx.OnCancel([this] {
+      std::lock_guard lock(mu_);
+      cv_.notify_all();
+    });
+    std::unique_lock lock(mu_);
+    most_ = std::max(most_, ++running_);
+    cv_.notify_all();
+    cv_.wait_for(lock, testing::LinePipe::kPatience, [&] { return go_ || ctx.Done(); });
+    --running_;
+    cv_.notify_all();
+    if (!ctx.Done()) return true;
+    ++cancelled_;
+    return false;
   }
   bool Running(int n) {
     std::unique_lock lock(mu_);
@@ -183,6 +188,11 @@ class WaitingTool {
     std::lock_guard lock(mu_);
     go_ = true;
     cv_.notify_all();
+  }
+  // Calls from now on wait again.
+  void Hold() {
+    std::lock_guard lock(mu_);
+    go_ = false;
   }
   int Most() {
     std::lock_guard lock(mu_);
@@ -341,57 +351,36 @@ class LockedWriter : public io::Writer {
 // the end of input waiting until it is answered, and each is cancelled when
 // serving ends.
 TEST(McpCallPool, CallsThatShareAnIdAreEachAwaited) {
-  struct Held {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool go = false;
-    int waiting = 0, cancelled = 0;
-  } held;
+  WaitingTool held;
   LockedWriter out;
   CallPool pool(Context::Background(), out, 4,
                 [&](const Context& ctx, std::string_view id, std::string_view params) {
                   if (params == "at-once") return std::string(id) + " at once";
-                  auto woken = ctx.OnCancel([&] {
-                    std::lock_guard lock(held.mu);
-                    held.cv.notify_all();
-                  });
-                  std::unique_lock lock(held.mu);
-                  ++held.waiting;
-                  held.cv.notify_all();
-                  held.cv.wait_for(lock, testing::LinePipe::kPatience,
-                                   [&] { return held.go || ctx.Done(); });
-                  --held.waiting;
-                  if (ctx.Done()) ++held.cancelled;
+                  held.Wait(ctx);
                   return std::string(id) + " " + std::string(params);
                 });
   pool.Start("1", "held");
   pool.Start("1", "at-once");
   ASSERT_TRUE(testing::Eventually([&] { return out.Text() == "1 at once\n"; }));
-  std::atomic<bool> settling = false;
-  std::thread let_go([&] {
-    while (!settling) std::this_thread::yield();
-    std::lock_guard lock(held.mu);
-    held.go = true;
-    held.cv.notify_all();
-  });
-  settling = true;
+  // The held call keeps the pool unsettled for the whole grace, and once let
+  // go is awaited until its answer is written. A settling that forgot it
+  // would return at once, however the threads ran.
+  const std::chrono::milliseconds grace(50);
+  const Clock::time_point settling = Clock::now();
+  pool.Settle(grace);
+  EXPECT_GE(Clock::now() - settling, grace);
+  EXPECT_EQ(out.Text(), "1 at once\n");
+  held.Go();
   pool.Settle(testing::LinePipe::kPatience);
   EXPECT_EQ(out.Text(), "1 at once\n1 held\n");
-  let_go.join();
 
-  {
-    std::lock_guard lock(held.mu);
-    held.go = false;
-  }
+  held.Hold();
   pool.Start("null", "held");
   pool.Start("null", "held");
-  {
-    std::unique_lock lock(held.mu);
-    ASSERT_TRUE(held.cv.wait_for(lock, testing::LinePipe::kPatience, [&] { return held.waiting == 2; }));
-  }
+  ASSERT_TRUE(held.Running(2));
   pool.Settle(std::chrono::milliseconds(1));
   pool.Stop({});
-  EXPECT_EQ(held.cancelled, 2);
+  EXPECT_EQ(held.Cancelled(), 2);
 }
 
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
