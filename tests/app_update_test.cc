@@ -89,12 +89,16 @@ class AppUpdate : public ::testing::Test {
     Deliver(Key("enter"));
     fake->TakeCalls();
   }
-  void OnSearch(std::string q) {
+  void OnSearch(const std::string& q) {
     Started();
+    Search(q);
+    fake->TakeCalls();
+  }
+  // The search `q` typed from where the program is, and sent.
+  void Search(const std::string& q) {
     Deliver(Key("/"));
     for (char c : q) Deliver(Key(std::string(1, c)));
     Deliver(Key("enter"));
-    fake->TakeCalls();
   }
 
   std::string Err() const { return model->err ? model->err->Text() : ""; }
@@ -703,9 +707,7 @@ TEST_F(AppUpdate, SearchKeys) {
 TEST_F(AppUpdate, BackFromASearchReturnsToTheListItWasStartedFrom) {
   fake->queries["owner:@me"].Items = {QueryRow("ABC-1", 10)};
   auto search = [](AppUpdate& t) {
-    t.Deliver(Key("/"));
-    for (char c : std::string("owner:@me")) t.Deliver(Key(std::string(1, c)));
-    t.Deliver(Key("enter"));
+    t.Search("owner:@me");
     ASSERT_EQ(t.model->itemsFor, "Search: owner:@me");
     ASSERT_EQ(t.model->back, std::vector<S>({S::kTables, S::kItems}));
   };
