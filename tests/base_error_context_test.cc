@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -93,12 +93,11 @@ TEST(Context, CancelFromSeveralThreadsAtOnce) {
   auto parent = WithCancel(Context::Background());
   for (int round = 0; round < 200; ++round) {
     auto child = WithCancel(parent.ctx);
-    std::atomic<int> ready = 0;
+    std::latch ready(4);
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
       threads.emplace_back([&] {
-        ++ready;
-        while (ready.load() < 4) std::this_thread::yield();
+        ready.arrive_and_wait();
         child.cancel();
       });
     }
