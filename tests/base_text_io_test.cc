@@ -171,12 +171,9 @@ TEST(Reader, BoundedLinesDropWhatIsTooLong) {
     Pipe p;
     ::fcntl(p.fds[0], F_SETFL, 0);  // the reader waits for the writer
     std::thread writer([&] {
-      const char* at = c.input.data();
-      for (std::size_t left = c.input.size(); left > 0;) {
-        const ssize_t n = ::write(p.fds[1], at, left);
-        if (n <= 0) break;
-        at += n;
-        left -= static_cast<std::size_t>(n);
+      {
+        FdWriter out(p.fds[1], /*unbuffered=*/true);
+        out << c.input;
       }
       p.CloseWriteEnd();
     });
