@@ -18,6 +18,8 @@ import os
 import re
 import sys
 
+from source_tree import SOURCE_SUFFIXES, read, walk_tree
+
 # Each folder and the folders it may use, besides itself. The libraries of
 # the shared library pelk have an order of their own: the date and time
 # values under the database layer's tables, and the bridge over all four,
@@ -74,8 +76,6 @@ GROUND_LIBRARY_FOLDER = {"tavro_sanitizer_defaults": "cmake"}
 
 # Folders outside the layers whose CMake files link whatever they test or time.
 UNCHECKED_FOLDERS = ("tests", "bench")
-
-SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp", ".tcc", ".c", ".cc", ".cpp", ".cxx")
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include(?:_next)?[ \t]*(?:"([^"\n]*)"|<([^>\n]*)>|(.*))$', re.M)
 LINK = re.compile(r"\b(target_link_libraries|link_libraries)\s*\(([^)]*)\)", re.S)
@@ -159,12 +159,12 @@ def check_includes(root, table, problems):
         for path in source_files(root, name):
             if table.folder_of(path) != name:
                 continue
-            text = read(root, path)
+            text = read(os.path.join(root, path))
             for quoted, angled, other in INCLUDE.findall(text):
                 check_include(root, table, path, name, quoted, angled, other, problems)
     for folder in sorted(set(table.ground.values())):
         for path in source_files(root, folder):
-            text = read(root, path)
+            text = read(os.path.join(root, path))
             for quoted, angled, other in INCLUDE.findall(text):
                 target = quoted or angled or other.strip()
                 if other or included_path(root, path, bool(quoted), target):
@@ -198,11 +198,6 @@ def judge(table, path, name, written, target, problems):
         problems.append(f"{path}: {name} may not include {written} ({used})")
 
 
-def read(root, rel):
-    with open(os.path.join(root, rel), encoding="utf-8") as f:
-        return f.read()
-
-
 def without_comments(cmake):
     """CMake text without its line comments (a # outside a quoted string)."""
     lines = []
@@ -222,15 +217,10 @@ def cmake_files(root):
     """The top-level CMakeLists.txt and those of every folder but the
     unchecked ones and build trees, with the folder of each."""
     yield "CMakeLists.txt", ""
-    for top, dirs, files in os.walk(root):
-        rel = os.path.relpath(top, root)
-        dirs[:] = sorted(
-            d for d in dirs
-            if not d.startswith(".")
-            and os.path.normpath(os.path.join(rel, d)) not in UNCHECKED_FOLDERS
-            and not os.path.isfile(os.path.join(top, d, "CMakeCache.txt")))
-        if rel != "." and "CMakeLists.txt" in files:
-            yield os.path.join(rel, "CMakeLists.txt"), rel
+    for rel in walk_tree(root, UNCHECKED_FOLDERS):
+        folder, name = os.path.split(rel)
+        if folder and name == "CMakeLists.txt":
+            yield rel, folder
 
 
 def check_folders(root, table, problems):
@@ -244,7 +234,7 @@ def check_folders(root, table, problems):
 
 def check_links(root, table, problems):
     for rel, folder in cmake_files(root):
-        text = without_comments(read(root, rel))
+        text = without_comments(read(os.path.join(root, rel)))
         for library in DEFINE.findall(text):
             check_definition(table, rel, folder, library, problems)
         for command, args in LINK.findall(text):

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layering_check  # noqa: E402
+import source_tree  # noqa: E402
 
 TABLE = layering_check.Table(
     allowed={"base": set(), "json": {"base"}, "app": {"base", "json"}},
@@ -70,10 +71,7 @@ FAULTS = [
 
 def problems_of(files, table=TABLE):
     with tempfile.TemporaryDirectory() as root:
-        for name, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
-            with open(os.path.join(root, name), "a", encoding="utf-8") as f:
-                f.write(text)
+        source_tree.write_tree(root, files)
         return layering_check.check(root, table)
 
 

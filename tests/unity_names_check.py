@@ -26,6 +26,8 @@ import os
 import re
 import sys
 
+from source_tree import HEADER_SUFFIXES, read, walk_tree
+
 TOKEN = re.compile(r"""
     (?P<skip>^[ \t]*\#(?:[^\n]*\\\n)*[^\n]*|//[^\n]*|/\*.*?\*/)
   | (?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^()\\\s]{0,16})\(.*?\)(?P=delim)")
@@ -139,11 +141,6 @@ def opened_scope(stmt):
     return None
 
 
-def read(path):
-    with open(path, encoding="utf-8", errors="replace") as f:
-        return f.read()
-
-
 def unity_targets(build):
     """Each target compiled in units, with the sources its units include."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
@@ -161,13 +158,10 @@ def unity_targets(build):
 def declared_names(source):
     """(namespace path, name) of every function a header of the tree names."""
     names = set()
-    for top, dirs, files in os.walk(source):
-        dirs[:] = [d for d in dirs if not d.startswith(".")
-                   and not os.path.isfile(os.path.join(top, d, "CMakeCache.txt"))]
-        for f in files:
-            if f.endswith((".h", ".hh", ".hpp")):
-                for path, name, _, _, _ in functions(read(os.path.join(top, f))):
-                    names.add((path, name))
+    for rel in walk_tree(source):
+        if rel.endswith(HEADER_SUFFIXES):
+            for path, name, _, _, _ in functions(read(os.path.join(source, rel))):
+                names.add((path, name))
     return names
 
 

@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
 import unity_names_check  # noqa: E402
 
 SOURCES = {
@@ -67,10 +68,7 @@ UNITS = {"house_lib": [["lib/a.cc"], ["lib/b.cc"]], "house_tool": [["tool/c.cc"]
 class UnityNamesCheck(unittest.TestCase):
     def test_only_the_two_helpers_of_one_name_are_flagged(self):
         with tempfile.TemporaryDirectory() as root:
-            for name, text in SOURCES.items():
-                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
-                with open(os.path.join(root, name), "w", encoding="utf-8") as f:
-                    f.write(text)
+            source_tree.write_tree(root, SOURCES)
             build = os.path.join(root, "build")
             entries = []
             for target, units in UNITS.items():
