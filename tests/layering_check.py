@@ -13,7 +13,6 @@ The table itself must be acyclic, or "below" would mean nothing.
 
 Usage: layering_check.py SOURCE_DIR
 """
-import collections
 import os
 import re
 import sys
@@ -108,24 +107,18 @@ DEFAULT_TABLE = Table(ALLOWED, LIBRARY_FOLDER, GROUND_LIBRARY_FOLDER)
 
 def check_table(table, problems):
     """Every folder that a row names is a row itself, and the rows admit an
-    order from the ground up (a topological sort; what is left is a cycle)."""
+    order from the ground up: a row is placed once every row it uses is,
+    and what is never placed is in a cycle or built on one."""
     for name, uses in sorted(table.allowed.items()):
         for used in sorted(uses - table.allowed.keys()):
             problems.append(f"layering table: {name} may use {used}, which has no row")
     for library, folder in sorted(table.libraries.items()):
         if folder not in table.allowed:
             problems.append(f"layering table: {library} is built from {folder}, which has no row")
-    waiting = {name: set(uses) & table.allowed.keys() - {name} for name, uses in table.allowed.items()}
-    ready = collections.deque(sorted(n for n, uses in waiting.items() if not uses))
     placed = set()
-    while ready:
-        name = ready.popleft()
-        placed.add(name)
-        for other, uses in sorted(waiting.items()):
-            if name in uses:
-                uses.discard(name)
-                if not uses and other not in placed and other not in ready:
-                    ready.append(other)
+    while ready := {name for name, uses in table.allowed.items()
+                    if name not in placed and (uses - {name}) & table.allowed.keys() <= placed}:
+        placed |= ready
     cycle = sorted(set(table.allowed) - placed)
     if cycle:
         problems.append("layering table: a cycle leaves no order from the ground up for "
@@ -156,20 +149,24 @@ def included_path(root, path, quoted, target):
 
 def check_includes(root, table, problems):
     for name in sorted(table.allowed):
-        for path in source_files(root, name):
-            if table.folder_of(path) != name:
-                continue
-            text = read(os.path.join(root, path))
-            for quoted, angled, other in INCLUDE.findall(text):
+        for path, quoted, angled, other in includes(root, name):
+            if table.folder_of(path) == name:
                 check_include(root, table, path, name, quoted, angled, other, problems)
     for folder in sorted(set(table.ground.values())):
-        for path in source_files(root, folder):
-            text = read(os.path.join(root, path))
-            for quoted, angled, other in INCLUDE.findall(text):
-                target = quoted or angled or other.strip()
-                if other or included_path(root, path, bool(quoted), target):
-                    problems.append(f"{path}: includes {target}, but the ground beneath "
-                                    "every layer may include none of the project")
+        for path, quoted, angled, other in includes(root, folder):
+            target = quoted or angled or other.strip()
+            if other or included_path(root, path, bool(quoted), target):
+                problems.append(f"{path}: includes {target}, but the ground beneath "
+                                "every layer may include none of the project")
+
+
+def includes(root, folder):
+    """Each include in the sources of `folder`: the file's path, then the
+    name in quotes, the name in angle brackets, or what stands there
+    instead of either."""
+    for path in source_files(root, folder):
+        for quoted, angled, other in INCLUDE.findall(read(os.path.join(root, path))):
+            yield path, quoted, angled, other
 
 
 def check_include(root, table, path, name, quoted, angled, other, problems):
