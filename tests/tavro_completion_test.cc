@@ -32,9 +32,7 @@ using testing::WriteFile;
 class TavroCompletion : public testing::TavroProgramTest {
  protected:
   std::string Bash(const std::string& words, int cword) {
-    Outcome o = Run({"completion", "bash"});
-    WriteFile(home_ / "complete.bash", o.out);
-    const std::string script = "source " + (home_ / "complete.bash").string() +
+    const std::string script = "source " + (Scripts() / "tavro.bash").string() +
                                "; COMP_WORDS=(" + words + "); COMP_CWORD=" +
                                std::to_string(cword) +
                                "; _tavro_complete; printf '%s\\n' \"${COMPREPLY[@]}\"";
@@ -44,13 +42,17 @@ class TavroCompletion : public testing::TavroProgramTest {
   }
 
   // The scripts of bash, zsh and fish in a folder, each under the name that
-  // its shell looks for when it loads completions on its own.
-  fs::path Scripts() {
-    const fs::path dir = home_ / "completions";
-    WriteFile(dir / "tavro.bash", Run({"completion", "bash"}).out);
-    WriteFile(dir / "_tavro", Run({"completion", "zsh"}).out);
-    WriteFile(dir / "tavro.fish", Run({"completion", "fish"}).out);
-    return dir;
+  // its shell looks for when it loads completions on its own. tavro writes
+  // the same scripts whatever it is signed in to, so they are written on a
+  // test's first call only.
+  const fs::path& Scripts() {
+    if (scripts_.empty()) {
+      scripts_ = home_ / "completions";
+      WriteFile(scripts_ / "tavro.bash", Run({"completion", "bash"}).out);
+      WriteFile(scripts_ / "_tavro", Run({"completion", "zsh"}).out);
+      WriteFile(scripts_ / "tavro.fish", Run({"completion", "fish"}).out);
+    }
+    return scripts_;
   }
 
   Outcome RunShell(std::vector<std::string> argv) {
@@ -74,6 +76,9 @@ class TavroCompletion : public testing::TavroProgramTest {
                 Reply::Json(200, R"({"members":[{"userCode":"ADA","fullname":"Ada","status":"active"},)"
                                  R"({"userCode":"BOB","fullname":"Bob","status":"active"}]})"));
   }
+
+ private:
+  fs::path scripts_;
 };
 
 TEST_F(TavroCompletion, CandidatesByFlagAndCommand) {
@@ -356,11 +361,10 @@ TEST_F(TavroCompletion, ZshTakesQuotedCandidatesBackToText) {
   if (std::system("command -v zsh >/dev/null") != 0) GTEST_SKIP() << "zsh is not installed";
   SignedIn();
   WithStates();
-  WriteFile(home_ / "complete.zsh", Run({"completion", "zsh"}).out);
   WriteFile(home_ / "ask.zsh",
             "compdef() { :; }; _files() { print files; }\n"
             "compadd() { [[ $1 == -- ]] && shift; printf '%s\\n' \"$@\"; }\n"
-            "source " + (home_ / "complete.zsh").string() + "\n"
+            "source " + (Scripts() / "_tavro").string() + "\n"
             "words=(tavro mv WEB-1 ''); CURRENT=4; _tavro\n");
   EXPECT_EQ(RunShell({"zsh", "-f", (home_ / "ask.zsh").string()}).out,
             "To do\nWon't fix\nDone\n");
@@ -370,8 +374,7 @@ TEST_F(TavroCompletion, FishTakesQuotedCandidatesBackToText) {
   if (std::system("command -v fish >/dev/null") != 0) GTEST_SKIP() << "fish is not installed";
   SignedIn();
   WithStates();
-  WriteFile(home_ / "complete.fish", Run({"completion", "fish"}).out);
-  WriteFile(home_ / "ask.fish", "source " + (home_ / "complete.fish").string() +
+  WriteFile(home_ / "ask.fish", "source " + (Scripts() / "tavro.fish").string() +
                                     "\ncomplete -C 'tavro mv WEB-1 '\n"
                                     "complete -C 'tavro project use W'\n");
   EXPECT_EQ(RunShell({"fish", "--no-config", (home_ / "ask.fish").string()}).out,
