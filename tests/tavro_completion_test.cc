@@ -58,10 +58,9 @@ class TavroCompletion : public testing::TavroProgramTest {
   Outcome RunShell(std::vector<std::string> argv) {
     std::string cmd;
     for (auto& a : argv) cmd += "'" + a + "' ";
-    std::string env;
-    for (auto& [k, v] : env_) env += k + "='" + v + "' ";
     const std::string out = (home_ / "shell.out").string();
-    int status = std::system(("env -i " + env + cmd + ">" + out + " 2>/dev/null").c_str());
+    const std::string line = "env -i " + testing::ShellAssignments(env_) + " " + cmd + ">" + out;
+    int status = std::system((line + " 2>/dev/null").c_str());
     return Outcome{ReadFile(out), "", WEXITSTATUS(status)};
   }
 
@@ -143,8 +142,8 @@ class ShellPane {
       : pane_(parent.string(), shell) {
     // No history file: a shell would write one into the test's home as the
     // pane closes, while the test removes that folder.
-    std::string command = "env -i \"TERM=$TERM\" 'PS1=ready> ' 'HISTFILE='";
-    for (const auto& [k, v] : env) command += " '" + k + "=" + v + "'";
+    std::string command =
+        "env -i \"TERM=$TERM\" 'PS1=ready> ' 'HISTFILE=' " + testing::ShellAssignments(env);
     // The prompt is written in two pieces so that the line that sets it
     // does not show it.
     std::string load;

@@ -48,6 +48,16 @@ pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
   return -1;
 }
 
+std::string ShellAssignments(const std::map<std::string, std::string>& env) {
+  std::string words;
+  for (const auto& [k, v] : env) {
+    words += (words.empty() ? "" : " ") + k + "='";
+    for (char c : v) words += c == '\'' ? "'\\''" : std::string(1, c);
+    words += "'";
+  }
+  return words;
+}
+
 Outcome RunProgram(const ProgramRun& run) {
   const std::string in = (run.scratch / "stdin").string(),
                     out = run.output_file.empty() ? (run.scratch / "stdout").string()

@@ -47,6 +47,11 @@ Outcome RunProgram(const ProgramRun& run);
 // used. Its pid, or -1 and a failed test when it cannot be started.
 pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions);
 
+// `env` as the words of a shell line that set it, `NAME='value'` each and a
+// blank between them, for a line given to `env -i`, `export` or before a
+// command.
+std::string ShellAssignments(const std::map<std::string, std::string>& env);
+
 // A program that a test talks to while it runs: pipes on its standard input
 // and output, its standard error in a file in `scratch`; `run.input` is not
 // used.
