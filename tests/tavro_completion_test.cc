@@ -189,10 +189,8 @@ class ShellPane {
     const std::string line = "<" + word + ">";
     if (!pane_.WaitForScreen(line)) return false;
     std::istringstream screen(pane_.Screen());
-    for (std::string l; std::getline(screen, l);) {
-      while (!l.empty() && l.back() == ' ') l.pop_back();
-      if (l == line) return true;
-    }
+    for (std::string l; std::getline(screen, l);)
+      if (AsShown(l) == line) return true;
     return false;
   }
 
