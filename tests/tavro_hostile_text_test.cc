@@ -333,8 +333,7 @@ TEST_F(HostileText, ApiAnswersOnATerminalAreNeutralised) {
   if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
   ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
   testing::TmuxPane pane(home_.string(), "api");
-  std::string exports = "export";
-  for (const auto& [k, v] : env_) exports += " " + k + "='" + v + "'";
+  const std::string exports = "export " + testing::ShellAssignments(env_);
   const std::string tavro = std::string(TAVRO_BUILD_DIR) + "/tavro api raw.get kind=";
   pane.Run({exports, "printf '\\033]2;kept-title\\033\\\\'", "clear"},
            "echo before; " + tavro + "text; " + tavro + "events; " + tavro + "json");

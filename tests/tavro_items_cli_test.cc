@@ -91,10 +91,9 @@ TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
   service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
     {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
   for (const std::string words : {"show WEB-12", "ls", "--json ls", "--json show WEB-12"}) {
-    std::string line = "cd " + (home_ / "work").string() + " && env -i";
-    for (const auto& [name, value] : env_) line += " " + name + "='" + value + "'";
-    line += " " + std::string(TAVRO_BUILD_DIR) + "/tavro " + words + " >/dev/full 2>" +
-            (home_ / "err").string();
+    const std::string line = "cd " + (home_ / "work").string() + " && env -i " +
+                             testing::ShellAssignments(env_) + " " + TAVRO_BUILD_DIR + "/tavro " +
+                             words + " >/dev/full 2>" + (home_ / "err").string();
     const int status = std::system(line.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << words;
     EXPECT_EQ(WEXITSTATUS(status), 1) << words;
