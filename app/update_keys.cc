@@ -112,11 +112,16 @@ term::Cmd Model::BoardKey(const term::KeyMsg& key) {
   }
   const bool left = keys.MoveLeft.Matches(key);
   if (left || keys.MoveRight.Matches(key)) {
-    // A held move key repeats faster than the board can follow; the card
-    // moves again once the service has answered the last move.
-    if (jobs.Running(Job::kSave)) return {};
     auto move = MoveCard(*board, left ? -1 : 1);
-    if (!move) return {};
+    if (!move) return {};  // no card, or the board's edge
+    // One change at a time: a held move key repeats faster than the service
+    // answers, and the board shows where the cards were before the change
+    // on its way. A move refused meanwhile says so, so that the user knows
+    // which moves were made; the card moves again once the last is saved.
+    if (jobs.Running(Job::kSave)) {
+      status = i18n::T("tui.moveWait", move->code);
+      return {};
+    }
     return jobs.Start(Job::kSave, MoveToState(Env(), move->code, move->state_id));
   }
   if (keys.Left.Matches(key)) board->MoveCursor(-1, 0);

@@ -365,6 +365,8 @@ constexpr Message kMessages[] = {
     {"tui.pickPriority", "%s: priority", "%s: öncelik"},
     {"tui.nobody", "nobody", "kimse"},
     {"tui.saved", "%s saved", "%s kaydedildi"},
+    {"tui.moveWait", "%s not moved: the last change is still being saved",
+     "%s taşınmadı: son değişiklik henüz kaydedilmedi"},
     {"tui.code", "Code", "Kod"},
     {"tui.state", "State", "Durum"},
     {"tui.priority", "Priority", "Öncelik"},

@@ -450,6 +450,31 @@ TEST_F(AppUpdate, AHeldMoveKeySendsOneMoveUntilTheServiceAnswers) {
   EXPECT_EQ(model->status, "ABC-2 saved");
 }
 
+// A move key pressed while the last change is on its way moves nothing,
+// and the status line says so: the user can tell which moves were made. At
+// the board's edge the key does nothing, as ever.
+TEST_F(AppUpdate, AMoveWhileAChangeIsOnItsWayIsRefusedWithAWord) {
+  OnBoard();  // doing [ABC-2], todo [ABC-1, ABC-3], review []
+  const term::Cmd first = model->Update(Key("L"));
+  ASSERT_EQ(first.Tasks().size(), 1u);
+  const std::string refused = " not moved: the last change is still being saved";
+  struct Case {
+    const char* key;
+    std::string status;
+  };
+  for (const Case& c : {Case{"H", ""}, Case{"L", "ABC-2" + refused},
+                        Case{"shift+right", "ABC-2" + refused}, Case{"right", ""},
+                        Case{"H", "ABC-1" + refused}, Case{"left", ""}, Case{"shift+left", ""}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(CallsOf(model->Update(Key(c.key))), Calls{});
+    EXPECT_EQ(model->status, c.status);
+  }
+  Settle(first);
+  EXPECT_EQ(model->status, "ABC-2 saved");
+  EXPECT_EQ(CallsOf(model->Update(Key("L"))), Calls{R"(Patch(ABC-2|{"stateId":10}))"})
+      << "once it is saved the card moves again";
+}
+
 TEST_F(AppUpdate, NewRowsRebuildTheBoardKeepingTheCursorColumn) {
   OnBoard();
   Deliver(Key("right"));

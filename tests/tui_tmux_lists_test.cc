@@ -1,10 +1,12 @@
 // tavro-tui in a real terminal against a service that keeps what it is told
 // (the fixture is in tests/support/tui_tmux.h): the lists and boards under
 // a change or a search show what the user did to them. A card moved twice
-// moves twice, a state changed in the detail shows on the board when it is
-// back, and back from a search's results is the list it was started from.
+// moves twice, a move pressed while the last is on its way is refused
+// aloud, a state changed in the detail shows on the board when it is back,
+// and back from a search's results is the list it was started from.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,10 +60,7 @@ class TuiTmuxLists : public TuiTmux {
     for (const std::string code : {"ABC-5", "ABC-4"}) {
       const std::string path = "/v1/ws/acme/items/" + code;
       service_.On("PATCH", path, [kept = kept_, code](const RecordedRequest& r) {
-        std::lock_guard lock(kept->m);
-        const std::size_t at = r.body.find("\"stateId\":");
-        if (at != std::string::npos) kept->state[code] = std::stoi(r.body.substr(at + 10));
-        return Reply::Json(200, Item(code, kept->state[code]));
+        return Changed(*kept, code, r);
       });
       service_.On("GET", path, [kept = kept_, code](const RecordedRequest&) {
         std::lock_guard lock(kept->m);
@@ -69,6 +68,14 @@ class TuiTmuxLists : public TuiTmux {
       });
       service_.On("GET", path + "/comments", Reply::Json(200, R"({"comments":[]})"));
     }
+  }
+
+  // The item `code` as the change `r` leaves it.
+  static Reply Changed(KeptStates& kept, const std::string& code, const RecordedRequest& r) {
+    std::lock_guard lock(kept.m);
+    const std::size_t at = r.body.find("\"stateId\":");
+    if (at != std::string::npos) kept.state[code] = std::stoi(r.body.substr(at + 10));
+    return Reply::Json(200, Item(code, kept.state[code]));
   }
 
   static std::string Item(const std::string& code, int state) {
@@ -84,6 +91,12 @@ class TuiTmuxLists : public TuiTmux {
     ASSERT_TRUE(pane_->WaitForScreen("To do (2)")) << pane_->Screen();
   }
 
+  // The item `code` put in the state `state`, as a change made elsewhere would.
+  void SetState(const std::string& code, int state) {
+    std::lock_guard lock(kept_->m);
+    kept_->state[code] = state;
+  }
+
   std::shared_ptr<KeptStates> kept_ = std::make_shared<KeptStates>();
 };
 
@@ -96,6 +109,35 @@ TEST_F(TuiTmuxLists, ACardMovedTwiceMovesTwice) {
   EXPECT_EQ(Patches("ABC-5"), (std::vector<std::string>{R"({"stateId":11})", R"({"stateId":13})"}));
   EXPECT_TRUE(Patches("ABC-4").empty());
   EXPECT_TRUE(pane_->WaitForScreen("Doing (0)")) << pane_->Screen();
+  Quit();
+}
+
+// L, then H before the service has answered the L: the H moves nothing and
+// says so, the L is made, and once it is saved H moves the card back.
+TEST_F(TuiTmuxLists, AMoveWhileTheLastIsOnItsWayIsRefusedAloud) {
+  // The first change is held until the refusal shows; a test that ends
+  // early lets it go as the promise goes.
+  std::promise<void> answer;
+  service_.On("PATCH", "/v1/ws/acme/items/ABC-5",
+              [kept = kept_, held = answer.get_future().share()](const RecordedRequest& r) {
+                held.wait();
+                return Changed(*kept, "ABC-5", r);
+              });
+  SetState("ABC-5", 11);
+  ASSERT_NO_FATAL_FAILURE(OnProject("Card four"));
+  pane_->SendKeys("b");
+  ASSERT_TRUE(pane_->WaitForScreen("To do (1)                   Doing (1)")) << pane_->Screen();
+  pane_->SendKeys("Right L");
+  pane_->SendKeys("H");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC-5 not moved: the last change is still being saved"))
+      << pane_->Screen();
+  answer.set_value();
+  ASSERT_TRUE(pane_->WaitForScreen("ABC-5 saved")) << pane_->Screen();
+  ASSERT_TRUE(pane_->WaitForScreen("Review (1)")) << pane_->Screen();
+  EXPECT_EQ(Patches("ABC-5"), std::vector<std::string>{R"({"stateId":13})"});
+  pane_->SendKeys("H");
+  ASSERT_TRUE(pane_->WaitForScreen("Doing (1)")) << pane_->Screen();
+  EXPECT_EQ(Patches("ABC-5"), (std::vector<std::string>{R"({"stateId":13})", R"({"stateId":11})"}));
   Quit();
 }
 
