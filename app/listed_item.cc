@@ -10,7 +10,8 @@ ListedItem Listed(api::ItemRow&& row) {
                     .StateId = row.StateId,
                     .StateName = std::move(row.StateName),
                     .Priority = std::move(row.Priority),
-                    .OwnerName = std::move(row.OwnerName)};
+                    .OwnerName = std::move(row.OwnerName),
+                    .Done = row.StateCategory == "done"};
 }
 
 std::vector<ListedItem> Listed(json::List<api::ItemRow>&& rows) {

@@ -1,8 +1,9 @@
 // An item as the program's lists keep it: the fields that the tables, the
-// board and their keys use, and no more. A query answers with some fifty
-// fields per item (about 1.6 KB with its strings); the screens read six, and
-// two lists of 200 items stay in memory as long as the program runs. The
-// tasks convert a list once, on their own thread, as it arrives.
+// board, a cycle's title and their keys use, and no more. A query answers
+// with some fifty fields per item (about 1.6 KB with its strings); the
+// screens read seven, and two lists of 200 items stay in memory as long as
+// the program runs. The tasks convert a list once, on their own thread, as
+// it arrives.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct ListedItem {
   std::string StateName;                 // the table's state cell
   std::string Priority;                  // the table's priority cell, through the catalogue
   std::optional<std::string> OwnerName;  // the owner cell; a card names an owner only when present
+  bool Done = false;                     // its state is of the category done, as a cycle counts
 };
 
 // The fields of `row` that the screens use, moved out of it.

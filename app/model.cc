@@ -69,6 +69,7 @@ term::Cmd Model::StartItems() { return jobs.Start(Job::kItems, LoadItems(Env(), 
 term::Cmd Model::StartList(std::string title, std::string query, std::string project) {
   itemsFor = std::move(title);
   itemsDates.clear();
+  itemsCycle.reset();
   itemsQ = std::move(query);
   itemsP = std::move(project);
   loading = true;
@@ -81,6 +82,7 @@ term::Cmd Model::StartList(std::string title, std::string query, std::string pro
 KeptList Model::TakeList() {
   return KeptList{.title = std::move(itemsFor),
                   .dates = std::move(itemsDates),
+                  .cycle = std::exchange(itemsCycle, std::nullopt),
                   .query = std::move(itemsQ),
                   .project = std::move(itemsP),
                   .rows = std::move(rowsItems),
@@ -92,6 +94,7 @@ KeptList Model::TakeList() {
 term::Cmd Model::ReturnToList(KeptList list) {
   itemsFor = std::move(list.title);
   itemsDates = std::move(list.dates);
+  itemsCycle = std::move(list.cycle);
   itemsQ = std::move(list.query);
   itemsP = std::move(list.project);
   rowsItems = std::move(list.rows);
@@ -205,6 +208,10 @@ term::Cmd Model::OnItems(const ItemsMsg& m) {
   if (m.query != itemsQ || m.project != itemsP) return next;  // for a list since left
   rowsItems = m.rows;
   loading = false;
+  if (itemsCycle) {
+    itemsCycle->Count(rowsItems);
+    itemsFor = itemsCycle->Title(itemsP);
+  }
   items.SetRows(ItemRows(rowsItems));
   items.GotoTop();
   if (board) board = NewBoard(states, rowsItems, board.get());
@@ -231,7 +238,8 @@ term::Cmd Model::OnCycle(const CycleMsg& m) {
     return next;
   }
   const api::Cycle& c = *m.cycle;
-  itemsFor = i18n::T("tui.cycleTitle", itemsP, c.Name, c.Done, c.Items);
+  itemsCycle.emplace(c.Name, c.Done, c.Items);
+  itemsFor = itemsCycle->Title(itemsP);
   itemsDates.clear();
   if (c.Start && c.End) itemsDates = "  " + FormatDate(*c.Start) + " – " + FormatDate(*c.End);
   itemsQ = "cycle:\"cycle " + std::to_string(c.Number) + "\"";

@@ -22,6 +22,7 @@
 
 #include "api/gen/records.h"
 #include "app/board.h"
+#include "app/cycle_progress.h"
 #include "app/jobs.h"
 #include "app/keys.h"
 #include "app/listed_item.h"
@@ -48,6 +49,7 @@ namespace tavro::app {
 struct KeptList {
   std::string title;
   std::string dates;
+  std::optional<CycleProgress> cycle;
   std::string query;
   std::string project;
   std::vector<ListedItem> rows;
@@ -90,6 +92,7 @@ class Model final : public term::Model {
   term::Table items;
   std::string itemsFor;    // the items screen's title
   std::string itemsDates;  // shown faint after a cycle's title: "  start – end"
+  std::optional<CycleProgress> itemsCycle;  // the cycle shown, whose title counts its items
   std::string itemsQ;      // its query
   std::string itemsP;      // its project; empty for a search
   std::vector<ListedItem> rowsMine;

@@ -1073,6 +1073,70 @@ TEST_F(AppUpdate, CurrentCycle) {
   EXPECT_EQ(model->itemsDates, "  2030-01-06 – 2030-01-19");
 }
 
+// The cycle's title counts its items again each time they come anew, by
+// what changed among them since the cycle came: a change made from the
+// program (the board, a picker in the detail opened from the cycle, one
+// made while a search stood over it) or elsewhere and then refreshed. A
+// refresh with nothing changed keeps the service's counts, which may take in
+// more items than the list holds.
+TEST_F(AppUpdate, TheCycleTitleCountsItsItemsAsTheyAre) {
+  const std::string query = "cycle:\"cycle 7\"";
+  auto rows = [](std::vector<bool> done) {
+    json::List<api::ItemRow> out;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+      api::ItemRow r = QueryRow("ABC-" + std::to_string(i + 1), done[i] ? 12 : 10);
+      r.StateCategory = done[i] ? "done" : "todo";
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  const auto detail = [](AppUpdate& t) { t.Deliver(Key("enter")); };
+  const auto search = [](AppUpdate& t) { t.Search("x"); };
+  struct Case {
+    std::string name;
+    std::int64_t done, items;               // as the service counts when the cycle comes
+    std::function<void(AppUpdate&)> leave;  // where the change is made from, when not the cycle
+    bool saved;              // made from the program; else made elsewhere, then refreshed
+    std::vector<bool> now;   // the cycle's items after the change, done or not
+    std::string counts;
+  };
+  const Case cases[] = {
+      {"refreshed with nothing changed", 2, 4, nullptr, false, {true, true, false, false},
+       "(2/4 done)"},
+      {"refreshed with nothing changed, more items than the list holds", 120, 300, nullptr, false,
+       {true, true, false, false}, "(120/300 done)"},
+      {"a card moved to a done state", 2, 4, nullptr, true, {true, true, true, false},
+       "(3/4 done)"},
+      {"a state picked in the detail opened from the cycle", 2, 4, detail, true,
+       {true, true, true, false}, "(3/4 done)"},
+      {"a change saved while a search stood over the cycle", 2, 4, search, true,
+       {true, true, true, false}, "(3/4 done)"},
+      {"refreshed after changes elsewhere, more items than the list holds", 120, 300, nullptr,
+       false, {false, false, true, false, false}, "(119/301 done)"},
+  };
+  api::Item patched;
+  patched.Code = "ABC-2";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    OnProject();
+    fake->queries[query].Items = rows({true, true, false, false});
+    api::Cycle cycle;
+    cycle.Name = "Sprint 7";
+    cycle.Number = 7;
+    cycle.Done = c.done;
+    cycle.Items = c.items;
+    Deliver(CycleMsg{cycle, "ABC"});
+    ASSERT_EQ(model->rowsItems.size(), 4u);
+    if (c.leave) c.leave(*this);
+    fake->queries[query].Items = rows(c.now);
+    Deliver(c.saved ? term::Msg(PatchedMsg{patched}) : term::Msg(Key("r")));
+    if (c.leave) Deliver(Key("esc"));
+    EXPECT_EQ(model->screen, S::kItems);
+    EXPECT_EQ(model->itemsFor, "ABC · Sprint 7 " + c.counts);
+  }
+}
+
 TEST_F(AppUpdate, NoCurrentCycle) {
   OnProject();
   model->loading = false;

@@ -3,9 +3,11 @@
 // a change or a search show what the user did to them. A card moved twice
 // moves twice, a move pressed while the last is on its way is refused
 // aloud, a state changed in the detail shows on the board when it is back,
-// and back from a search's results is the list it was started from.
+// the current cycle's title counts what is done now, and back from a
+// search's results is the list it was started from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -29,12 +31,14 @@ struct KeptStates {
 
 const std::map<int, std::string> kStateLabels = {
     {10, "To do"}, {11, "Doing"}, {12, "Done"}, {13, "Review"}};
+const std::map<int, std::string> kStateCategories = {
+    {10, "todo"}, {11, "in_progress"}, {12, "done"}, {13, "in_progress"}};
 
 std::string ListedItem(const std::string& code, int state) {
   const std::string title = code == "ABC-5" ? "Card five" : "Card four";
   return R"({"code":")" + code + R"(","stateName":")" + kStateLabels.at(state) +
-         R"(","priority":"low","title":")" + title + R"(","stateId":)" + std::to_string(state) +
-         "}";
+         R"(","stateCategory":")" + kStateCategories.at(state) + R"(","priority":"low","title":")" +
+         title + R"(","stateId":)" + std::to_string(state) + "}";
 }
 
 class TuiTmuxLists : public TuiTmux {
@@ -68,6 +72,15 @@ class TuiTmuxLists : public TuiTmux {
       });
       service_.On("GET", path + "/comments", Reply::Json(200, R"({"comments":[]})"));
     }
+    // Sprint 7 holds both items, and counts those in the done state.
+    service_.On("GET", "/v1/ws/acme/projects/1/cycles/current",
+                [kept = kept_](const RecordedRequest&) {
+                  std::lock_guard lock(kept->m);
+                  const auto done =
+                      std::ranges::count(kept->state, 12, [](const auto& s) { return s.second; });
+                  return Reply::Json(200, R"({"done":)" + std::to_string(done) +
+                                              R"(,"items":2,"name":"Sprint 7","number":7})");
+                });
   }
 
   // The item `code` as the change `r` leaves it.
@@ -138,6 +151,27 @@ TEST_F(TuiTmuxLists, AMoveWhileTheLastIsOnItsWayIsRefusedAloud) {
   pane_->SendKeys("H");
   ASSERT_TRUE(pane_->WaitForScreen("Doing (1)")) << pane_->Screen();
   EXPECT_EQ(Patches("ABC-5"), (std::vector<std::string>{R"({"stateId":13})", R"({"stateId":11})"}));
+  Quit();
+}
+
+// The current cycle's title counts again as its items come anew: after a
+// card is moved to a done state from the board, and on refresh after an
+// item was reopened elsewhere.
+TEST_F(TuiTmuxLists, TheCycleTitleCountsWhatIsDoneNow) {
+  SetState("ABC-5", 13);
+  SetState("ABC-4", 12);
+  ASSERT_NO_FATAL_FAILURE(OnProject("Card four"));
+  pane_->SendKeys("y");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · Sprint 7 (1/2 done)")) << pane_->Screen();
+  pane_->SendKeys("b");
+  ASSERT_TRUE(pane_->WaitForScreen("To do (0)")) << pane_->Screen();
+  pane_->SendKeys("Right Right L");
+  ASSERT_TRUE(pane_->WaitForScreen("Done (2)")) << pane_->Screen();
+  EXPECT_EQ(Patches("ABC-5"), std::vector<std::string>{R"({"stateId":12})"});
+  EXPECT_TRUE(pane_->WaitForScreen("ABC · Sprint 7 (2/2 done)")) << pane_->Screen();
+  SetState("ABC-4", 10);
+  pane_->SendKeys("r");
+  EXPECT_TRUE(pane_->WaitForScreen("ABC · Sprint 7 (1/2 done)")) << pane_->Screen();
   Quit();
 }
 
