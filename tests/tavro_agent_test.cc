@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -25,6 +23,7 @@
 
 #include "tests/support/agent_runs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 
 namespace tavro {
 namespace {
@@ -34,6 +33,7 @@ using testing::FakeRun;
 using testing::Outcome;
 using testing::RecordedRequest;
 using testing::Reply;
+using testing::TerminalRun;
 
 const std::string kTavro = std::string(TAVRO_BUILD_DIR) + "/tavro";
 
@@ -42,80 +42,6 @@ std::string HostName() {
   ::gethostname(name, sizeof name - 1);
   return name;
 }
-
-// tavro on a pseudo-terminal of its own, as the foreground program of a
-// terminal session: Ctrl-C typed there reaches it as SIGINT.
-class TerminalRun {
- public:
-  TerminalRun(std::vector<std::string> args, const std::map<std::string, std::string>& env) {
-    args.insert(args.begin(), kTavro);
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      ::execve(kTavro.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    EXPECT_GT(pid_, 0);
-  }
-  ~TerminalRun() {
-    if (pid_ > 0 && !waited_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  // The terminal goes away, as when its window closes or the connection
-  // to it drops: the program receives SIGHUP.
-  void HangUp() {
-    ::close(master_);
-    master_ = -1;
-  }
-
-  void Type(std::string_view keys) { EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-
-  // Everything shown so far, reading until nothing more is waiting, or
-  // until the program has closed the terminal when `to_end` (bounded, so
-  // that a program that does not end fails the test instead of hanging it).
-  std::string Screen(bool to_end = false) {
-    if (master_ < 0) return seen_;
-    const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < give_up) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, to_end ? 100 : 0) <= 0) {
-        if (to_end) continue;
-        break;
-      }
-      char buf[4096];
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;  // EIO: the terminal's last holder closed it
-      seen_.append(buf, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
-  // The program's exit status; -1 when a signal ended it.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool waited_ = false;
-  std::string seen_;
-};
 
 class AgentCli : public testing::AgentRunsTest {
  protected:
@@ -158,7 +84,7 @@ class AgentCli : public testing::AgentRunsTest {
                  return Reply{.status = 204};
                });
     Queue(FakeRun{});
-    auto tavro = std::make_unique<TerminalRun>(Args({}), env_);
+    auto tavro = std::make_unique<TerminalRun>(kTavro, Args({}), env_);
     if (arrived->get_future().wait_for(60s) != std::future_status::ready) {
       ADD_FAILURE() << "the fake claude sent no steps: " << tavro->Screen();
       return nullptr;
