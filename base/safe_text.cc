@@ -76,6 +76,10 @@ void SafeWriter::Drain() {
   if (!next_.Flush()) RecordFailureOf(next_);
 }
 
+void SafeWriter::DrainSoFar() {
+  if (!next_.FlushSoFar()) RecordFailureOf(next_);
+}
+
 void SafeWriter::Pass(std::string_view text) {
   if (text.empty()) return;
   next_ << text;

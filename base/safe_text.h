@@ -36,7 +36,8 @@ std::string SafeText(std::string_view text);
 
 // Hands on what is written to `next` as SafeText would have it. A rune or a
 // carriage return cut by the end of one write waits for the next write, so
-// pieces come out as their whole would. Data meant for programs (--json, the
+// pieces come out as their whole would; FlushSoFar leaves it waiting, and
+// Flush writes it as it stands. Data meant for programs (--json, the
 // answers of `tavro api`, the MCP protocol) goes to Verbatim(): `next`,
 // unchanged.
 class SafeWriter final : public io::Writer {
@@ -48,6 +49,7 @@ class SafeWriter final : public io::Writer {
  protected:
   void Append(std::string_view text) override;
   void Drain() override;
+  void DrainSoFar() override;
 
  private:
   void Pass(std::string_view text);

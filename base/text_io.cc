@@ -36,6 +36,15 @@ Writer& Writer::Unsigned(unsigned long long v) {
 
 Status Writer::Flush() {
   if (!Failed()) Drain();
+  return Outcome();
+}
+
+Status Writer::FlushSoFar() {
+  if (!Failed()) DrainSoFar();
+  return Outcome();
+}
+
+Status Writer::Outcome() const {
   if (Failed()) return Fail("write: " + error_);
   return {};
 }

@@ -35,6 +35,10 @@ class Writer {
   // Hands on everything buffered; the error of the first failed write.
   Status Flush();
   void flush() { (void)Flush(); }
+  // Flush for a stream written in pieces as they arrive: hands on all but
+  // what the next piece may still complete (a character cut in two), which
+  // a writer that changes its text keeps back until more comes or Flush.
+  Status FlushSoFar();
   bool Failed() const { return !error_.empty(); }
 
   // `first` is flushed before each write to this writer, so that text
@@ -50,6 +54,8 @@ class Writer {
   virtual void Append(std::string_view text) = 0;
   // Passes on what Append kept back.
   virtual void Drain() {}
+  // Drain, but for what more text may still complete; all by default.
+  virtual void DrainSoFar() { Drain(); }
   // Records the failure of a write with errno `code`; the first one stays.
   void RecordFailure(int code);
   // Records the failure of `next`, a writer this one hands its text on to.
@@ -58,6 +64,8 @@ class Writer {
  private:
   Writer& Signed(long long v);
   Writer& Unsigned(unsigned long long v);
+  // The error of the first failed write, if any.
+  Status Outcome() const;
 
   Writer* tie_ = nullptr;
   std::string error_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "base/text_io.h"
 
@@ -64,6 +65,50 @@ TEST(SafeWriterTest, WritesTextAsSafeTextHasIt) {
       ASSERT_TRUE(out.Flush());
       ASSERT_EQ(sink.str(), SafeText(kHostile)) << i << " " << j;
     }
+  }
+}
+
+// A stream shown piece by piece as it arrives: each FlushSoFar hands on all
+// that is whole, to the descriptor behind, and keeps back only a character
+// or a carriage return that the next piece may complete; Flush at the end
+// writes that as it stands.
+TEST(SafeWriterTest, FlushSoFarKeepsBackOnlyWhatTheNextPieceMayComplete) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::vector<std::string> shown;  // after each piece's FlushSoFar
+    std::string at_end;              // what Flush adds
+  };
+  const Case cases[] = {
+      {{"data: caf", "\xc3", "\xa9 \xe2\x82", "\xac \xf0\x9f", "\x98", "\x80\n"},
+       {"data: caf", "", "\u00e9 ", "\u20ac ", "", "\U0001F600\n"},
+       ""},
+      {{"a\r", "\nb\r", "c\r", "\r\n"}, {"a", "\nb", " c", " \n"}, ""},
+      {{"x\xe2\x82"}, {"x"}, "\uFFFD\uFFFD"},
+      {{"y\r"}, {"y"}, " "},
+      {{"\x1b[2J\xc2", "\x9b"}, {"\uFFFD[2J", "\uFFFD"}, ""},
+  };
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    auto shown = [&] {
+      std::string text(256, '\0');
+      const ssize_t n = ::read(fds[0], text.data(), text.size());
+      text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      return text;
+    };
+    {
+      io::FdWriter fd(fds[1]);
+      SafeWriter out(fd);
+      for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+        out << c.pieces[i];
+        ASSERT_TRUE(out.FlushSoFar());
+        EXPECT_EQ(shown(), c.shown[i]) << c.pieces[0] << " piece " << i;
+      }
+      ASSERT_TRUE(out.Flush());
+      EXPECT_EQ(shown(), c.at_end) << c.pieces[0];
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
   }
 }
 

@@ -2,8 +2,10 @@
 // serves a small OpenAPI document; and once end to end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,14 +16,19 @@
 #include "cmd/tavro/api/document.h"
 #include "cmd/tavro/api/ops.h"
 #include "cmd/tavro/env.h"
+#include "tests/support/eventually.h"
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/work_session.h"
 
 namespace tavro::cmd {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::RecordedRequest;
 using testing::Reply;
+
+const std::string kTavro = std::string(TAVRO_BUILD_DIR) + "/tavro";
 
 constexpr const char* kDoc = R"({
  "openapi": "3.1.0",
@@ -82,17 +89,25 @@ class ApiCommand : public testing::SignedInCommandTest {
     return out.str();
   }
 
+  std::filesystem::path Home() const {
+    return std::filesystem::path(ConfigPath()).parent_path();
+  }
+
+  // The environment of the program itself, signed in as the session is.
+  std::map<std::string, std::string> ProgramEnv() const {
+    return {{"HOME", Home().string()},
+            {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")},
+            {"TAVRO_TOKEN", "tok"},
+            {"PATH", "/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"}};
+  }
+
   // The program itself, as a shell runs it.
   testing::Outcome Program(std::vector<std::string> args) {
-    const std::filesystem::path home = std::filesystem::path(ConfigPath()).parent_path();
-    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+    return testing::RunProgram({.program = kTavro,
                                 .args = std::move(args),
-                                .env = {{"HOME", home.string()},
-                                        {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")},
-                                        {"TAVRO_TOKEN", "tok"},
-                                        {"PATH", "/usr/bin:/bin"},
-                                        {"LANG", "C.UTF-8"}},
-                                .scratch = home});
+                                .env = ProgramEnv(),
+                                .scratch = Home()});
   }
 
   // The one request sent besides the document.
@@ -272,6 +287,38 @@ TEST_F(ApiCommand, EventStreams) {
                    .headers = {{"Content-Type", "text/event-stream"}},
                    .body = "data: 1\n\n"});
   EXPECT_EQ(Run({"events"}), "data: 1\n\n");
+}
+
+// On a terminal a streamed answer is shown neutralised as it arrives; a
+// character or a line end that the end of one read cuts in two waits for
+// the rest of it instead of showing as two broken halves.
+TEST_F(ApiCommand, AStreamReadAByteAtATimeShowsWholeOnATerminal) {
+  const std::string body = "data: caf\u00e9 \u20ac \U0001F600 \u00f1\r\n\r\n";
+  std::vector<std::string> bytes;
+  for (char c : body) bytes.emplace_back(1, c);
+  service.On("GET", "/v1/other", Reply{.status = 200,
+                                       .headers = {{"Content-Type", "text/event-stream"}},
+                                       .body = body,
+                                       .pieces = bytes,
+                                       .piece_delay = 5ms});
+  testing::TerminalRun tavro(kTavro, {"api", "events"}, ProgramEnv());
+  const std::string screen = tavro.Screen(/*to_end=*/true);
+  EXPECT_EQ(tavro.Wait(), 0) << screen;
+  // The terminal turns each line end into a carriage return and a line end.
+  EXPECT_EQ(screen, "data: caf\u00e9 \u20ac \U0001F600 \u00f1\r\n\r\n");
+}
+
+// Keeping a cut character back keeps nothing else: each event is on the
+// terminal while the next has yet to come.
+TEST_F(ApiCommand, EventsReachATerminalAsTheyArrive) {
+  service.On("GET", "/v1/other", Reply{.status = 200,
+                                       .headers = {{"Content-Type", "text/event-stream"}},
+                                       .body = "data: \u00e9\n\ndata: 2\n\n",
+                                       .pieces = {"data: \u00e9\n\n", "data: 2\n\n"},
+                                       .piece_delay = std::chrono::hours(1)});
+  testing::TerminalRun tavro(kTavro, {"api", "events"}, ProgramEnv());
+  EXPECT_TRUE(testing::Eventually([&] { return tavro.Screen() == "data: \u00e9\r\n\r\n"; }))
+      << tavro.Screen();
 }
 
 TEST(ApiCatalogue, SchemaTypes) {

@@ -19,6 +19,13 @@ inline Status Written(io::Writer& out) {
   return {};
 }
 
+// Written for what is shown piece by piece as it arrives: a character that
+// the end of a piece cuts in two waits for the rest of it.
+inline Status WrittenSoFar(io::Writer& out) {
+  if (!out.FlushSoFar()) return Fail("write error");
+  return {};
+}
+
 // `text` and a line end as data for programs: the service's data exactly as
 // it is, past the neutralising of text meant for people.
 inline Status WriteData(io::Writer& out, std::string_view text) {

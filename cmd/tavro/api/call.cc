@@ -49,7 +49,7 @@ Status Stream(http::BodyReader& body, io::Writer& out) {
     if (!n) return Fail(n.error());
     if (*n == 0) return Written(out);
     out << std::string_view(buf, *n);
-    if (auto st = Written(out); !st) return st;
+    if (auto st = WrittenSoFar(out); !st) return st;
   }
 }
 
