@@ -13,7 +13,7 @@ Status OpenMissingStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lower ones are open by now, so the lowest free number is this.
-    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    const int null = ::open("/dev/null", O_RDONLY);
     if (null < 0)
       return Fail("descriptor " + std::to_string(fd) +
                   " is closed, and /dev/null cannot be opened: " + std::strerror(errno));

@@ -40,7 +40,20 @@ using testing::Outcome;
 using testing::ReadFile;
 using testing::WriteFile;
 
-class TavroCli : public testing::TavroProgramTest {};
+class TavroCli : public testing::TavroProgramTest {
+ protected:
+  // The service's side of a sign-in whose code the user pastes: workspace
+  // Gamma for user Ada.
+  void ServeSignIn() {
+    WriteFile(ConfigFileAt(home_), "server = \"" + Server() + "\"\n");
+    service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+    service_.On("POST", "/v1/cli/token",
+                Reply::Json(201, R"({"token":"tok-9","key":{"id":9,)"
+                                 R"("expiresAt":"2031-02-03T04:05:06Z"},)"
+                                 R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
+                                 R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
+  }
+};
 
 TEST_F(TavroCli, WordsThatNameNoCommandEndWithStatusThree) {
   const std::vector<std::vector<std::string>> lines = {
@@ -285,12 +298,7 @@ TEST_F(TavroCli, LogoutWithNothingToDoStillSaves) {
 }
 
 TEST_F(TavroCli, LoginByPastingTheCode) {
-  WriteFile(ConfigFileAt(home_), "server = \"" + Server() + "\"\n");
-  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
-  service_.On("POST", "/v1/cli/token",
-              Reply::Json(201, R"({"token":"tok-9","key":{"id":9,"expiresAt":"2031-02-03T04:05:06Z"},)"
-                               R"("user":{"id":1,"name":"Ada","code":"ADA"},)"
-                               R"("workspace":{"id":3,"name":"Gamma","slug":"gamma"}})"));
+  ServeSignIn();
   Outcome o = Run({"login", "--no-browser"}, {}, "the-code\n");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("https://app.example/cli/authorize"), std::string::npos) << o.out;
@@ -299,6 +307,20 @@ TEST_F(TavroCli, LoginByPastingTheCode) {
   EXPECT_NE(saved.find("workspace = \"gamma\""), std::string::npos) << saved;
   // No keyring on this test's bus-less environment: the token went to the file.
   EXPECT_NE(o.err.find("No keychain here"), std::string::npos) << o.err;
+}
+
+// Started with its error stream closed, a sign-in whose notice there (no
+// keychain: the token is kept in a file) cannot be written ends with status
+// 1, as any output that cannot be written does; the sign-in itself stays.
+TEST_F(TavroCli, ANoticeToAClosedErrorStreamFailsTheCommand) {
+  ServeSignIn();
+  const std::string line = "printf 'the-code\\n' | env -i " + testing::ShellAssignments(env_) +
+                           " " + TAVRO_BUILD_DIR + "/tavro login --no-browser >/dev/null 2>&-";
+  const int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  EXPECT_NE(saved.find("workspace = \"gamma\""), std::string::npos) << saved;
 }
 
 // The token answer for a pasted "code-N" (N from 1 to 9): workspace wsN,

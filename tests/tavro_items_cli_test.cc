@@ -70,6 +70,17 @@ class ItemsCli : public ::testing::Test {
         << words;
   }
 
+  // Runs `tavro <words>` from a shell with `redirect` applied to its
+  // output and its error stream in home_/err; its exit status, -1 when it
+  // did not exit.
+  int InShell(const std::string& words, const std::string& redirect) {
+    const std::string line = "cd " + (home_ / "work").string() + " && env -i " +
+                             testing::ShellAssignments(env_) + " " + TAVRO_BUILD_DIR + "/tavro " +
+                             words + " " + redirect + " 2>" + (home_ / "err").string();
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   fs::path home_;
   std::map<std::string, std::string> env_;
   testing::FakeService service_;
@@ -91,13 +102,41 @@ TEST_F(ItemsCli, AFullDeviceIsAWriteError) {
   service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
     {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
   for (const std::string words : {"show WEB-12", "ls", "--json ls", "--json show WEB-12"}) {
-    const std::string line = "cd " + (home_ / "work").string() + " && env -i " +
-                             testing::ShellAssignments(env_) + " " + TAVRO_BUILD_DIR + "/tavro " +
-                             words + " >/dev/full 2>" + (home_ / "err").string();
-    const int status = std::system(line.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << words;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << words;
+    EXPECT_EQ(InShell(words, ">/dev/full"), 1) << words;
     EXPECT_EQ(ReadFile(home_ / "err"), "error: write error\n") << words;
+  }
+}
+
+// Started with its output closed, a command fails as on a full device: what
+// it changed stays changed, but the user learns that its report (the new
+// item's code) went nowhere.
+TEST_F(ItemsCli, AClosedOutputIsAWriteError) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"total":1,"items":[
+    {"code":"WEB-1","stateName":"Todo","priority":"urgent","title":"A"}]})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/types", Reply::Json(200, R"({"types":[
+    {"id":20,"code":"TASK","isActive":true,"initialStateId":200}]})"));
+  service_.On("POST", "/v1/ws/acme/projects/1/items",
+              Reply::Json(201, R"({"id":50,"code":"WEB-50","title":"X"})"));
+  service_.On("PATCH", "/v1/ws/acme/items/WEB-12",
+              Reply::Json(200, R"({"code":"WEB-12","title":"x"})"));
+  const struct {
+    std::string words;
+    std::string change;  // the request that must still have been sent
+  } cases[] = {
+      {"ls", ""},
+      {"--json ls", ""},
+      {"version", ""},
+      {"new X", "POST /v1/ws/acme/projects/1/items"},
+      {"edit WEB-12 --title x", "PATCH /v1/ws/acme/items/WEB-12"},
+  };
+  for (const auto& c : cases) {
+    service_.ClearRequests();
+    EXPECT_EQ(InShell(c.words, ">&-"), 1) << c.words;
+    EXPECT_EQ(ReadFile(home_ / "err"), "error: write error\n") << c.words;
+    if (c.change.empty()) continue;
+    bool sent = false;
+    for (const auto& r : service_.Requests()) sent |= r.method + " " + r.path == c.change;
+    EXPECT_TRUE(sent) << c.words;
   }
 }
 

@@ -2,8 +2,9 @@
 // careless parent may start them: the closed descriptor is /dev/null while
 // they run, not the first file or socket they opened (libcurl's wake-up
 // socket pair), so that nothing of theirs is written into a connection or
-// handed to the programs they start. Each program is looked at while its
-// first request waits at the fake service.
+// handed to the programs they start. It is open for reading only, so that
+// what they write there fails as on the closed descriptor. Each program is
+// looked at while its first request waits at the fake service.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -61,6 +62,16 @@ class ClosedStreams : public ::testing::Test {
     return ec ? "(closed)" : target.string();
   }
 
+  // The access mode (O_RDONLY, O_WRONLY, O_RDWR) of descriptor `fd` of
+  // `pid`; -1 when it cannot be read.
+  static int AccessMode(pid_t pid, int fd) {
+    const std::string info =
+        testing::ReadFile("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+    const std::size_t at = info.find("flags:");
+    if (at == std::string::npos) return -1;
+    return static_cast<int>(std::stoul(info.substr(at + 6), nullptr, 8)) & O_ACCMODE;
+  }
+
   fs::path dir_;
   testing::FakeService service_;
 };
@@ -87,10 +98,12 @@ TEST_F(ClosedStreams, AClosedStreamIsDevNullInBothPrograms) {
       ASSERT_GT(pid, 0);
       const bool waiting = testing::Eventually([&] { return service_.RequestCount() > 0; });
       const std::string target = Target(pid, closed);
+      const int mode = AccessMode(pid, closed);
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
       ASSERT_TRUE(waiting) << testing::ReadFile((dir_ / "err").string());
       EXPECT_EQ(target, "/dev/null");
+      EXPECT_EQ(mode, O_RDONLY);
     }
   }
 }

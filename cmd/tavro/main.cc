@@ -89,11 +89,13 @@ int main(int argc, char** argv) {
     status = tavro::Fail("out of memory");
   }
   // Output that could not be written is a failure too, whichever path wrote
-  // it: a script must not take an empty file for the command's result. A
-  // status the command already chose (an interrupt's 130 after the terminal
-  // hung up) says more than the write that failed with it.
+  // it and to which stream: a script must not take an empty file for the
+  // command's result. A status the command already chose (an interrupt's 130
+  // after the terminal hung up) says more than the write that failed with it.
   if (status && *status == 0) {
-    if (auto written = tavro::cmd::Written(out); !written) status = tavro::Fail(written.error());
+    auto written = tavro::cmd::Written(out);
+    if (written) written = tavro::cmd::Written(err);
+    if (!written) status = tavro::Fail(written.error());
   }
   if (!status) {
     if (out_fd.ReaderGone()) EndAsAClosedPipeDoes();
