@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -79,16 +80,21 @@ class CreateCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home_); }
 
+  // The run of `tavro <args>` with `input` on its standard input.
+  testing::ProgramRun Program(std::vector<std::string> args, const std::string& input = "") {
+    return {.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+            .args = std::move(args),
+            .env = {{"HOME", home_.string()},
+                    {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
+                    {"TAVRO_TOKEN", "tok"},
+                    {"PATH", "/usr/bin:/bin"},
+                    {"LANG", "C.UTF-8"}},
+            .input = input,
+            .scratch = home_};
+  }
+
   Outcome Run(std::vector<std::string> args, const std::string& input = "") {
-    return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
-                                .args = std::move(args),
-                                .env = {{"HOME", home_.string()},
-                                        {"XDG_CONFIG_HOME", (home_ / "cfg").string()},
-                                        {"TAVRO_TOKEN", "tok"},
-                                        {"PATH", "/usr/bin:/bin"},
-                                        {"LANG", "C.UTF-8"}},
-                                .input = input,
-                                .scratch = home_});
+    return testing::RunProgram(Program(std::move(args), input));
   }
 
   fs::path home_;
@@ -134,6 +140,26 @@ TEST_F(CreateCli, NewAiWithoutYesListsButCreatesNothing) {
   EXPECT_EQ(o.out, "1. [TASK] Crash on start (high, 2027-03-01)\n");
   EXPECT_EQ(o.err, "error: add --yes to create these items\n");
   EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+}
+
+// Once agreed to, every proposal is made though the reader of the output
+// has gone (`| head -1`) before the first could be reported; the command
+// then ends as a closed output ends any other, by SIGPIPE.
+TEST_F(CreateCli, NewAiMakesEveryAgreedItemThoughTheReaderHasGone) {
+  service_.On("POST", "/v1/ws/acme/items/from-text", Reply::Json(200, R"({"items":[
+    {"title":"One","typeId":20,"priority":"high"},{"title":"Two","typeId":20,"priority":"low"},
+    {"title":"Three","typeId":20,"priority":"low"}]})"));
+  testing::ProgramRun run = Program({"new", "--ai", "--yes", "-p", "abc", "-"}, "three notes\n");
+  run.output_reader_gone = true;
+  Outcome o = testing::RunProgram(run);
+  EXPECT_EQ(o.signal, SIGPIPE) << o.status << " " << o.err;
+  EXPECT_EQ(o.err, "");
+  const auto posts = Sent(service_, "POST", "/v1/ws/acme/projects/1/items");
+  ASSERT_EQ(posts.size(), 3u);
+  const std::string titles[] = {"One", "Two", "Three"};
+  for (std::size_t i = 0; i < posts.size(); ++i)
+    EXPECT_NE(posts[i].body.find(R"("title":")" + titles[i] + '"'), std::string::npos)
+        << posts[i].body;
 }
 
 TEST_F(CreateCli, AddFromStandardInput) {
