@@ -109,7 +109,11 @@ struct FormReadyMsg {
 
 // The browser was asked to open an item's page (or the address could not be
 // had, which is not shown).
-struct OpenedMsg {};
+struct OpenedMsg {
+  // The page's address when no browser came up (the opener failed), for the
+  // user to open elsewhere; empty otherwise.
+  std::string unopened;
+};
 
 struct PickDoneMsg {};
 struct PickAbortMsg {};

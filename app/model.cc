@@ -8,6 +8,7 @@
 #include "app/detail.h"
 #include "app/tables.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 
 namespace tavro::app {
@@ -163,7 +164,11 @@ term::Cmd Model::Update(const term::Msg& msg) {
   if (auto* m = msg.As<PatchedMsg>()) return OnPatched(*m);
   if (auto* m = msg.As<CreatedMsg>()) return OnCreated(*m);
   if (auto* m = msg.As<FormReadyMsg>()) return OnFormReady(*m);
-  if (msg.Is<OpenedMsg>()) return jobs.Done(Job::kBrowser);
+  if (auto* m = msg.As<OpenedMsg>()) {
+    // No browser came up: the address, for the user to open elsewhere.
+    if (!m->unopened.empty()) status = SafeLine(m->unopened);
+    return jobs.Done(Job::kBrowser);
+  }
   if (msg.Is<FormDoneMsg>()) return OnFormEnd(true);
   if (msg.Is<FormAbortMsg>()) return OnFormEnd(false);
   if (auto* m = msg.As<PickReadyMsg>()) return OnPickReady(*m);

@@ -212,10 +212,11 @@ term::Cmd PrepareForm(const TaskEnv& env, std::string project) {
 term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open) {
   return Task(Job::kBrowser, {},
               [env, code = std::move(code), open = std::move(open)](ErrMsg) -> term::Msg {
-                // The web address is asked for once per session; neither its failure
-                // nor the browser's is shown.
-                if (auto url = env.service->ItemURL(env.ctx, code); url && open) (void)open(*url);
-                return OpenedMsg{};
+                // The web address is asked for once per session; its failure is
+                // not shown.
+                auto url = env.service->ItemURL(env.ctx, code);
+                if (!url || !open || open(*url)) return OpenedMsg{};
+                return OpenedMsg{.unopened = std::move(*url)};
               });
 }
 

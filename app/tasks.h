@@ -50,7 +50,9 @@ term::Cmd SavePick(const TaskEnv& env, PickKind kind, std::string value, std::st
 // The projects and members, fetched so that the new-item form for
 // `project` can be built without a request.
 term::Cmd PrepareForm(const TaskEnv& env, std::string project);
-// The item's page in the browser through `open`; a failure is silent.
+// The item's page in the browser through `open`, which may wait a moment
+// for the opener to fail. An address that cannot be had is not shown; one
+// that no browser took comes back in the message.
 term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open);
 
 // The error text of a query's first error diagnostic, if any.

@@ -65,9 +65,7 @@ std::optional<std::string> FailedWithin(OpenerEnd& end, std::chrono::millisecond
 
 }  // namespace
 
-Status OpenBrowser(std::string_view address) { return OpenBrowserWith("xdg-open", address); }
-
-Status OpenBrowserForSignIn(std::string_view address) {
+Status OpenBrowser(std::string_view address) {
   return OpenBrowserWith("xdg-open", address, kOpenerGrace);
 }
 

@@ -16,7 +16,7 @@
 namespace tavro::login {
 
 // Opens an address in the browser and fails when no browser came up;
-// OpenBrowserForSignIn (login/browser.h) in both programs.
+// OpenBrowser (login/browser.h) in both programs.
 using Opener = std::function<Status(const std::string& address)>;
 
 // The deadline of the browser wait and the token exchange when none is given.

@@ -582,6 +582,24 @@ TEST_F(AppUpdate, TheBrowserKeyOpensTheItemsPageInTheBackground) {
   EXPECT_EQ(model->screen, S::kItem);
 }
 
+// An opener that opened no browser (no display) leaves the address on the
+// status line, as one neutral line, for the user to open elsewhere.
+TEST_F(AppUpdate, TheBrowserKeyShowsTheAddressWhenNoBrowserCameUp) {
+  model = std::make_unique<Model>(Context::Background(), fake, [](const std::string&) -> Status {
+    return Fail("xdg-open opened no browser: exit status 3");
+  });
+  OnItem();
+  Deliver(Key("o"));
+  EXPECT_EQ(model->status, "https://app.example/w/acme/items/ABC-1");
+  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(model->screen, S::kItem);
+  EXPECT_FALSE(model->jobs.Running(Job::kBrowser));
+  Deliver(Key("down"));
+  EXPECT_EQ(model->status, "") << "the next key clears it";
+  Deliver(OpenedMsg{.unopened = "https://app.example/w/a\nb\x1b[2J"});
+  EXPECT_EQ(model->status, "https://app.example/w/a b\uFFFD[2J");
+}
+
 TEST_F(AppUpdate, ItemKeysWaitWhileAnotherItemLoads) {
   OnItem();
   Deliver(Key("esc"));

@@ -566,9 +566,9 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
   EXPECT_FALSE(OpenBrowserWith("/nonexistent/opener", "https://app.example/"));
 }
 
-// The sign-in's opener fails when the opener ends at once with a failure,
-// as xdg-open does without a display, and only then: an opener that is
-// still running after the grace, or ended well, opened the browser.
+// The opener with a grace fails when the opener ends at once with a
+// failure, as xdg-open does without a display, and only then: an opener
+// that is still running after the grace, or ended well, opened the browser.
 TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
   const std::filesystem::path home = testing::MakeHome("opener-grace"),
                               opener = home / "bin" / "opener";
@@ -593,8 +593,8 @@ TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
     }
     ASSERT_FALSE(opened);
     EXPECT_NE(opened.error().Text().find(c.error), std::string::npos) << opened.error().Text();
-    // Without a grace nothing waits for the opener: an item's page is
-    // handed over however the opener ends.
+    // Without a grace nothing waits for the opener: the address is handed
+    // over however the opener ends.
     EXPECT_TRUE(OpenBrowserWith(opener.c_str(), "https://app.example/"));
   }
   std::filesystem::remove_all(home);

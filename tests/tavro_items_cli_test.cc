@@ -258,6 +258,30 @@ TEST_F(ItemsCli, OpenThroughTheDesktopOpener) {
   EXPECT_EQ(ReadFile(home_ / "opened"), "https://app.example/w/acme/items/WEB-12\n");
 }
 
+// An opener that fails at once opened no browser (xdg-open without a
+// display ends with 3): the address is printed for the user to open
+// elsewhere, and the command succeeds. One that ended well, or is still
+// running after its grace, handed the address on.
+TEST_F(ItemsCli, OpenPrintsTheAddressWhenTheOpenerFails) {
+  const struct {
+    const char* opener;
+    const char* out;
+  } cases[] = {
+      {"exit 3", "https://app.example/w/acme/items/WEB-12\n"},
+      {"kill -9 $$", "https://app.example/w/acme/items/WEB-12\n"},
+      {"exit 0", ""},
+      {"exec sleep 5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener);
+    testing::WriteStub(home_, "xdg-open", "#!/bin/sh\n" + std::string(c.opener) + "\n");
+    Outcome o = Run({"open", "web-12"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
 // Only git's first line of error output is shown, on the error line, and
 // neutralised like any text from outside.
 TEST_F(ItemsCli, GitsReasonIsOneNeutralLine) {

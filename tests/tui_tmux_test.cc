@@ -3,7 +3,6 @@
 // with the terminal's modes the same after the program as before it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <future>
@@ -57,18 +56,26 @@ class TuiTmuxKeptConnections : public TuiTmux {
 // program's, though its requests have left connections to the service open.
 TEST_F(TuiTmuxKeptConnections, TheBrowserKeysOpenerHasItsStandardStreamsAlone) {
   service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
-  const std::string opener = pane_->Dir() + "/bin/xdg-open";
-  tavro::testing::WriteFile(opener, "#!/bin/sh\n" + tavro::testing::ListDescriptors(pane_->Dir() + "/fds"));
-  ::chmod(opener.c_str(), 0755);
-  std::vector<std::string> setup = Setup(true);
-  setup.push_back("export PATH=\"" + pane_->Dir() + "/bin:$PATH\"");
-  pane_->Run(setup, Program() + " 2> err");
+  StartWithOpener(tavro::testing::ListDescriptors(pane_->Dir() + "/fds"));
   ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
   pane_->SendKeys("Enter");
   ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
   pane_->SendKeys("o");
   ASSERT_TRUE(pane_->WaitForFile("fds")) << pane_->Screen();
   EXPECT_EQ(pane_->File("fds"), tavro::testing::kStandardStreamsOnly);
+  Quit();
+}
+
+// Where the opener fails at once (xdg-open without a display), the item's
+// address shows on the status line instead.
+TEST_F(TuiTmux, TheBrowserKeyShowsTheAddressWhenTheOpenerFails) {
+  service_.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  StartWithOpener("exit 3\n");
+  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
+  pane_->SendKeys("o");
+  EXPECT_TRUE(pane_->WaitForScreen("https://app.example/w/acme/items/ABC-1")) << pane_->Screen();
   Quit();
 }
 

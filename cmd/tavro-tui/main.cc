@@ -78,7 +78,7 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
         .Open =
             [&out](const std::string& address) {
               out.flush();
-              return tavro::login::OpenBrowserForSignIn(address);
+              return OpenAddress(address);
             },
     };
     auto signed_in = session->SignIn(ctx, std::move(opts));

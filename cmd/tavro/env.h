@@ -27,11 +27,10 @@ struct Env {
   // Standard output is a terminal: data that is shown as it came elsewhere
   // (the answers of `tavro api`) is neutralised on the way there.
   bool out_tty = false;
-  // Opens an address in the browser and does not wait for the opener.
+  // Opens an address in the browser, failing when the opener fails at once
+  // (no display): the caller then shows the address, or the sign-in asks
+  // for the code.
   std::function<Status(std::string_view address)> open;
-  // Opens the sign-in's address, failing when the opener fails at once
-  // (no display): the sign-in then asks for the code instead.
-  std::function<Status(std::string_view address)> open_sign_in;
   // Lets the user change `text` in their editor; the edited text.
   std::function<Result<Draft>(std::string_view text)> editor;
   // Runs git with `args`; its trimmed output.

@@ -69,10 +69,6 @@ int main(int argc, char** argv) {
     out->flush();
     return tavro::login::OpenBrowser(address);
   };
-  env.open_sign_in = [out = env.out](std::string_view address) -> tavro::Status {
-    out->flush();
-    return tavro::login::OpenBrowserForSignIn(address);
-  };
   env.editor = [out = env.out, terminal](std::string_view text) {
     out->flush();
     return tavro::cmd::EditText(text, terminal);

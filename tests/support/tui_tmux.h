@@ -16,6 +16,7 @@
 
 #include "config/config.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/program_home.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavro::testing {
@@ -80,6 +81,14 @@ class TuiTmux : public ::testing::Test {
   // with a configuration that has no workspace.
   void Start(bool signed_in = true, const std::string& flags = "") {
     pane_->Run(Setup(signed_in), Program(flags) + " 2> err");
+  }
+
+  // Signed in, with `script` as the desktop's opener (bin/xdg-open).
+  void StartWithOpener(const std::string& script) {
+    WriteStub(pane_->Dir(), "xdg-open", "#!/bin/sh\n" + script);
+    std::vector<std::string> setup = Setup(true);
+    setup.push_back("export PATH=\"" + pane_->Dir() + "/bin:$PATH\"");
+    pane_->Run(setup, Program() + " 2> err");
   }
 
   // Signed in, with My work shown.

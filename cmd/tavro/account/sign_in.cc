@@ -29,7 +29,7 @@ Status Login(const Env& env, const Context& ctx, const cli::Invocation& inv) {
       .NoBrowser = inv.Bool("no-browser"),
       .Out = env.out,
       .In = env.in,
-      .Open = env.open_sign_in,
+      .Open = env.open,
   };
   auto signed_in = (*session)->SignIn(ctx, std::move(opts));
   if (!signed_in) return Fail(signed_in.error());
