@@ -31,6 +31,15 @@ std::string Join(std::string_view dir, std::string_view name) {
   return out;
 }
 
+// The file's new content, written beside it and waiting to take its place.
+Result<StagedFile> Stage(const std::string& path, const Config& cfg) {
+  auto text = Encode(cfg);
+  if (!text) return std::unexpected(text.error());
+  if (auto s = MakePrivateDirs(FolderOf(path)); !s) return std::unexpected(s.error());
+  // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
+  return StagedFile::KeepingMode(path, *text);
+}
+
 }  // namespace
 
 Config::CurrentWorkspace Config::Current() const {
@@ -69,20 +78,24 @@ Result<Config> Load(const std::string& path) {
 }
 
 Status Save(const std::string& path, const Config& cfg) {
-  auto text = Encode(cfg);
-  if (!text) return std::unexpected(text.error());
-  if (auto s = MakePrivateDirs(FolderOf(path)); !s) return s;
-  // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
-  return ReplaceFileKeepingMode(path, *text);
+  auto staged = Stage(path, cfg);
+  if (!staged) return Fail(staged.error());
+  return staged->Commit();
 }
 
-Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change) {
+Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
+                      const std::function<Status()>& report) {
   auto lock = FileLock::Acquire(path);
   if (!lock) return Fail(lock.error());
   auto cfg = Load(path);
   if (!cfg) return cfg;
   if (change) change(*cfg);
-  if (auto saved = Save(path, *cfg); !saved) return Fail(saved.error());
+  auto staged = Stage(path, *cfg);
+  if (!staged) return Fail(staged.error());
+  if (report) {
+    if (auto said = report(); !said) return Fail(said.error());
+  }
+  if (auto saved = staged->Commit(); !saved) return Fail(saved.error());
   return cfg;
 }
 

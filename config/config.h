@@ -68,7 +68,12 @@ Status Save(const std::string& path, const Config& cfg);
 // an exclusive lock on "<path>.lock" it reads what the file holds now,
 // applies `change` and saves the result, which it returns. What others saved
 // since this process read the file is kept; a file that cannot be read or
-// parsed is left as it is.
-Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change);
+// parsed is left as it is. `report`, when given, runs once the new content
+// is on disk beside the file and only its rename is left: a caller says
+// what it changed only when the save has come that far, and a report that
+// fails (output that cannot be written) leaves the file as it was and is
+// the error.
+Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
+                      const std::function<Status()>& report = {});
 
 }  // namespace tavro::config

@@ -48,31 +48,6 @@ void SyncDir(const std::string& dir) {
   close(fd);
 }
 
-// Writes `content` to a new file beside `target` with `mode` and renames
-// it over `target`; errors name `path`, the file as the caller knows it.
-Status Replace(const std::string& path, const std::string& target, std::string_view content,
-               mode_t mode) {
-  const std::string dir = FolderOf(target);
-  const std::string base = target.substr(target.find_last_of('/') + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
-
-  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 until it is set
-  if (fd < 0) return SystemError("writing", path, errno);
-  Status s = WriteAll(fd, content);
-  if (s && mode != 0600 && fchmod(fd, mode) != 0)
-    s = std::unexpected(Error(std::strerror(errno)));
-  if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
-  if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
-  if (s && rename(temp.c_str(), target.c_str()) != 0)
-    s = std::unexpected(Error(std::strerror(errno)));
-  if (!s) {
-    unlink(temp.c_str());
-    return Fail("writing " + path + ": " + s.error().Text());
-  }
-  SyncDir(dir);
-  return {};
-}
-
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -100,14 +75,67 @@ Status MakePrivateDirs(const std::string& dir) {
 }
 
 Status ReplacePrivateFile(const std::string& path, std::string_view content) {
-  return Replace(path, WriteTarget(path), content, 0600);
+  auto staged = StagedFile::Private(path, content);
+  if (!staged) return Fail(staged.error());
+  return staged->Commit();
 }
 
 Status ReplaceFileKeepingMode(const std::string& path, std::string_view content) {
+  auto staged = StagedFile::KeepingMode(path, content);
+  if (!staged) return Fail(staged.error());
+  return staged->Commit();
+}
+
+Result<StagedFile> StagedFile::Private(const std::string& path, std::string_view content) {
+  return Write(path, WriteTarget(path), content, 0600);
+}
+
+Result<StagedFile> StagedFile::KeepingMode(const std::string& path, std::string_view content) {
   const std::string target = WriteTarget(path);
   struct stat st;
   const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-  return Replace(path, target, content, mode);
+  return Write(path, target, content, mode);
+}
+
+Result<StagedFile> StagedFile::Write(const std::string& path, const std::string& target,
+                                     std::string_view content, mode_t mode) {
+  const std::string dir = FolderOf(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 until it is set
+  if (fd < 0) return SystemError("writing", path, errno);
+  Status s = WriteAll(fd, content);
+  if (s && mode != 0600 && fchmod(fd, mode) != 0)
+    s = std::unexpected(Error(std::strerror(errno)));
+  if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
+  if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
+  if (!s) {
+    unlink(temp.c_str());
+    return Fail("writing " + path + ": " + s.error().Text());
+  }
+  return StagedFile(path, target, std::move(temp));
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})) {}
+
+StagedFile::~StagedFile() {
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+Status StagedFile::Commit() {
+  if (temp_.empty()) return Fail("writing " + path_ + ": already written");
+  const std::string temp = std::exchange(temp_, {});
+  if (rename(temp.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return SystemError("writing", path_, err);
+  }
+  SyncDir(FolderOf(target_));
+  return {};
 }
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path) {

@@ -445,6 +445,52 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path), old);
 }
 
+// The report of an update runs once the new content is on disk beside the
+// file, before it takes the file's place: a report that fails leaves the
+// file as it was and nothing beside it, and a save that cannot be written
+// is never reported.
+TEST_F(ConfigFile, AnUpdateIsReportedOnlyOnceItsContentIsWritten) {
+  const std::string path = In("config.toml");
+  ASSERT_TRUE(Save(path, Defaults()));
+  const std::string old = ReadFile(path);
+  const auto acme = [](Config& c) { c.workspace = "acme"; };
+
+  std::vector<std::string> beside;
+  auto done = Update(path, acme, [&]() -> Status {
+    EXPECT_EQ(ReadFile(path), old) << "not yet in the file's place";
+    beside = Names(dir_);
+    return {};
+  });
+  ASSERT_TRUE(done) << done.error().Text();
+  EXPECT_EQ(beside.size(), 3u) << "the file, its lock and the new content";
+  EXPECT_EQ(Load(path).value_or(Config{}).workspace, "acme");
+
+  ASSERT_TRUE(Save(path, Defaults()));
+  done = Update(path, acme, [] { return Status(Fail("write error")); });
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(), "write error");
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+
+  // The disk fills up in the middle of the write.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = saved;
+  tiny.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  bool reported = false;
+  done = Update(path, acme, [&] {
+    reported = true;
+    return Status{};
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(ReadFile(path), old);
+}
+
 TEST_F(ConfigFile, ReadOnlyFolderKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string path = In("ro/config.toml");

@@ -272,6 +272,26 @@ TEST_F(TavroCli, ProjectUseSavesTheServiceSpelling) {
   EXPECT_NE(ReadFile(ConfigFileAt(home_)).find("project = \"OPS\""), std::string::npos);
 }
 
+// A choice that cannot be saved (here the lock file is a link, refused
+// even to the superuser) is not reported as made: the command fails with
+// the reason alone and the file stays as it was.
+TEST_F(TavroCli, AChoiceThatCannotBeSavedIsNotReported) {
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  const std::string lock = ConfigFileAt(home_).string() + ".lock";
+  fs::create_symlink(home_ / "planted", lock);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ws", "use", "beta"}, {"project", "use", "ops"}}) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, "error: locking " + lock +
+                         ": it is a symbolic link; a lock file must be a plain file\n")
+        << args[0];
+  }
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+}
+
 TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
   SignedIn();
   Outcome o = Run({"logout"});

@@ -134,12 +134,16 @@ Result<client::Client> Session::Raw() const {
   return client::New(cfg.server, *token);
 }
 
-Status Session::Update(const std::function<void(config::Config&)>& change) {
-  auto saved = config::Update(path, [&](config::Config& cfg) {
-    if (!server_override_.empty()) cfg.server = server_override_;
-    if (!ws_override_.empty()) cfg.workspace = ws_override_;
-    if (change) change(cfg);
-  });
+Status Session::Update(const std::function<void(config::Config&)>& change,
+                       const std::function<Status()>& report) {
+  auto saved = config::Update(
+      path,
+      [&](config::Config& cfg) {
+        if (!server_override_.empty()) cfg.server = server_override_;
+        if (!ws_override_.empty()) cfg.workspace = ws_override_;
+        if (change) change(cfg);
+      },
+      report);
   if (!saved) return Fail(saved.error());
   cfg = std::move(*saved);
   return {};

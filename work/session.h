@@ -79,8 +79,11 @@ class Session {
   // changes since Load: under a lock that every process takes, the file is
   // read again, the overrides of Load and then `change` are applied to what
   // it holds, and the result is written and becomes cfg (so, like SignIn,
-  // never while background tasks run).
-  Status Update(const std::function<void(config::Config&)>& change);
+  // never while background tasks run). `report` says the new state once
+  // only the file's rename is left (config::Update); when it fails, nothing
+  // is saved.
+  Status Update(const std::function<void(config::Config&)>& change,
+                const std::function<Status()>& report = {});
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace; the

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/safe_text.h"
 #include "base/text_io.h"
 #include "cli/cli.h"
 #include "json/json_record.h"
@@ -24,6 +25,12 @@ inline Status Written(io::Writer& out) {
 inline Status WrittenSoFar(io::Writer& out) {
   if (!out.FlushSoFar()) return Fail("write error");
   return {};
+}
+
+// `line` for people, neutralised as one line, and a line end; flushed.
+inline Status WriteLine(io::Writer& out, std::string_view line) {
+  out << SafeLine(line) << '\n';
+  return Written(out);
 }
 
 // `text` and a line end as data for programs: the service's data exactly as

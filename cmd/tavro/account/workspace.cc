@@ -43,10 +43,10 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   if (slug.empty()) return Fail(T("ws.needSlug"));
   auto found = s.cfg.workspaces.find(slug);
   if (found == s.cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
-  *env.out << SafeLine(T("ws.now", found->second.name)) << '\n';
-  // A report that cannot be written fails the command before anything changes.
-  if (auto written = Written(*env.out); !written) return written;
-  return s.Update([&](config::Config& cfg) { cfg.workspace = slug; });
+  // Said once only the file's rename is left: never before a save that
+  // fails, and a report that cannot be written saves nothing.
+  return s.Update([&](config::Config& cfg) { cfg.workspace = slug; },
+                  [&] { return WriteLine(*env.out, T("ws.now", found->second.name)); });
 }
 
 // Nothing once the one slug is there.
@@ -81,13 +81,14 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   if (code.empty() && s.ws.project.empty()) return Fail(T("project.needCode"));
   auto project = s.Project(ctx, code);
   if (!project) return Fail(project.error());
-  *env.out << SafeLine(T("project.now", project->Code, project->Name)) << '\n';
-  if (auto written = Written(*env.out); !written) return written;
   // A workspace signed out of meanwhile stays signed out.
-  return s.Update([&](config::Config& cfg) {
-    if (auto entry = cfg.workspaces.find(s.slug); entry != cfg.workspaces.end())
-      entry->second.project = project->Code;
-  });
+  return s.Update(
+      [&](config::Config& cfg) {
+        if (auto entry = cfg.workspaces.find(s.slug); entry != cfg.workspaces.end())
+          entry->second.project = project->Code;
+      },
+      // Said as ws use says it.
+      [&] { return WriteLine(*env.out, T("project.now", project->Code, project->Name)); });
 }
 
 // The server's version is asked without a token; whatever goes wrong there

@@ -32,11 +32,6 @@ std::string Joined(const std::vector<std::string>& words, std::string_view separ
   return out;
 }
 
-Status WriteLine(io::Writer& out, const std::string& line) {
-  out << SafeLine(line) << '\n';
-  return Written(out);
-}
-
 // The patch that the flags of `edit` ask for; none when no flag was given.
 Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::Invocation& inv) {
   api::ItemPatch patch;
