@@ -99,6 +99,7 @@ constexpr Message kMessages[] = {
     // whoami
     {"whoami.usage", "who you are, where", "kim olduğunuz, nerede"},
     {"whoami.line", "%s (%s) in %s [%s] on %s", "%s (%s), %s [%s] alanında, %s sunucusunda"},
+    {"whoami.where", "%s [%s] on %s", "%s [%s] alanında, %s sunucusunda"},
     {"whoami.project", "Current project: %s", "Geçerli proje: %s"},
     {"whoami.expires", "Token valid until %s", "Token %s tarihine kadar geçerli"},
 

@@ -140,6 +140,23 @@ TEST_F(TavroCli, WhoamiHumanAndJSON) {
   EXPECT_NE(beta.out.find(R"("project":"")"), std::string::npos) << beta.out;
 }
 
+// The entry a CI job writes beside TAVRO_TOKEN names the workspace alone:
+// whoami leaves out the user and the expiry it does not hold rather than
+// show them blank. --json keeps every key.
+TEST_F(TavroCli, WhoamiLeavesOutWhatIsNotStored) {
+  WriteFile(ConfigFileAt(home_), "server = \"" + Server() +
+                                     "\"\nworkspace = \"acme\"\n[workspaces.acme]\nname = "
+                                     "\"Acme\"\n");
+  Outcome en = Run({"whoami"});
+  EXPECT_EQ(en.status, 0) << en.err;
+  EXPECT_EQ(en.out, "Acme [acme] on " + Server() + "\n");
+  Outcome tr = Run({"whoami"}, {{"LANG", "tr_TR.UTF-8"}});
+  EXPECT_EQ(tr.out, "Acme [acme] alanında, " + Server() + " sunucusunda\n");
+  EXPECT_EQ(Run({"--json", "whoami"}).out,
+            R"({"expires":"0001-01-01T00:00:00Z","project":"","server":")" + Server() +
+                R"(","user":"","userCode":"","workspace":"acme","workspaceName":"Acme"})" "\n");
+}
+
 TEST_F(TavroCli, WhoamiWithARefusedTokenFails) {
   SignedIn();
   service_.On("GET", "/v1/ws/acme",

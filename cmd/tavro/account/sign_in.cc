@@ -88,11 +88,16 @@ Status Whoami(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     };
     return WriteJSON(*env.out, who);
   }
-  *env.out << SafeLine(T("whoami.line", ws.user_name, ws.user_code, ws.name, s.slug,
-                         url::Redact(s.cfg.server)))
+  // An entry written by hand (a CI job's, beside TAVRO_TOKEN) may name the
+  // workspace alone: what it does not hold is left out, not shown blank.
+  const std::string server = url::Redact(s.cfg.server);
+  const bool user = !ws.user_name.empty() || !ws.user_code.empty();
+  *env.out << SafeLine(user ? T("whoami.line", ws.user_name, ws.user_code, ws.name, s.slug, server)
+                            : T("whoami.where", ws.name, s.slug, server))
            << '\n';
   if (!ws.project.empty()) *env.out << SafeLine(T("whoami.project", ws.project)) << '\n';
-  *env.out << T("whoami.expires", FormatDate(ws.expires.DatePart())) << '\n';
+  if (!ws.expires.IsZero())
+    *env.out << T("whoami.expires", FormatDate(ws.expires.DatePart())) << '\n';
   return {};
 }
 
