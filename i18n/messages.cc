@@ -192,6 +192,11 @@ constexpr Message kMessages[] = {
      "or set VISUAL or EDITOR",
      "düzenleyici için uçbirim yok: metni komut satırında verin, standart girdiyi okumak için - "
      "verin ya da VISUAL veya EDITOR ayarlayın"},
+    {"editor.noTerminalEdit",
+     "no terminal for an editor: give the changes as flags (-d - reads the description from "
+     "standard input), or set VISUAL or EDITOR",
+     "düzenleyici için uçbirim yok: değişiklikleri bayraklarla verin (-d - açıklamayı standart "
+     "girdiden okur) ya da VISUAL veya EDITOR ayarlayın"},
 
     // agent
     {"agent.usage", "agents' runners", "ajanların çalıştırıcıları"},

@@ -194,20 +194,34 @@ TEST_F(ChangeCli, AChangeRedirectedToAGetIsAFailure) {
 }
 
 // Without VISUAL or EDITOR, vi is the editor, and it needs a terminal on
-// both standard input and output; without one the command says how else
-// to give the text, starts nothing and sends nothing.
+// both standard input and output; without one the command says its own way
+// to give the text (comment's "-", edit's flags and "-d -"), starts nothing
+// and sends nothing.
 TEST_F(ChangeCli, NoEditorToStartWithoutATerminal) {
-  const std::string no_terminal =
+  const std::string comment_hint =
       "error: no terminal for an editor: give the text on the command line, - to read "
       "standard input, or set VISUAL or EDITOR\n";
-  for (std::vector<std::string> args : {std::vector<std::string>{"comment", "WEB-12", ""},
-                                        {"comment", "WEB-12"},
-                                        {"edit", "WEB-12"}}) {
-    Outcome o = Run(args, {{"VISUAL", " "}});
-    EXPECT_EQ(o.status, 1) << args[0];
-    EXPECT_EQ(o.out, "") << args[0];
-    EXPECT_EQ(o.err, no_terminal) << args[0];
+  const std::string edit_hint =
+      "error: no terminal for an editor: give the changes as flags (-d - reads the description "
+      "from standard input), or set VISUAL or EDITOR\n";
+  const struct {
+    std::vector<std::string> args;
+    const std::string& hint;
+  } cases[] = {
+      {{"comment", "WEB-12", ""}, comment_hint},
+      {{"comment", "WEB-12"}, comment_hint},
+      {{"edit", "WEB-12"}, edit_hint},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Run(c.args, {{"VISUAL", " "}});
+    EXPECT_EQ(o.status, 1) << c.args[0];
+    EXPECT_EQ(o.out, "") << c.args[0];
+    EXPECT_EQ(o.err, c.hint) << c.args[0];
   }
+  Outcome tr = Run({"edit", "WEB-12"}, {{"VISUAL", " "}, {"LANG", "tr_TR.UTF-8"}});
+  EXPECT_EQ(tr.err,
+            "hata: düzenleyici için uçbirim yok: değişiklikleri bayraklarla verin (-d - açıklamayı "
+            "standart girdiden okur) ya da VISUAL veya EDITOR ayarlayın\n");
   // Standard input was asked for, so it gives the answer, empty or not.
   Outcome empty = Run({"comment", "WEB-12", "-"}, {{"VISUAL", Editor("printf 'x' > \"$2\"")}},
                       " \n\t\n");

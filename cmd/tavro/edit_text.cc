@@ -13,7 +13,6 @@
 #include "base/fold.h"
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
-#include "i18n/i18n.h"
 #include "proc/foreground.h"
 #include "proc/process.h"
 
@@ -111,9 +110,14 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
   return Draft(std::move(**edited), file.Release());
 }
 
+const Error& ErrNoEditor() {
+  static const Error error("no terminal for an editor");
+  return error;
+}
+
 Result<Draft> EditText(std::string_view text, bool terminal) {
   std::vector<std::string> editor = EditorCommand(terminal);
-  if (editor.empty()) return Fail(i18n::T("editor.noTerminal"));
+  if (editor.empty()) return Fail(ErrNoEditor());
   return EditTextWith(std::move(editor), text);
 }
 

@@ -24,11 +24,16 @@ namespace tavro::cmd {
 std::vector<std::string> EditorCommand(bool terminal,
                                        const cli::EnvLookup& env = cli::ProcessEnv);
 
+// What EditText fails with when it has no editor to start (see
+// EditorCommand); found with Is. Each command then says its own way of
+// giving the text without one.
+const Error& ErrNoEditor();
+
 // Lets the user change `text` in their editor and returns what they saved,
 // unchanged, with the private temporary file that holds it: the file goes
 // with the Draft unless the command keeps it. An editor that cannot start
-// or fails changes nothing and leaves no file; without one to start (see
-// EditorCommand) the error says how else to give the text.
+// or fails changes nothing and leaves no file; without one to start the
+// error is ErrNoEditor.
 Result<Draft> EditText(std::string_view text, bool terminal);
 
 // Runs `editor` (words) on `text` as EditText does.

@@ -67,9 +67,13 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
   return patch;
 }
 
-Result<Draft> Edited(const Env& env, std::string_view text) {
+// The text from the user's editor; without one to start, the error is the
+// command's own hint (`no_editor`, a catalogue key) of how else to give it.
+Result<Draft> Edited(const Env& env, std::string_view text, std::string_view no_editor) {
   if (!env.editor) return Fail("no editor to start");
-  return env.editor(text);
+  auto draft = env.editor(text);
+  if (!draft && draft.error().Is(ErrNoEditor())) return Fail(i18n::T(no_editor));
+  return draft;
 }
 
 // The user's text is kept for another try when the command fails after the
@@ -83,7 +87,7 @@ Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
   const api::Item& item = named->item;
   std::optional<Draft> draft;
   if (!*patch) {
-    auto written = Edited(env, EditorText(item));
+    auto written = Edited(env, EditorText(item), "editor.noTerminalEdit");
     if (!written) return Fail(written.error());
     draft.emplace(std::move(*written));
     EditedItem edited = ReadEditorText(draft->Text());
@@ -154,7 +158,7 @@ Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   if (from_input && text->empty()) return Fail(i18n::T("comment.emptyInput"));
   std::optional<Draft> draft;
   if (text->empty()) {
-    auto written = Edited(env, "");
+    auto written = Edited(env, "", "editor.noTerminal");
     if (!written) return Fail(written.error());
     draft.emplace(std::move(*written));
     *text = TrimSpace(draft->Text());
