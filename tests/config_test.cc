@@ -49,6 +49,20 @@ class ConfigFile : public ::testing::Test {
     return names;
   }
 
+  // Runs `run` with every file limited to `bytes`, as on a disk that fills
+  // up: a write past the limit fails rather than raising SIGXFSZ.
+  static void WithFilesUpTo(rlim_t bytes, const std::function<void()>& run) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    run();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+  }
+
   std::string dir_;
 };
 
@@ -431,15 +445,7 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile) {
   // The disk fills up in the middle of the write.
   const std::string path = In("config.toml");
   WriteFile(path, old);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit tiny = saved;
-  tiny.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  s = Save(path, FixedConfig());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, handler);
+  ASSERT_NO_FATAL_FAILURE(WithFilesUpTo(64, [&] { s = Save(path, FixedConfig()); }));
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().Text(), "writing " + path + ": File too large");
   EXPECT_EQ(ReadFile(path), old);
@@ -473,19 +479,13 @@ TEST_F(ConfigFile, AnUpdateIsReportedOnlyOnceItsContentIsWritten) {
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
 
   // The disk fills up in the middle of the write.
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit tiny = saved;
-  tiny.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   bool reported = false;
-  done = Update(path, acme, [&] {
-    reported = true;
-    return Status{};
-  });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, handler);
+  ASSERT_NO_FATAL_FAILURE(WithFilesUpTo(16, [&] {
+    done = Update(path, acme, [&] {
+      reported = true;
+      return Status{};
+    });
+  }));
   ASSERT_FALSE(done);
   EXPECT_FALSE(reported);
   EXPECT_EQ(ReadFile(path), old);
