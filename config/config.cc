@@ -12,6 +12,7 @@
 #include "config/encode.h"
 #include "config/file_lock.h"
 #include "config/private_file.h"
+#include "config/staged_file.h"
 
 namespace tavro::config {
 
@@ -37,7 +38,7 @@ Result<StagedFile> Stage(const std::string& path, const Config& cfg) {
   if (!text) return std::unexpected(text.error());
   if (auto s = MakePrivateDirs(FolderOf(path)); !s) return std::unexpected(s.error());
   // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
-  return StagedFile::KeepingMode(path, *text);
+  return StageFileKeepingMode(path, *text);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "config/staged_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/private_file.h"
+
+namespace tavro::config {
+
+namespace {
+
+Status WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(Error(std::strerror(errno)));
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Makes a rename inside `dir` survive a crash; a failure here cannot undo
+// the rename, so it is not reported.
+void SyncDir(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+Result<StagedFile> StagedFile::Write(const std::string& path, const std::string& target,
+                                     std::string_view content, mode_t mode) {
+  const std::string dir = FolderOf(target);
+  const std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+
+  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 until it is set
+  if (fd < 0) return Fail("writing " + path + ": " + std::strerror(errno));
+  Status s = WriteAll(fd, content);
+  if (s && mode != 0600 && fchmod(fd, mode) != 0)
+    s = std::unexpected(Error(std::strerror(errno)));
+  if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
+  if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
+  if (!s) {
+    unlink(temp.c_str());
+    return Fail("writing " + path + ": " + s.error().Text());
+  }
+  return StagedFile(path, target, std::move(temp));
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})) {}
+
+StagedFile::~StagedFile() {
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+Status StagedFile::Commit() {
+  if (temp_.empty()) return Fail("writing " + path_ + ": already written");
+  const std::string temp = std::exchange(temp_, {});
+  if (rename(temp.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return Fail("writing " + path_ + ": " + std::strerror(err));
+  }
+  SyncDir(FolderOf(target_));
+  return {};
+}
+
+}  // namespace tavro::config
