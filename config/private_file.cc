@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "config/staged_file.h"
 
@@ -36,6 +39,46 @@ Status Replace(const std::string& path, const std::string& target, std::string_v
   auto staged = StagedFile::Write(path, target, content, mode);
   if (!staged) return Fail(staged.error());
   return staged->Commit();
+}
+
+// What a file that is not a regular one is, for the error that refuses it.
+std::string_view KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+std::unexpected<Error> TooLarge(const std::string& path) {
+  return Fail("reading " + path + ": it is larger than " +
+              std::to_string(kMaxWholeFile >> 20) + " MiB, more than such a file holds");
+}
+
+// The content of the open file `fd`, when it is a regular file of at most
+// kMaxWholeFile bytes; the size it had when opened is only a first check,
+// since it may grow while it is read.
+Result<std::string> ReadRegularFile(int fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return SystemError("reading", path, errno);
+  // A folder keeps the system's own words for it.
+  if (S_ISDIR(st.st_mode)) return SystemError("reading", path, EISDIR);
+  if (!S_ISREG(st.st_mode))
+    return Fail("reading " + path + ": it is " + std::string(KindOf(st.st_mode)) +
+                ", not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxWholeFile) return TooLarge(path);
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("reading", path, errno);
+    }
+    if (text.size() + static_cast<std::size_t>(n) > kMaxWholeFile) return TooLarge(path);
+    text.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -82,26 +125,17 @@ Result<StagedFile> StageFileKeepingMode(const std::string& path, std::string_vie
 }
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe would hold the open until some writer
+  // came; a device must not become the controlling terminal either.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    return Fail("reading " + path + ": " + std::strerror(errno));
+    return SystemError("reading", path, errno);
   }
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return Fail("reading " + path + ": " + std::strerror(err));
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  auto text = ReadRegularFile(fd, path);
   close(fd);
-  return text;
+  if (!text) return std::unexpected(text.error());
+  return std::move(*text);
 }
 
 }  // namespace tavro::config

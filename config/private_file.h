@@ -1,9 +1,12 @@
 // Files that only their owner may read or change, replaced as a whole so
 // that a failure at any step leaves the old content in place. New files
 // are private; a replacement is private too unless the caller asks for
-// the existing file's mode to be kept.
+// the existing file's mode to be kept. They are read whole, and only when
+// what lies at their path is a plain file of a size such files have: a
+// link to a device or a named pipe put there is refused, not read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +37,16 @@ Status ReplaceFileKeepingMode(const std::string& path, std::string_view content)
 // take between the two (config/staged_file.h).
 Result<StagedFile> StageFileKeepingMode(const std::string& path, std::string_view content);
 
-// The whole file, nothing when it does not exist, or the error of reading it.
+// The most that ReadFileIfExists reads: far more than any file of the local
+// state holds, far less than the memory that a file without end (a link to
+// /dev/zero) would take before the program is stopped.
+inline constexpr std::size_t kMaxWholeFile = std::size_t{16} << 20;
+
+// The whole file, nothing when it does not exist, or the error of reading
+// it, which names the file. Only a regular file (a link to one is followed)
+// of at most kMaxWholeFile bytes is read: a folder, a named pipe, a device
+// or a socket is refused without waiting on it, and so is a file that is
+// or grows larger.
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path);
 
 }  // namespace tavro::config

@@ -17,6 +17,7 @@
 
 #include "config/config.h"
 #include "config/encode.h"
+#include "config/private_file.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/files.h"
 
@@ -236,6 +237,49 @@ TEST_F(ConfigFile, UnreadableFileIsAnError) {
   auto got = Load(In("config.toml"));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Text(), "reading " + In("config.toml") + ": Is a directory");
+}
+
+// Only a regular file of a bounded size is read, and anything else is
+// refused at once with an error that names it: a link to /dev/zero was read
+// until the memory ran out, and a named pipe held the program for ever.
+TEST_F(ConfigFile, OnlyARegularFileOfABoundedSizeIsRead) {
+  const std::string path = In("config.toml");
+  const std::string device = "it is a character device, not a regular file";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, device},
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", path); }, device},
+      {"a named pipe that nothing writes", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "it is a named pipe, not a regular file"},
+      {"a file past the bound",
+       [&] {
+         WriteFile(path, "server = \"https://x/v1\"\n");
+         fs::resize_file(path, kMaxWholeFile + 1);
+       },
+       "it is larger than 16 MiB, more than such a file holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path);
+    c.make();
+    EXPECT_TRUE(testing::InBoundedChild([&] {
+      auto got = Load(path);
+      EXPECT_EQ(got ? std::string("no error") : got.error().Text(),
+                "reading " + path + ": " + c.error);
+      return !HasFailure();
+    }));
+  }
+  // A file right at the bound is still read whole.
+  fs::remove(path);
+  WriteFile(path, "x");
+  fs::resize_file(path, kMaxWholeFile);
+  auto whole = ReadFileIfExists(path);
+  ASSERT_TRUE(whole) << whole.error().Text();
+  ASSERT_TRUE(*whole);
+  EXPECT_EQ((*whole)->size(), kMaxWholeFile);
 }
 
 TEST_F(ConfigFile, WritesTheExpectedText) {

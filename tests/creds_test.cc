@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -299,6 +300,33 @@ TEST_F(CredsStore, UnreadableFileFailsWithTheSystemsMessage) {
   auto got = store_->Get("s", "w");
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Text(), "reading " + file_ + ": Is a directory");
+}
+
+// The credentials file is read as the configuration file is: what is not a
+// regular file of a bounded size is refused at once, naming the file.
+TEST_F(CredsStore, OnlyARegularFileOfABoundedSizeIsRead) {
+  fs::create_directories(fs::path(file_).parent_path());
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file_); },
+       "it is a character device, not a regular file"},
+      {"a named pipe that nothing writes", [&] { ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0); },
+       "it is a named pipe, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    c.make();
+    EXPECT_TRUE(testing::InBoundedChild([&] {
+      auto got = store_->Get("s", "w");
+      EXPECT_EQ(got ? std::string("no error") : got.error().Text(),
+                "reading " + file_ + ": " + c.error);
+      return !HasFailure();
+    }));
+  }
 }
 
 TEST_F(CredsStore, ConcurrentSetsAreAllKept) {
