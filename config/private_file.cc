@@ -107,6 +107,17 @@ Status MakePrivateDirs(const std::string& dir) {
   return {};
 }
 
+Status CheckWritable(const std::string& dir) {
+  const std::string doing = "cannot write in " + dir;
+  if (auto made = MakePrivateDirs(dir); !made) return Fail(Wrap(doing, made.error()));
+  std::string probe = dir + "/.write-check.XXXXXX";
+  int fd = mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(doing + ": " + std::strerror(errno));
+  close(fd);
+  unlink(probe.c_str());
+  return {};
+}
+
 Status ReplacePrivateFile(const std::string& path, std::string_view content) {
   return Replace(path, WriteTarget(path), content, 0600);
 }

@@ -24,6 +24,12 @@ std::string FolderOf(const std::string& path);
 // keep their modes.
 Status MakePrivateDirs(const std::string& dir);
 
+// Fails unless files can be made in `dir`: makes it and its missing parents
+// (0700) when missing, then creates a file there and removes it again. For
+// a step that must not begin when what it leads to could not be saved; the
+// error names `dir`.
+Status CheckWritable(const std::string& dir);
+
 // Writes `content` to a new file beside `path` with mode 0600, flushes it
 // to disk and renames it over `path`. A symbolic link at `path` is followed,
 // so a linked file is updated rather than replaced by a plain one.

@@ -93,5 +93,49 @@ TEST_F(SignInWithoutADisplay, AnInputThatEndsBeforeACodeSaysSo) {
   }
 }
 
+// A configuration folder that cannot be written stops the sign-in before the
+// service is asked for anything: the token it would issue could not be kept.
+TEST_F(SignInWithoutADisplay, AFolderThatCannotBeWrittenStopsTheSignInFirst) {
+  std::map<std::string, std::string> env = env_;
+  env["XDG_CONFIG_HOME"] = "/proc/tavro-sign-in";
+  env["TAVRO_SERVER"] = service_.URL() + "/v1";
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    testing::Outcome o = testing::RunProgram(
+        {.program = p.path, .args = p.args, .env = env, .input = "the-code\n", .scratch = home_});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "error: cannot sign in: cannot write in /proc/tavro-sign-in/tavro: "
+              "creating /proc/tavro-sign-in: No such file or directory\n");
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
+// A token that the service issued but that cannot be saved after all is
+// revoked with itself, rather than left valid with nothing naming it.
+TEST_F(SignInWithoutADisplay, ATokenThatCannotBeSavedIsRevoked) {
+  const fs::path lock = home_ / "cfg" / "tavro" / "credentials.json.lock";
+  fs::create_symlink(home_ / "elsewhere", lock);
+  const std::string config = testing::ReadFile(testing::ConfigFileAt(home_));
+  service_.On("DELETE", "/v1/ws/gamma/tokens/9", Reply::Json(204, ""));
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    service_.ClearRequests();
+    testing::Outcome o = testing::RunProgram(
+        {.program = p.path, .args = p.args, .env = env_, .input = "the-code\n", .scratch = home_});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "error: locking " + lock.string() +
+                         ": it is a symbolic link; a lock file must be a plain file\n");
+    std::vector<std::string> revocations;
+    for (const auto& r : service_.Requests())
+      if (r.method == "DELETE")
+        revocations.push_back(r.path + " with " + r.Header("Authorization").value_or("no token"));
+    EXPECT_EQ(revocations, std::vector<std::string>{"/v1/ws/gamma/tokens/9 with Bearer tok-9"});
+    EXPECT_EQ(testing::ReadFile(testing::ConfigFileAt(home_)), config);
+  }
+  EXPECT_FALSE(fs::exists(home_ / "elsewhere"));
+}
+
 }  // namespace
 }  // namespace tavro

@@ -245,6 +245,87 @@ TEST_F(SessionTest, AFailedSaveRevokesNothing) {
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
 }
 
+// The folder that must keep the token is tried before anything is asked of
+// the service or the user: the service issued a token that could not be
+// kept, and it stayed valid with nothing here naming it.
+TEST_F(SessionTest, AFolderThatCannotBeWrittenStopsTheSignInFirst) {
+  const auto blocker = std::filesystem::path(ConfigPath()).parent_path() / "blocker";
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string reason;
+  } cases[] = {
+      {"a folder that cannot be made", "/proc/tavro-nowhere/tavro",
+       "creating /proc/tavro-nowhere: No such file or directory"},
+      {"a file in the folder's place", blocker.string(),
+       "creating " + blocker.string() + ": Not a directory"},
+  };
+  std::filesystem::create_directories(blocker.parent_path());
+  std::ofstream(blocker) << "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = LoadFrom(SignedIn());
+    s->path = c.folder + "/config.toml";
+    bool exchanged = false;
+    s->exchange = [&](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+      exchanged = true;
+      return IssuedToken(9);
+    };
+    auto done = s->SignIn(Bg(), {});
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().Text(), "cannot sign in: cannot write in " + c.folder + ": " + c.reason);
+    EXPECT_FALSE(exchanged);
+    EXPECT_TRUE(store->tokens.empty());
+  }
+  EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+// A token issued but then not kept, because the store refused it or the
+// file could not be saved after all, is revoked with itself: nothing here
+// would ever name it again. The workspace's earlier token stays valid.
+TEST_F(SessionTest, ATokenThatCannotBeKeptIsRevoked) {
+  const std::string old_key = MemoryTokenStore::Key(Server(), "acme");
+  const struct {
+    const char* name;
+    bool store_refuses;
+    std::string error;
+    std::optional<std::string> left_in_store;
+  } cases[] = {
+      {"the store refuses it", true, "keyring locked", "old-token"},
+      {"the file's lock turns into a link", false,
+       "locking " + ConfigPath() + ".lock: it is a symbolic link; a lock file must be a plain file",
+       std::nullopt},
+  };
+  service.On("DELETE", "/v1/ws/acme/tokens/9", Reply::Json(204, ""));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ConfigPath() + ".lock");
+    service.ClearRequests();
+    store->tokens = {{old_key, "old-token"}};
+    store->set_error.reset();
+    if (c.store_refuses) store->set_error = tavro::Error("keyring locked");
+    auto s = LoadFrom(SignedIn());
+    s->exchange = [&](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+      // As if the folder changed while the user approved in the browser.
+      if (!c.store_refuses) std::filesystem::create_symlink("/nowhere", ConfigPath() + ".lock");
+      return IssuedToken(9);
+    };
+    auto done = s->SignIn(Bg(), {});
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().Text(), c.error);
+
+    auto revoked = Sent("DELETE", "/v1/ws/acme/tokens/9");
+    ASSERT_EQ(revoked.size(), 1u);
+    EXPECT_EQ(revoked[0].Header("Authorization"), "Bearer new-token");
+    EXPECT_EQ(service.RequestCount(), 1u) << "the earlier token is not revoked";
+    auto left = store->tokens.find(old_key);
+    EXPECT_EQ(left == store->tokens.end() ? std::nullopt : std::optional(left->second),
+              c.left_in_store);
+    EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
+  }
+  store->set_error.reset();
+}
+
 // While the user finds the sign-in code, other commands go on: what they
 // save stays, and the sign-in adds its own change to it.
 TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {

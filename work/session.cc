@@ -1,10 +1,13 @@
 #include "work/session.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/fold.h"
 #include "client/typed_client.h"
+#include "config/private_file.h"
 #include "creds/store.h"
 #include "http/url.h"
 #include "i18n/i18n.h"
@@ -94,38 +97,62 @@ Status Session::ConnectTo(std::string_view wanted) {
 Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   opts.Server = cfg.server;
   if (opts.Timeout == decltype(opts.Timeout){}) opts.Timeout = kSignInTimeout;
+  // Before the user is sent to the browser: the service would issue a token
+  // that this machine cannot keep.
+  if (auto writable = config::CheckWritable(config::FolderOf(path)); !writable)
+    return Fail(Wrap("cannot sign in", writable.error()));
   auto token = exchange(ctx, opts);
   if (!token) return Fail(token.error());
 
-  const std::string signed_slug = token->Workspace.Slug;
-  auto in_file = store->Set(cfg.server, signed_slug, token->Token);
+  std::optional<config::Workspace> previous;
+  auto in_file = Keep(*token, previous);
+  if (!in_file) {
+    Withdraw(ctx, *token);
+    return Fail(in_file.error());
+  }
+  if (auto connected = ConnectTo(token->Workspace.Slug); !connected) return Fail(connected.error());
+  // Only now that the file names the new token: a failed save must not
+  // leave the file naming a token that no longer works.
+  if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
+  return SignedIn{std::move(*token), *in_file};
+}
+
+Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous) {
+  const std::string& signed_slug = token.Workspace.Slug;
+  auto in_file = store->Set(cfg.server, signed_slug, token.Token);
   if (!in_file) return Fail(in_file.error());
 
   // The entry as the file holds it when this one replaces it: another
   // command may have changed it since Load.
-  std::optional<config::Workspace> previous;
   const std::string server = cfg.server;
   auto saved = Update([&](config::Config& cfg) {
     if (auto it = cfg.workspaces.find(signed_slug); it != cfg.workspaces.end()) previous = it->second;
     cfg.workspaces[signed_slug] = config::Workspace{
-        .name = token->Workspace.Name,
+        .name = token.Workspace.Name,
         .project = previous ? previous->project : std::string(),
-        .token_id = token->Key.Id,
-        .expires = token->Key.ExpiresAt,
-        .user_id = token->User.Id,
-        .user_name = token->User.Name,
-        .user_code = token->User.Code,
+        .token_id = token.Key.Id,
+        .expires = token.Key.ExpiresAt,
+        .user_id = token.User.Id,
+        .user_name = token.User.Name,
+        .user_code = token.User.Code,
     };
     cfg.workspace = signed_slug;
     // The entry and its token belong to the server signed in to.
     cfg.server = server;
   });
-  // Saved before the old token is revoked: a failed save must not leave the
-  // file naming a token that no longer works.
   if (!saved) return Fail(saved.error());
-  if (auto connected = ConnectTo(signed_slug); !connected) return Fail(connected.error());
-  if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
-  return SignedIn{std::move(*token), *in_file};
+  return *in_file;
+}
+
+void Session::Withdraw(const Context& ctx, const api::CLIToken& token) const {
+  // Revoked with itself, the one token that the service surely takes for it.
+  if (auto issued = client::API(cfg.server, token.Token))
+    (void)client::Check(issued->WsTokenRevokeWithResponse(ctx, token.Workspace.Slug, token.Key.Id));
+  // A store that took it would hand out a revoked token; one that holds
+  // another (the workspace's earlier token) keeps it.
+  const std::string& slug = token.Workspace.Slug;
+  if (auto stored = store->Get(cfg.server, slug); stored && *stored == token.Token)
+    (void)store->Delete(cfg.server, slug);
 }
 
 Result<client::Client> Session::Raw() const {

@@ -71,7 +71,10 @@ class Session {
   // Connects to the signed-in workspace `slug`; sends nothing.
   Status ConnectTo(std::string_view slug);
   // Runs the sign-in exchange, keeps the token, records the workspace as the
-  // current one, saves the file and connects to it.
+  // current one, saves the file and connects to it. Nothing is asked of the
+  // service or the user unless files can be made in the configuration's
+  // folder; a token that cannot be kept after all is revoked, so that no
+  // token stays valid that nothing here names.
   Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
   // A plain client on the configured server with the connected workspace's token.
   Result<client::Client> Raw() const;
@@ -159,6 +162,14 @@ class Session {
 
  private:
   Session() = default;
+
+  // Stores the signed-in token and saves its workspace as the current one;
+  // `previous` receives the entry that the file held for the workspace. True
+  // when the token went to the credentials file.
+  Result<bool> Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous);
+  // Revokes a token issued to a sign-in that could not keep it, and takes it
+  // out of the store if the store took it.
+  void Withdraw(const Context& ctx, const api::CLIToken& token) const;
 
   // The non-empty server and workspace that Load put in place of the saved ones.
   std::string server_override_;

@@ -41,6 +41,7 @@ class MemoryTokenStore : public work::TokenStore {
   }
   Result<bool> Set(std::string_view server, std::string_view ws, std::string_view token) override {
     std::lock_guard lock(mu_);
+    if (set_error) return Fail(*set_error);
     tokens[Key(server, ws)] = std::string(token);
     return in_file;
   }
@@ -53,6 +54,7 @@ class MemoryTokenStore : public work::TokenStore {
 
   std::map<std::string, std::string> tokens;
   std::optional<tavro::Error> get_error;
+  std::optional<tavro::Error> set_error;  // Set refuses every token with it
   bool in_file = false;
   std::string file = "/nowhere/credentials.json";
 
