@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "http/curl_lib.h"
 #include "http/curl_transfer.h"
 #include "http/gzip_body.h"
@@ -27,8 +28,8 @@ constexpr std::string_view kCredentialFields[] = {"Authorization", "Www-Authenti
 
 // Fields that libcurl writes from the body itself.
 bool IsFramingField(std::string_view name) {
-  return EqualFoldASCII(name, "Content-Length") || EqualFoldASCII(name, "Transfer-Encoding") ||
-         EqualFoldASCII(name, "Trailer");
+  return ascii::EqualFold(name, "Content-Length") || ascii::EqualFold(name, "Transfer-Encoding") ||
+         ascii::EqualFold(name, "Trailer");
 }
 
 Error RequestError(std::string_view method, std::string_view url, const Error& why) {
@@ -176,7 +177,7 @@ Response MakeResponse(std::unique_ptr<curl::Transfer> t, std::string_view method
   r.body = std::make_unique<CurlBody>(std::move(t), length);
   // The body handed out is the decoded one; its encoded length means nothing.
   const auto encoding = r.headers.Get("Content-Encoding");
-  if (asked_gzip && encoding && EqualFoldASCII(*encoding, "gzip")) {
+  if (asked_gzip && encoding && ascii::EqualFold(*encoding, "gzip")) {
     r.headers.Del("Content-Encoding");
     r.headers.Del("Content-Length");
     r.body = GunzipBody(std::move(r.body));

@@ -8,24 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/huge_pages.h"
 
 namespace tavro::http {
 
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<std::string_view> Headers::Get(std::string_view name) const {
   for (const auto& [k, v] : fields_)
-    if (EqualFoldASCII(k, name)) return std::string_view(v);
+    if (ascii::EqualFold(k, name)) return std::string_view(v);
   return std::nullopt;
 }
 
@@ -39,7 +29,7 @@ void Headers::Add(std::string_view name, std::string_view value) {
 }
 
 void Headers::Del(std::string_view name) {
-  std::erase_if(fields_, [&](const Field& f) { return EqualFoldASCII(f.first, name); });
+  std::erase_if(fields_, [&](const Field& f) { return ascii::EqualFold(f.first, name); });
 }
 
 Result<std::size_t> StringBody::Read(char* buf, std::size_t n) {

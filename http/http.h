@@ -37,8 +37,6 @@ class Headers {
   std::vector<Field> fields_;
 };
 
-bool EqualFoldASCII(std::string_view a, std::string_view b);
-
 struct Request {
   std::string method;
   std::string url;

@@ -7,11 +7,9 @@ namespace tavro::http::syntax {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 std::string LowerASCII(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
+  std::transform(out.begin(), out.end(), out.begin(), ascii::ToLower);
   return out;
 }
 
@@ -129,7 +127,7 @@ std::string ErrorOp(std::string_view method) {
   // laid out: its line ends would start lines of their own.
   if (!IsToken(method)) return Quote(method);
   std::string out(method);
-  std::transform(out.begin() + 1, out.end(), out.begin() + 1, Lower);
+  std::transform(out.begin() + 1, out.end(), out.begin() + 1, ascii::ToLower);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/fold.h"
 #include "base/utf8_rune.h"
 
@@ -76,6 +77,29 @@ TEST(EqualFold, Cases) {
       {"\xff", "\xfe", true},  // both read as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+// The names of wire formats fold ASCII letters alone: a letter of another
+// script never passes for one, however the Unicode fold would take it.
+TEST(AsciiEqualFold, Cases) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"Content-Length", "content-LENGTH", true},
+      {"HTTPS://", "https://", true},
+      {"gzip", "gzi", false},
+      {"@[\\]^", "`{|}~", false},  // one bit apart, as the letters are
+      {"\u212A", "k", false},        // Kelvin sign
+      {"ſ", "s", false},              // long s
+      {"Ğ", "ğ", false},
+      {"\xff", "\xfe", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ascii::EqualFold(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  static_assert(ascii::ToLower('Q') == 'q' && ascii::ToLower('[') == '[');
 }
 
 TEST(Casing, MapsEachLetterAlone) {

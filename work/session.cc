@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/fold.h"
+#include "base/ascii.h"
 #include "client/typed_client.h"
 #include "config/private_file.h"
 #include "creds/store.h"
@@ -29,8 +29,7 @@ tavro::Error NotSignedInTo(std::string_view slug) {
 // "127.0.0.1:8080/v1" would fail deep in the client with a parser's words.
 bool HasWebScheme(std::string_view server) {
   for (std::string_view scheme : {"http://", "https://"})
-    if (server.size() >= scheme.size() && EqualFold(server.substr(0, scheme.size()), scheme))
-      return true;
+    if (ascii::EqualFold(server.substr(0, scheme.size()), scheme)) return true;
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/safe_text.h"
 #include "client/service_error.h"
 #include "cmd/tavro/env.h"
@@ -64,7 +65,7 @@ Result<std::string> CallAddress(std::string_view server, std::string_view target
   auto ref = url::Parse("." + std::string(target));
   if (!ref) return Fail(ref.error());
   const url::URL address = base->ResolveReference(*ref);
-  if (address.scheme != base->scheme || !http::EqualFoldASCII(address.Hostname(), base->Hostname()) ||
+  if (address.scheme != base->scheme || !ascii::EqualFold(address.Hostname(), base->Hostname()) ||
       address.Port() != base->Port())
     return Fail(i18n::T("api.otherServer", url::Redact(address.String()), url::Redact(server)));
   return address.String();
