@@ -7,7 +7,6 @@ namespace tavro::cmd {
 
 namespace {
 
-constexpr std::size_t kMinWidth = 0;
 constexpr std::size_t kPadding = 2;
 
 std::size_t CellsTaken(std::string_view s) { return static_cast<std::size_t>(term::DisplayWidth(s)); }
@@ -55,7 +54,7 @@ void Columns::Format(std::size_t first, std::size_t end, std::vector<std::size_t
     if (column + 1 >= lines_[i].size()) continue;
     WriteLines(done, i, widths);
     std::size_t block = i;
-    std::size_t width = kMinWidth;
+    std::size_t width = 0;
     for (; i < end && column + 1 < lines_[i].size(); ++i)
       width = std::max(width, lines_[i][column].width + kPadding);
     widths.push_back(width);
