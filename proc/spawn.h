@@ -1,10 +1,15 @@
-// Starting a program that the caller does not talk with (the browser opener,
-// the user's editor) through posix_spawnp. The new program gets the caller's
-// standard streams, or /dev/null for them, and no other descriptor: the
-// libraries of this program, libcurl first of all, open descriptors that
-// are not close-on-exec (its connections, its wake-up socket pair), and a
-// program started from here, such as a browser that outlives us, must not
-// keep them.
+// Starting a program that the caller does not talk with through posix_spawnp:
+// the browser opener, and the user's editor through RunInForeground
+// (proc/foreground.h). The new program starts as a shell's child would. It
+// gets the caller's standard streams, or /dev/null for them, and no other
+// descriptor: the libraries of this program, libcurl first of all, open
+// descriptors that are not close-on-exec (its connections, its wake-up
+// socket pair), and a program started from here, such as a browser that
+// outlives us, must not keep them. No signal is blocked in it, and the
+// signals that this program ignores for itself are at their defaults there:
+// SIGPIPE, ignored for libcurl's sockets, and the interrupts, ignored while
+// the editor runs, so that a pipeline in an editor's shell command ends on
+// a closed pipe and the editor decides what a Ctrl-C means.
 #pragma once
 
 #include <signal.h>
@@ -19,11 +24,11 @@ enum class Streams {
 
 // posix_spawnp of `program` with `argv` (its first word included) and the
 // program's environment, every descriptor above standard error closed in
-// the new program. The new program starts as from a shell: no signal
-// blocked, and SIGPIPE, which this program ignores for its sockets, and the
-// signals of `reset` at their default actions (a signal that whoever started
-// us ignored, and we left alone, stays ignored). 0 and the child in `pid`,
-// or posix_spawnp's error number.
+// the new program. No signal is blocked there, and SIGPIPE and the signals
+// of `reset`, the ones the caller ignores for itself alone, are at their
+// default actions; any other signal that whoever started this program
+// ignored stays ignored, as a shell leaves it. 0 and the child in `pid`, or
+// posix_spawnp's error number.
 int Spawn(pid_t& pid, const char* program, char* const argv[], Streams streams,
           const sigset_t* reset = nullptr);
 
