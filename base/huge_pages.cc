@@ -49,6 +49,8 @@ bool AllPresent(std::uintptr_t first, std::uintptr_t last) {
 }
 }  // namespace
 
+namespace huge_pages_detail {
+
 void AdviseLargeBlock(void* p, std::size_t n) {
   if (p == nullptr) return;
   const std::uintptr_t first = RoundUp(FirstPage(p), kHugePage);
@@ -63,5 +65,7 @@ void PrepareBlock(void* p, std::size_t n) {
   const std::uintptr_t first = FirstPage(p), last = PastLastPage(p, n);
   if (!AllPresent(first, last)) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
+
+}  // namespace huge_pages_detail
 
 }  // namespace tavro

@@ -17,15 +17,18 @@ inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 // their few pages costs little more than asking whether they are present.
 inline constexpr std::size_t kFillBlock = std::size_t{128} << 10;
 
-// Out of line, for the blocks the inline checks below let through.
+// The out-of-line halves of the two calls below, for the blocks their
+// inline checks let through; only they call them.
+namespace huge_pages_detail {
 void AdviseLargeBlock(void* p, std::size_t n);
 void PrepareBlock(void* p, std::size_t n);
+}  // namespace huge_pages_detail
 
 // Asks that the whole huge pages inside [p, p + n) be huge, for a block that
 // its use reaches only part of. Inline, since the blocks asked for are mostly
 // small.
 inline void AdviseHugePages(void* p, std::size_t n) {
-  if (n >= kLargeBlock) AdviseLargeBlock(p, n);
+  if (n >= kLargeBlock) huge_pages_detail::AdviseLargeBlock(p, n);
 }
 
 // For a block about to be written whole: huge pages as above, and all its
@@ -33,7 +36,7 @@ inline void AdviseHugePages(void* p, std::size_t n) {
 // they all are already. Inline, since every list decoded asks it, and nearly
 // all of them are small.
 inline void PrepareToFill(void* p, std::size_t n) {
-  if (n >= kFillBlock) PrepareBlock(p, n);
+  if (n >= kFillBlock) huge_pages_detail::PrepareBlock(p, n);
 }
 
 }  // namespace tavro
