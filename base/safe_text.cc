@@ -6,7 +6,25 @@ namespace tavro {
 
 bool IsNeutralised(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || IsInvisible(c);
+}
+
+bool IsInvisible(char32_t c) {
+  // Every character of every table cell passes here: the letters of most
+  // names are below the first of these.
+  if (c < 0xAD) return false;
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kInvisible[] = {
+      {0x00AD, 0x00AD},   {0x180E, 0x180E},   {0x200B, 0x200B},   {0x2060, 0x2065},
+      {0x206A, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF}, {0xE01F0, 0xE0FFF},
+  };
+  for (const Range& r : kInvisible)
+    if (c <= r.last) return c >= r.first;
+  return false;
 }
 
 namespace {

@@ -134,7 +134,8 @@ std::string ShellQuote(std::string_view text);
 // Writes one completion candidate on its line, through ShellQuote. A
 // candidate of the service may hold anything; one with a control character
 // (a line end among them), a character that reorders text or a byte that is
-// not UTF-8 is not offered: no line could carry it to the shell intact.
+// not UTF-8 is not offered: no line could carry it to the shell intact. One
+// with an invisible character (IsInvisible) is offered, quoted.
 void WriteCandidate(io::Writer& out, std::string_view candidate);
 
 // One flag value of a run: from the command line, else the environment

@@ -157,7 +157,9 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
 )script";
 
 // Letters, digits and marks of any script, and the few ASCII signs that no
-// shell gives a meaning of its own inside a word.
+// shell gives a meaning of its own inside a word. An invisible character is
+// none of these: the quotes around a word with one show that it holds more
+// than it seems to.
 bool IsPlainInWord(char32_t c) {
   if (c < 0x80) {
     const char ascii = static_cast<char>(c);
@@ -175,11 +177,13 @@ bool IsPlainInWord(char32_t c) {
 }
 
 // No line of a candidate with one of these reaches the shell as it is; an
-// empty one completes nothing.
+// empty one completes nothing. An invisible character reaches it intact,
+// quoted: a real name with a soft hyphen still completes.
 bool CanBeOffered(std::string_view candidate) {
   bool offered = !candidate.empty();
   ForEachRune(candidate, [&offered](Rune r, std::size_t) {
-    if (IsNeutralised(r.value) || (r.value == kReplacementChar && r.size == 1)) offered = false;
+    if ((IsNeutralised(r.value) && !IsInvisible(r.value)) || (r.value == kReplacementChar && r.size == 1))
+      offered = false;
   });
   return offered;
 }

@@ -3,10 +3,12 @@
 // hold anything, so every control character counts, and is drawn, as one
 // cell: a tab, which only spaces words apart, as a blank, and any other as a
 // visible placeholder. The controls are those that tavro neutralises too
-// (base/safe_text.h), the bidirectional overrides and isolates among them;
-// the other format characters (joiners, marks) are dropped: nothing that
-// reaches the screen can move the cursor, change the terminal's state or
-// reorder the text around it.
+// (base/safe_text.h), the bidirectional overrides and isolates and the
+// invisible format characters among them; the other format characters
+// (joiners, bidirectional marks) are dropped, since a joiner that made the
+// terminal fuse two characters into one would move all that follows it off
+// the cells counted for it: nothing that reaches the screen can move the
+// cursor, change the terminal's state or reorder the text around it.
 #pragma once
 
 #include <string>
@@ -18,13 +20,16 @@ namespace tavro::term {
 // What stands in for a bad byte or a control character other than a tab.
 inline constexpr char32_t kPlaceholder = 0xFFFD;
 
-// C0 controls, DEL, C1 controls, the line and paragraph separators and the
-// bidirectional embeddings, overrides and isolates: IsNeutralised.
+// C0 controls, DEL, C1 controls, the line and paragraph separators, the
+// bidirectional embeddings, overrides and isolates, and the invisible format
+// characters: IsNeutralised.
 bool IsControl(char32_t r);
 // What is drawn for the control character `r`: a blank for a tab, else the
 // placeholder.
 inline char32_t ControlStandIn(char32_t r) { return r == U'\t' ? U' ' : kPlaceholder; }
-// Invisible format characters, which are left out of what is drawn.
+// Format characters (Unicode's category Cf). Those that are not IsControl,
+// which every caller asks first (joiners, bidirectional marks), are left out
+// of what is drawn.
 bool IsFormat(char32_t r);
 // Cells taken by `r` as drawn: 0 for marks and format characters, 2 for wide
 // characters, 1 otherwise (a control character is drawn as its stand-in).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,41 @@ TEST(SafeTextTest, OneRuleForLinesAndTexts) {
       {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
        "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"},
       {"a\u200Eb\u200Fc e\u0301", "a\u200Eb\u200Fc e\u0301", "a\u200Eb\u200Fc e\u0301"},
+      // So do variation selectors, which choose how a character is drawn.
+      {"\u2764\uFE0F \u845B\U000E0100 \u1820\u180B", "\u2764\uFE0F \u845B\U000E0100 \u1820\u180B",
+       "\u2764\uFE0F \u845B\U000E0100 \u1820\u180B"},
+      // What draws as nothing would make one name show as another.
+      {"Done\u200B", "Done\uFFFD", "Done\uFFFD"},
+      {"Wei\u00ADter\uFEFF", "Wei\uFFFDter\uFFFD", "Wei\uFFFDter\uFFFD"},
+      {"a\u2060b\u2064c\u180Ed\u206Ae", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"},
+      {"\U0001F3F4\U000E0067\U000E007F", "\U0001F3F4\uFFFD\uFFFD", "\U0001F3F4\uFFFD\uFFFD"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SafeLine(c.in), c.line) << c.in;
     EXPECT_EQ(SafeText(c.in), c.text) << c.in;
+  }
+}
+
+TEST(SafeTextTest, InvisibleAreTheFormatCharactersThatDrawAsNothing) {
+  const struct {
+    char32_t c;
+    bool invisible;
+  } cases[] = {
+      {U'a', false},     {0xAC, false},    {0xAD, true},     {0xAE, false},    {0x034F, false},
+      {0x061C, false},   {0x180B, false},  {0x180E, true},   {0x200A, false},  {0x200B, true},
+      {0x200C, false},   {0x200D, false},  {0x200E, false},  {0x200F, false},  {0x205F, false},
+      {0x2060, true},    {0x2065, true},   {0x2066, false},  {0x2069, false},  {0x206A, true},
+      {0x206F, true},    {0x2070, false},  {0x3164, false},  {0xFE0F, false},  {0xFEFF, true},
+      {0xFFF0, true},    {0xFFF8, true},   {0xFFF9, false},  {0x1BCA0, true},  {0x1BCA3, true},
+      {0x1D173, true},   {0x1D17A, true},  {0x1D17B, false}, {0xE0000, true},  {0xE0001, true},
+      {0xE007F, true},   {0xE00FF, true},  {0xE0100, false}, {0xE01EF, false}, {0xE01F0, true},
+      {0xE0FFF, true},   {0xE1000, false}, {0x10FFFF, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsInvisible(c.c), c.invisible) << std::hex << static_cast<std::uint32_t>(c.c);
+    if (c.invisible) {
+      EXPECT_TRUE(IsNeutralised(c.c)) << std::hex << static_cast<std::uint32_t>(c.c);
+    }
   }
 }
 

@@ -40,6 +40,12 @@ TEST(CliCandidate, QuotedUnlessEveryCharacterIsPlain) {
       {"say \"hi\"", "'say \"hi\"'\n"},
       {"\u00a0nbsp", "'\u00a0nbsp'\n"},
       {"\U0001F600", "'\U0001F600'\n"},
+      // A character that draws as nothing comes quoted, so the word shows
+      // that it holds more than it seems to, and still completes.
+      {"Done\u200B", "'Done\u200B'\n"},
+      {"Wei\u00ADter", "'Wei\u00ADter'\n"},
+      {"a\u2060b\uFEFF", "'a\u2060b\uFEFF'\n"},
+      {"t\U000E0041", "'t\U000E0041'\n"},
       // A line end or another control would break the line, or reach the
       // terminal as a control: such a candidate is not offered.
       {"a\nb", ""},

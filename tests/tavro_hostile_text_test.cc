@@ -29,9 +29,10 @@ using testing::RecordedRequest;
 using testing::Reply;
 using testing::WriteFile;
 
-// As JSON escapes it.
+// As JSON escapes it; last, the characters that draw as nothing.
 constexpr std::string_view kEscaped =
-    R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f\u202ey\u2066z\u2028)";
+    R"(\u001b[2J\u001b]52;c;aGk=\u0007\u009b31m\r\u0085x\u007f\u202ey\u2066z\u2028)"
+    R"(\u00adv\u200bw\ufeff)";
 
 // What the service puts in its texts, as JSON escapes it: `name` where a
 // text is one line ("@@" in the answers below), `text` where it may have
@@ -304,10 +305,11 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
 TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
   ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
   // The writer escapes what JSON must (and the line separator, as it always
-  // has) and keeps the rest as the service sent it, C1 controls, DEL and
-  // bidirectional overrides included.
+  // has) and keeps the rest as the service sent it, C1 controls, DEL,
+  // bidirectional overrides and invisible characters included.
   const std::string sent =
-      "\\u001b[2J\\u001b]52;c;aGk=\\u0007\u009b31m\\r\u0085x\x7f\u202ey\u2066z\\u2028";
+      "\\u001b[2J\\u001b]52;c;aGk=\\u0007\u009b31m\\r\u0085x\x7f\u202ey\u2066z\\u2028"
+      "\u00adv\u200bw\ufeff";
   for (std::vector<std::string> args : {std::vector<std::string>{"--json", "show", "WEB-1"},
                                         {"--json", "ls"},
                                         {"--json", "api"},

@@ -153,6 +153,24 @@ TEST_F(TuiTmux, ATabInAProjectsNameIsDrawnAsABlank) {
   Quit();
 }
 
+// A character that draws as nothing is drawn as tavro shows it, as U+FFFD,
+// so that "Alpha" with a soft hyphen or a zero-width space in it cannot
+// pass for "Alpha"; tavro, run after it on the same service, shows the same.
+TEST_F(TuiTmux, CharactersThatDrawAsNothingShowAsInTavro) {
+  service_.On("GET", "/v1/ws/acme/projects", Reply::Json(200, R"({"projects":[
+    {"id":1,"code":"ABC","name":"Al\u00adpha\u200b\ufeffOne","status":"active"}]})"));
+  pane_->Run(Setup(true), Program() + " 2> err && " + TAVRO_BUILD_DIR + "/tavro project ls");
+  ASSERT_TRUE(pane_->WaitForScreen("Fix the login")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("Tab");
+  const std::string shown = "Al\uFFFDpha\uFFFD\uFFFDOne";
+  ASSERT_TRUE(pane_->WaitForScreen(shown)) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("ABC · " + shown)) << pane_->Screen();
+  pane_->SendKeys("q");
+  EXPECT_TRUE(pane_->WaitForScreen("ABC  " + shown + "  active")) << "tavro: " << pane_->Screen();
+  EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
+}
+
 TEST_F(TuiTmux, TheCurrentCycleFoundAndNotFound) {
   ASSERT_NO_FATAL_FAILURE(OnProject());
   pane_->SendKeys("y");

@@ -51,6 +51,15 @@ bool ActsOnATerminal(char32_t c, bool tab_allowed) {
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The default-ignorable format characters but the joiners, the
+// bidirectional marks and the variation selectors.
+bool DrawsAsNothing(char32_t c) {
+  return c == 0xAD || c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2065) ||
+         (c >= 0x206A && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFF8) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+         (c >= 0xE0000 && c <= 0xE0FFF && !(c >= 0xE0100 && c <= 0xE01EF));
+}
+
 }  // namespace
 
 std::string FirstUnsafe(std::string_view text, bool tab_allowed) {
@@ -59,7 +68,7 @@ std::string FirstUnsafe(std::string_view text, bool tab_allowed) {
     if (d.size == 0)
       return "byte " + std::to_string(static_cast<unsigned char>(text[at])) + " at " +
              std::to_string(at);
-    if (ActsOnATerminal(d.value, tab_allowed))
+    if (ActsOnATerminal(d.value, tab_allowed) || DrawsAsNothing(d.value))
       return "U+" + std::to_string(static_cast<unsigned>(d.value)) + " at " + std::to_string(at);
     at += d.size;
   }

@@ -8,10 +8,12 @@
 
 namespace tavro::testing {
 
-// The first thing in `text` that could act on a terminal or reorder a line:
-// a control character other than a line end (or a tab, when `tab_allowed`),
-// DEL, a C1 control, a line or paragraph separator, a bidirectional
-// embedding, override or isolate, or a byte that is not part of a
+// The first thing in `text` that could act on a terminal, reorder a line or
+// make a name look like another: a control character other than a line end
+// (or a tab, when `tab_allowed`), DEL, a C1 control, a line or paragraph
+// separator, a bidirectional embedding, override or isolate, a format
+// character that draws as nothing (a soft hyphen, a zero-width space, a
+// byte order mark, a tag, ...), or a byte that is not part of a
 // shortest-form UTF-8 sequence. Said as "U+<code> at <offset>" or
 // "byte <value> at <offset>", with decimal numbers; "" when there is none.
 std::string FirstUnsafe(std::string_view text, bool tab_allowed);
