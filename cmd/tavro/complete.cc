@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cmd/tavro/env.h"
@@ -18,11 +19,6 @@ constexpr std::chrono::seconds kDeadline{3};
 
 using Candidates = Result<std::vector<std::string>>;
 using ListMaker = Candidates (*)(const Context&, work::Session&, const cli::Invocation&);
-
-// For a command that has all the arguments it takes; never called.
-Candidates Nothing(const Context&, work::Session&, const cli::Invocation&) {
-  return std::vector<std::string>();
-}
 
 Candidates ProjectCodes(const Context& ctx, work::Session& s, const cli::Invocation&) {
   auto projects = s.Projects(ctx);
@@ -90,9 +86,9 @@ std::string_view LastWord(const cli::Invocation& inv) {
 
 // The list for the flag waiting for its value, else for the command's own
 // name (not the alias it was called by) and its arguments so far; nullptr
-// for the parser's own candidates, Nothing once the command has all its
+// for the parser's own candidates, none once the command has all its
 // arguments.
-ListMaker Choose(const cli::Invocation& inv) {
+std::optional<ListMaker> Choose(const cli::Invocation& inv) {
   std::string_view word = LastWord(inv);
   if (word == "-p" || word == "--project") return ProjectCodes;
   if (word == "-t" || word == "--type") return TypeCodes;
@@ -102,7 +98,8 @@ ListMaker Choose(const cli::Invocation& inv) {
   const std::size_t args = inv.Args().size();
   if (name == "assign" && args == 1) return People;
   if (name == "mv" && args == 1) return StateLabels;
-  if (name == "use") return args == 0 ? ProjectCodes : Nothing;
+  if (name == "use" && args > 0) return std::nullopt;
+  if (name == "use") return ProjectCodes;
   return nullptr;
 }
 
@@ -115,15 +112,15 @@ void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv) {
     ~Release() { cancel(); }
   } release{bounded.cancel};
 
-  ListMaker make = Choose(inv);
-  if (!make) {
+  const std::optional<ListMaker> make = Choose(inv);
+  if (!make) return;
+  if (!*make) {
     cli::DefaultComplete(bounded.ctx, inv);
     return;
   }
-  if (make == Nothing) return;
   auto session = ConnectedSession(inv);
   if (!session) return;
-  auto candidates = make(bounded.ctx, **session, inv);
+  auto candidates = (*make)(bounded.ctx, **session, inv);
   if (!candidates) return;
   for (const std::string& c : *candidates) cli::WriteCandidate(*env.out, c);
 }
