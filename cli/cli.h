@@ -138,6 +138,11 @@ std::string ShellQuote(std::string_view text);
 // with an invisible character (IsInvisible) is offered, quoted.
 void WriteCandidate(io::Writer& out, std::string_view candidate);
 
+// Writes the line that tells the scripts that the command has all its
+// words: the shell then offers nothing, not even the file names that it
+// offers where a program writes no candidate.
+void WriteNothingMore(io::Writer& out);
+
 // One flag value of a run: from the command line, else the environment
 // variable, else the default.
 struct FlagValue {

@@ -8,6 +8,11 @@
 // reads back as one word (ShellQuote); candidates come from the service and
 // may hold anything, so no script ever puts one on a command line in any
 // other form.
+//
+// Where the program writes no line at all, each shell completes file names,
+// as it does for any program; where it writes a line, the shell offers what
+// the program named and nothing else, and kNothingMore is the line that
+// names nothing, for a command that has all its words.
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -24,6 +29,9 @@
 namespace tavro::cli {
 
 namespace {
+
+// No candidate is written so: ShellQuote quotes a word that starts with "!".
+constexpr std::string_view kNothingMore = "!nothing-more";
 
 // bash also cuts words at "=" and ":" (COMP_WORDBREAKS): "--ws=acme" comes as
 // "--ws", "=", "acme". The script joins such pieces back as they were typed,
@@ -57,10 +65,13 @@ _@FUNC@_complete() {
     [[ "$COMP_WORDBREAKS" == *:* ]] && kept="${kept##*:}"
   fi
   kept="${cur%"$kept"}"
-  local line
+  local line answered=0
   COMPREPLY=()
   while IFS= read -r line; do
-    if [[ "$line" == "$cur"* ]]; then
+    answered=1
+    if [[ "$line" == '@NOMORE@' ]]; then
+      continue
+    elif [[ "$line" == "$cur"* ]]; then
       COMPREPLY+=("${line#"$kept"}")
     # A candidate in single quotes also matches the word typed without them.
     elif [[ "${line#\'}" == "$cur"* ]]; then
@@ -68,6 +79,10 @@ _@FUNC@_complete() {
       COMPREPLY+=("'${line#"$kept"}")
     fi
   done < <("${words[0]}" "${before[@]}" @MARKER@ 2>/dev/null)
+  if ((answered)); then
+    compopt +o default +o bashdefault 2>/dev/null
+  fi
+  return 0
 }
 complete -o bashdefault -o default -F _@FUNC@_complete @PROG@
 )";
@@ -85,7 +100,7 @@ constexpr std::string_view kZsh = R"script(#compdef @PROG@
 # compinit runs, or after compinit: source <(@PROG@ completion zsh)
 _@FUNC@() {
   local -a before candidates plain
-  local c sq="'" esc="'\\''"
+  local c sq="'" esc="'\\''" answered=0
   before=("${(@)words[2,CURRENT-1]}")
   if [[ "${words[CURRENT]}" == -* ]]; then
     before+=("${words[CURRENT]}")
@@ -93,6 +108,8 @@ _@FUNC@() {
   candidates=("${(@f)$("${words[1]}" "${(@)before}" @MARKER@ 2>/dev/null)}")
   for c in "${(@)candidates}"; do
     [[ -z "$c" ]] && continue
+    answered=1
+    [[ "$c" == '@NOMORE@' ]] && continue
     if [[ "$c" == \'*\' ]]; then
       c="${c:1:-1}"
       c="${c//$esc/$sq}"
@@ -101,7 +118,7 @@ _@FUNC@() {
   done
   if (( ${#plain} )); then
     compadd -- "${(@)plain}"
-  else
+  elif (( ! answered )); then
     _files
   fi
 }
@@ -112,6 +129,11 @@ else
 fi
 )script";
 
+// fish asks the function for its candidates with file names turned off, so
+// that it runs no program for the suggestions that fish makes while a line
+// is typed. Where the program wrote nothing, the function gives the file
+// names that fish offers any program, through a command that has no
+// completions of its own, as fish's own scripts do.
 constexpr std::string_view kFish = R"script(# fish completion for @PROG@: @PROG@ completion fish | source
 function __@FUNC@_complete
     set -l words (commandline -opc)
@@ -121,7 +143,15 @@ function __@FUNC@_complete
     end
     set -l program $words[1]
     set -e words[1]
-    for c in ($program $words @MARKER@ 2>/dev/null)
+    set -l lines ($program $words @MARKER@ 2>/dev/null)
+    if not set -q lines[1]
+        complete -C"__@FUNC@_no_such_command $current"
+        return
+    end
+    for c in $lines
+        if test "$c" = '@NOMORE@'
+            continue
+        end
         if string match -q -- "'*'" "$c"
             set c (string sub -s 2 -e -1 -- "$c" | string replace -a -- "'\\''" "'")
         end
@@ -140,7 +170,7 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
     }
     $program = $words[0]
     $rest = @($words | Select-Object -Skip 1)
-    & $program @rest '@MARKER@' 2>$null | ForEach-Object {
+    & $program @rest '@MARKER@' 2>$null | Where-Object { $_ -ne '@NOMORE@' } | ForEach-Object {
         $text = $_
         if ($text.Length -ge 2 -and $text.StartsWith("'") -and $text.EndsWith("'")) {
             $text = $text.Substring(1, $text.Length - 2).Replace("'\''", "'")
@@ -199,7 +229,7 @@ std::string FunctionName(std::string_view program) {
 void Expand(io::Writer& out, std::string_view script, std::string_view program) {
   const std::string func = FunctionName(program);
   const std::pair<std::string_view, std::string_view> placeholders[] = {
-      {"@PROG@", program}, {"@FUNC@", func}, {"@MARKER@", kCompletionMarker}};
+      {"@PROG@", program}, {"@FUNC@", func}, {"@MARKER@", kCompletionMarker}, {"@NOMORE@", kNothingMore}};
   for (std::size_t at; (at = script.find('@')) != std::string_view::npos;) {
     out << script.substr(0, at);
     script.remove_prefix(at);
@@ -238,6 +268,8 @@ std::string ShellQuote(std::string_view text) {
 void WriteCandidate(io::Writer& out, std::string_view candidate) {
   if (CanBeOffered(candidate)) out << ShellQuote(candidate) << '\n';
 }
+
+void WriteNothingMore(io::Writer& out) { out << kNothingMore << '\n'; }
 
 void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_view program) {
   if (shell == "bash") Expand(out, kBash, program);

@@ -64,6 +64,13 @@ class TavroCompletion : public testing::TavroProgramTest {
     return Outcome{ReadFile(out), "", WEXITSTATUS(status)};
   }
 
+  // Skips the test unless tmux and `shell` are there.
+  void RequireShell(const std::string& shell) {
+    if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+    if (std::system(("command -v " + shell + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << shell << " is not installed";
+  }
+
   void WithStates() {
     service_.On("GET", "/v1/ws/acme/items/WEB-1",
                 Reply::Json(200, R"({"code":"WEB-1","projectId":1,"title":"T"})"));
@@ -179,6 +186,19 @@ class ShellPane {
     return pane_.WaitForScreen(shown);
   }
 
+  // Types `typed`, presses Tab and types a mark: true when the line then
+  // shows the mark right after `typed`, the Tab having added nothing. The
+  // line is cleared after.
+  bool CompletesNothing(const std::string& typed) {
+    pane_.SendText(typed);
+    if (!pane_.WaitForScreen(AsShown(typed))) return false;
+    pane_.SendKeys("Tab");
+    pane_.SendText("Zq");
+    const bool nothing = pane_.WaitForScreen(typed + "Zq");
+    pane_.SendKeys("C-u");
+    return pane_.WaitForScreen(typed + "Zq", false) && nothing;
+  }
+
   // Runs the line as completed with printf before it, so that the shell
   // prints every word as it reads it back; true when the screen shows
   // `word` so, on a line of its own.
@@ -285,6 +305,28 @@ bool SomethingRan(const fs::path& dir) {
   return false;
 }
 
+// Where tavro names no candidate at all, each shell completes the folder's
+// file names as for any program; after the one argument of `ws use` and of
+// `project use` it offers nothing, not even a file name.
+class FileNames : public TavroCompletion {
+ protected:
+  void OnlyWhereTavroNamesNothing(const std::string& shell) {
+    RequireShell(shell);
+    if (IsSkipped()) return;
+    SignedIn();
+    ShellPane pane(home_, shell, env_, Scripts());
+    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
+    WriteFile(fs::path(pane.Pane().Dir()) / "filezq.txt", "");
+    for (const char* typed : {"tavro ws use acme fil", "tavro project use WEB fil"})
+      EXPECT_TRUE(pane.CompletesNothing(typed)) << typed << "\n" << pane.Pane().Screen();
+    EXPECT_TRUE(pane.Complete("tavro new title fil", "title filezq.txt")) << pane.Pane().Screen();
+  }
+};
+
+TEST_F(FileNames, BashOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroNamesNothing("bash"); }
+TEST_F(FileNames, ZshOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroNamesNothing("zsh"); }
+TEST_F(FileNames, FishOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroNamesNothing("fish"); }
+
 class HostileCompletion : public TavroCompletion {
  protected:
   // The hostile names, and beside them names with a control character,
@@ -314,9 +356,8 @@ class HostileCompletion : public TavroCompletion {
   // Each name completed by one Tab in a real interactive `shell`, then read
   // back by that shell: it is the one word the service named, and nothing ran.
   void CompleteInInteractive(const std::string& shell) {
-    if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
-    if (std::system(("command -v " + shell + " >/dev/null").c_str()) != 0)
-      GTEST_SKIP() << shell << " is not installed";
+    RequireShell(shell);
+    if (IsSkipped()) return;
     WithHostileNames();
     ShellPane pane(home_, shell, env_, Scripts());
     ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();

@@ -113,7 +113,10 @@ void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv) {
   } release{bounded.cancel};
 
   const std::optional<ListMaker> make = Choose(inv);
-  if (!make) return;
+  if (!make) {
+    cli::WriteNothingMore(*env.out);
+    return;
+  }
   if (!*make) {
     cli::DefaultComplete(bounded.ctx, inv);
     return;

@@ -10,7 +10,8 @@ namespace tavro::cmd {
 // workspace (new, ls, mv, assign, project use): the candidates the
 // invocation asks for, each as cli::WriteCandidate writes it, or the
 // parser's own when it asks for none of the workspace's names. After the
-// one argument of `project use` it offers nothing.
+// one argument of `project use` it says that the command has all its words
+// (cli::WriteNothingMore).
 void CompleteNames(const Env& env, const Context& ctx, cli::Invocation& inv);
 cli::Completer NameCompleter(const Env& env);
 

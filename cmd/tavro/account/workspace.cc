@@ -49,9 +49,12 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
                   [&] { return WriteLine(*env.out, T("ws.now", found->second.name)); });
 }
 
-// Nothing once the one slug is there.
+// Nothing more once the one slug is there.
 void CompleteSlugs(const Env& env, const cli::Invocation& inv) {
-  if (!inv.Args().empty()) return;
+  if (!inv.Args().empty()) {
+    cli::WriteNothingMore(*env.out);
+    return;
+  }
   auto loaded = LoadSession(inv);
   if (!loaded) return;
   for (const auto& [slug, entry] : (*loaded)->cfg.workspaces) cli::WriteCandidate(*env.out, slug);
