@@ -133,7 +133,10 @@ fi
 // that it runs no program for the suggestions that fish makes while a line
 // is typed. Where the program wrote nothing, the function gives the file
 // names that fish offers any program, through a command that has no
-// completions of its own, as fish's own scripts do.
+// completions of its own, as fish's own scripts do. fish puts a custom
+// completion's leading "~" on the line as it stands, where it names a home
+// folder: a candidate that starts with one is offered only into a word
+// begun with a quote or a backslash, which keeps it as it is.
 constexpr std::string_view kFish = R"script(# fish completion for @PROG@: @PROG@ completion fish | source
 function __@FUNC@_complete
     set -l words (commandline -opc)
@@ -154,6 +157,9 @@ function __@FUNC@_complete
         end
         if string match -q -- "'*'" "$c"
             set c (string sub -s 2 -e -1 -- "$c" | string replace -a -- "'\\''" "'")
+        end
+        if string match -q -- '~*' "$c"; and not string match -qr -- '^[\'"\\\\]' "$current"
+            continue
         end
         printf '%s\n' "$c"
     end

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/raw_json.h"
@@ -382,6 +383,39 @@ TEST_F(HostileCompletion, CandidatesComeQuotedOrNotAtAll) {
 TEST_F(HostileCompletion, BashReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("bash"); }
 TEST_F(HostileCompletion, ZshReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("zsh"); }
 TEST_F(HostileCompletion, FishReadsTheCompletedWordBackAsItIs) { CompleteInInteractive("fish"); }
+
+// A name that starts with "~" comes back as it is, never as a home folder.
+// bash and zsh quote it; fish leaves a completion's leading "~" as it
+// stands, so it offers such a name only into a word begun with a quote or
+// a backslash.
+class LeadingTilde : public TavroCompletion {
+ protected:
+  void StaysLiteral(const std::string& shell) {
+    RequireShell(shell);
+    if (IsSkipped()) return;
+    SignedIn();
+    service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[]})"));
+    service_.On("GET", "/v1/ws/acme/projects/1/labels",
+                Reply::Json(200, R"({"labels":[{"id":1,"isActive":true,"name":"~/Yt"},)"
+                                 R"({"id":2,"isActive":true,"name":"~/Zt"}]})"));
+    ShellPane pane(home_, shell, env_, Scripts());
+    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
+    // Each completes a name of its own, which the screen shows nowhere else.
+    std::vector<std::pair<std::string, std::string>> cases = {{"tavro new -l ~/Z", "~/Zt"}};
+    if (shell == "fish") {
+      EXPECT_TRUE(pane.CompletesNothing("tavro new -l ~/Z")) << pane.Pane().Screen();
+      cases = {{"tavro new -l '~/Y", "~/Yt"}, {"tavro new -l \\~/Z", "~/Zt"}};
+    }
+    for (const auto& [typed, name] : cases) {
+      ASSERT_TRUE(pane.Complete(typed, name)) << typed << "\n" << pane.Pane().Screen();
+      EXPECT_TRUE(pane.ReadsBack(name)) << typed << "\n" << pane.Pane().Screen();
+    }
+  }
+};
+
+TEST_F(LeadingTilde, StaysLiteralInBash) { StaysLiteral("bash"); }
+TEST_F(LeadingTilde, StaysLiteralInZsh) { StaysLiteral("zsh"); }
+TEST_F(LeadingTilde, StaysLiteralInFish) { StaysLiteral("fish"); }
 
 // The file that `cmake --install` puts in zsh's site-functions: in a new
 // shell with only fpath and compinit, the first Tab completes.
