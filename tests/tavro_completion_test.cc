@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,13 +64,6 @@ class TavroCompletion : public testing::TavroProgramTest {
     const std::string line = "env -i " + testing::ShellAssignments(env_) + " " + cmd + ">" + out;
     int status = std::system((line + " 2>/dev/null").c_str());
     return Outcome{ReadFile(out), "", WEXITSTATUS(status)};
-  }
-
-  // Skips the test unless tmux and `shell` are there.
-  void RequireShell(const std::string& shell) {
-    if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
-    if (std::system(("command -v " + shell + " >/dev/null").c_str()) != 0)
-      GTEST_SKIP() << shell << " is not installed";
   }
 
   void WithStates() {
@@ -306,21 +300,42 @@ bool SomethingRan(const fs::path& dir) {
   return false;
 }
 
+// Completion in a real interactive shell.
+class InteractiveCompletion : public TavroCompletion {
+ protected:
+  // `shell` signed in to acme, in a pane of its own, with tavro's completion
+  // loaded; none when tmux or the shell is missing (the test is skipped) or
+  // no prompt came (the test has failed).
+  std::unique_ptr<ShellPane> SignedInShell(const std::string& shell) {
+    RequireShell(shell);
+    if (IsSkipped()) return nullptr;
+    SignedIn();
+    auto pane = std::make_unique<ShellPane>(home_, shell, env_, Scripts());
+    if (pane->Ready()) return pane;
+    ADD_FAILURE() << "no prompt: " << pane->Pane().Screen();
+    return nullptr;
+  }
+
+ private:
+  void RequireShell(const std::string& shell) {
+    if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
+    if (std::system(("command -v " + shell + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << shell << " is not installed";
+  }
+};
+
 // Where tavro names no candidate at all, each shell completes the folder's
 // file names as for any program; after the one argument of `ws use` and of
 // `project use` it offers nothing, not even a file name.
-class FileNames : public TavroCompletion {
+class FileNames : public InteractiveCompletion {
  protected:
   void OnlyWhereTavroNamesNothing(const std::string& shell) {
-    RequireShell(shell);
-    if (IsSkipped()) return;
-    SignedIn();
-    ShellPane pane(home_, shell, env_, Scripts());
-    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
-    WriteFile(fs::path(pane.Pane().Dir()) / "filezq.txt", "");
+    auto pane = SignedInShell(shell);
+    if (!pane) return;
+    WriteFile(fs::path(pane->Pane().Dir()) / "filezq.txt", "");
     for (const char* typed : {"tavro ws use acme fil", "tavro project use WEB fil"})
-      EXPECT_TRUE(pane.CompletesNothing(typed)) << typed << "\n" << pane.Pane().Screen();
-    EXPECT_TRUE(pane.Complete("tavro new title fil", "title filezq.txt")) << pane.Pane().Screen();
+      EXPECT_TRUE(pane->CompletesNothing(typed)) << typed << "\n" << pane->Pane().Screen();
+    EXPECT_TRUE(pane->Complete("tavro new title fil", "title filezq.txt")) << pane->Pane().Screen();
   }
 };
 
@@ -328,7 +343,7 @@ TEST_F(FileNames, BashOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroName
 TEST_F(FileNames, ZshOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroNamesNothing("zsh"); }
 TEST_F(FileNames, FishOffersThemOnlyWhereTavroNamesNothing) { OnlyWhereTavroNamesNothing("fish"); }
 
-class HostileCompletion : public TavroCompletion {
+class HostileCompletion : public InteractiveCompletion {
  protected:
   // The hostile names, and beside them names with a control character,
   // which are never offered.
@@ -357,15 +372,13 @@ class HostileCompletion : public TavroCompletion {
   // Each name completed by one Tab in a real interactive `shell`, then read
   // back by that shell: it is the one word the service named, and nothing ran.
   void CompleteInInteractive(const std::string& shell) {
-    RequireShell(shell);
-    if (IsSkipped()) return;
+    auto pane = SignedInShell(shell);
+    if (!pane) return;
     WithHostileNames();
-    ShellPane pane(home_, shell, env_, Scripts());
-    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
     for (const HostileName& h : kHostileNames) {
-      ASSERT_TRUE(pane.Complete(h.typed, h.tail)) << h.word << "\n" << pane.Pane().Screen();
-      EXPECT_TRUE(pane.ReadsBack(h.word)) << h.word << "\n" << pane.Pane().Screen();
-      EXPECT_FALSE(SomethingRan(pane.Pane().Dir())) << h.word;
+      ASSERT_TRUE(pane->Complete(h.typed, h.tail)) << h.word << "\n" << pane->Pane().Screen();
+      EXPECT_TRUE(pane->ReadsBack(h.word)) << h.word << "\n" << pane->Pane().Screen();
+      EXPECT_FALSE(SomethingRan(pane->Pane().Dir())) << h.word;
     }
   }
 };
@@ -388,27 +401,24 @@ TEST_F(HostileCompletion, FishReadsTheCompletedWordBackAsItIs) { CompleteInInter
 // bash and zsh quote it; fish leaves a completion's leading "~" as it
 // stands, so it offers such a name only into a word begun with a quote or
 // a backslash.
-class LeadingTilde : public TavroCompletion {
+class LeadingTilde : public InteractiveCompletion {
  protected:
   void StaysLiteral(const std::string& shell) {
-    RequireShell(shell);
-    if (IsSkipped()) return;
-    SignedIn();
+    auto pane = SignedInShell(shell);
+    if (!pane) return;
     service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[]})"));
     service_.On("GET", "/v1/ws/acme/projects/1/labels",
                 Reply::Json(200, R"({"labels":[{"id":1,"isActive":true,"name":"~/Yt"},)"
                                  R"({"id":2,"isActive":true,"name":"~/Zt"}]})"));
-    ShellPane pane(home_, shell, env_, Scripts());
-    ASSERT_TRUE(pane.Ready()) << pane.Pane().Screen();
     // Each completes a name of its own, which the screen shows nowhere else.
     std::vector<std::pair<std::string, std::string>> cases = {{"tavro new -l ~/Z", "~/Zt"}};
     if (shell == "fish") {
-      EXPECT_TRUE(pane.CompletesNothing("tavro new -l ~/Z")) << pane.Pane().Screen();
+      EXPECT_TRUE(pane->CompletesNothing("tavro new -l ~/Z")) << pane->Pane().Screen();
       cases = {{"tavro new -l '~/Y", "~/Yt"}, {"tavro new -l \\~/Z", "~/Zt"}};
     }
     for (const auto& [typed, name] : cases) {
-      ASSERT_TRUE(pane.Complete(typed, name)) << typed << "\n" << pane.Pane().Screen();
-      EXPECT_TRUE(pane.ReadsBack(name)) << typed << "\n" << pane.Pane().Screen();
+      ASSERT_TRUE(pane->Complete(typed, name)) << typed << "\n" << pane->Pane().Screen();
+      EXPECT_TRUE(pane->ReadsBack(name)) << typed << "\n" << pane->Pane().Screen();
     }
   }
 };
