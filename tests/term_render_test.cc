@@ -144,7 +144,7 @@ class RandomFrames {
   std::mt19937 rng_;
 };
 
-class TermRender : public testing::Test {
+class TermRender : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HavePyte()) GTEST_SKIP() << "python3 with pyte is needed (Debian package python3-pyte)";
@@ -252,7 +252,7 @@ TEST(TermRenderOutput, TextCannotSmuggleControlSequences) {
   Block frame;
   frame.Append(Line("\x1b]0;title\x07 \x1b[?1049l \x9b" "31m \xc2\x9b" "31m \r\n \x08\x7f \xe2\x80\xae"));
   const std::string out = Renderer().Render(frame, {60, 2});
-  EXPECT_TRUE(OnlyOwnSequences(out)) << testing::PrintToString(out);
+  EXPECT_TRUE(OnlyOwnSequences(out)) << ::testing::PrintToString(out);
 }
 
 TEST(TermRenderOutput, WritesOnlyWhatChanged) {
@@ -269,7 +269,7 @@ TEST(TermRenderOutput, WritesOnlyWhatChanged) {
   Block c = b;
   c.lines[6].spans[0].style = Style{.bold = true};
   const std::string restyled = r.Render(c, size);
-  EXPECT_EQ(restyled.rfind("\x1b[7;1H\x1b[0;1m", 0), 0u) << testing::PrintToString(restyled);
+  EXPECT_EQ(restyled.rfind("\x1b[7;1H\x1b[0;1m", 0), 0u) << ::testing::PrintToString(restyled);
   EXPECT_TRUE(restyled.ends_with("\x1b[0m"));
   Block d = c;
   d.lines[2] = Line("line");
@@ -301,7 +301,7 @@ TEST(TermRenderOutput, BelowTheCursorInTheFramesOwnLines) {
   // Never more lines than the window has, nor fewer than one.
   Renderer tall(true);
   const std::string out = tall.Render(Lines({"1", "2", "3", "4", "5", "6", "7"}), {10, 3});
-  EXPECT_TRUE(out.starts_with("\r\x1b[0m\x1b[J\n\n\x1b[2A1")) << testing::PrintToString(out);
+  EXPECT_TRUE(out.starts_with("\r\x1b[0m\x1b[J\n\n\x1b[2A1")) << ::testing::PrintToString(out);
   EXPECT_EQ(out.find('4'), std::string::npos);
   EXPECT_EQ(Renderer(true).Render(Block{}, {10, 3}), "\r\x1b[0m\x1b[J");
   EXPECT_EQ(Renderer().Close(), "");
