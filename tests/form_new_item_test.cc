@@ -1,5 +1,6 @@
 // The guided new-item form against the fake service: its defaults, the
 // options it offers and computes again, its checks and its last question.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "form/item_form.h"
 #include "term/choice_field.h"
+#include "tests/support/eventually.h"
 #include "tests/support/work_session.h"
 
 namespace tavro::form {
@@ -260,18 +262,20 @@ TEST_F(NewItemForm, DroppingTheFormEndsItsOptionRequestsFirst) {
   stalled.stall = true;
   service.On("GET", "/v1/ws/acme/projects/1/types", stalled);
 
+  const std::size_t before = service.Requests().size();
   term::Cmd first = built->Form->Init();
   ASSERT_FALSE(first.Tasks().empty());
   std::vector<term::Task> tasks(first.Tasks().begin(), first.Tasks().end());
   std::atomic<int> done = 0;
   std::vector<std::thread> running;
   for (auto& t : tasks) running.emplace_back([&done, t] { t(); ++done; });
-  auto asked_types = [&] {
-    for (const auto& r : service.Requests())
-      if (r.path.ends_with("/types")) return true;
-    return false;
-  };
-  while (!asked_types()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Every option request has arrived, the types' one among them: a request
+  // cut off by the drop while on its way could otherwise arrive after the
+  // count below, and pass for one made once the form had gone.
+  EXPECT_TRUE(testing::Eventually([&] { return service.Requests().size() >= before + tasks.size(); }))
+      << service.Requests().size() - before << " requests of " << tasks.size() << " tasks";
+  const auto requests = service.Requests();
+  EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.path.ends_with("/types"); }));
 
   const auto start = std::chrono::steady_clock::now();
   built.reset();
