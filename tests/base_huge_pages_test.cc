@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/huge_pages.h"
+#include "tests/support/peak_memory.h"
 
 // As base/huge_pages.cc has it, for headers older than the advice.
 #ifndef MADV_POPULATE_WRITE
@@ -34,14 +34,7 @@ class FreshBlock {
   }
   char* data() const { return data_; }
   // How many pages of [data, data + n) are present.
-  std::size_t PresentPages(std::size_t n) const {
-    const std::size_t first = (data_ - base_) / kPage, last = (data_ - base_ + n + kPage - 1) / kPage;
-    std::vector<unsigned char> present(last - first);
-    if (mincore(base_ + first * kPage, (last - first) * kPage, present.data()) != 0) return 0;
-    std::size_t count = 0;
-    for (unsigned char p : present) count += p & 1;
-    return count;
-  }
+  std::size_t PresentPages(std::size_t n) const { return testing::PresentPages(data_, n); }
 
  private:
   std::size_t mapped_;

@@ -4,6 +4,8 @@
 // is replaced, so that a test can make an allocation fail where it wants to:
 // the suite has a program of its own.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@ namespace {
 
 using testing::kMiB;
 using testing::PeakResidentBytes;
+using testing::PresentPages;
 
 // A body of `size` bytes made up as they are read, whose head announced
 // `announced`; it counts its reads and whether it was closed.
@@ -85,6 +88,50 @@ class MadeUpBody : public http::BodyReader {
   std::size_t left_, given_ = 0;
   std::optional<std::size_t> announced_;
 };
+
+// A made-up body whose head announces its length, so that it is read into
+// one buffer of that length. At each read it counts how much of the buffer
+// from where it is to write to the buffer's end is present already: what
+// the reader made present ahead of the bytes, and what a body that stalled
+// there would hold unfilled.
+class WatchedBody : public MadeUpBody {
+ public:
+  explicit WatchedBody(std::size_t size) : MadeUpBody(size, size), size_(size) {}
+
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    most_ahead = std::max(most_ahead, PresentPages(buf, size_ - given_) * page);
+    auto got = MadeUpBody::Read(buf, n);
+    if (got) given_ += *got;
+    return got;
+  }
+
+  // The most bytes found present ahead of a read.
+  std::size_t most_ahead = 0;
+
+ private:
+  std::size_t size_, given_ = 0;
+};
+
+// A body is written into memory made present 2 MiB ahead of it at a time,
+// never more: a body that stalls holds no more than that of memory it has
+// not filled. Counted in small pages, as huge ones would round the count up,
+// and in a buffer that is fresh memory, none of it present before the read.
+TEST(ReadAll, MemoryIsMadePresentOnlyALittleAheadOfTheBytes) {
+  constexpr std::size_t kAhead = 2 * kMiB;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // A block this large comes from a mapping of its own, whatever the blocks
+  // that were freed before it.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMiB));
+  ASSERT_EQ(prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
+  WatchedBody body(6 * kMiB);
+  auto all = http::ReadAll(body);
+  prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+  ASSERT_TRUE(all) << all.error().Text();
+  EXPECT_EQ(all->size(), 6 * kMiB);
+  // The window may start inside a page and so end in one more.
+  EXPECT_LE(body.most_ahead, kAhead + page) << "bytes present ahead of a read";
+}
 
 // A head that announces 200 MB before a body of 1 KB takes no more memory
 // than a few MiB. Measured in a child of its own, whose peak starts afresh.

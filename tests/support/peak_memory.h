@@ -1,10 +1,17 @@
 // How much memory a test process has held, for tests that a bound keeps a
-// reader's memory to what the bound says whatever its input announces.
+// reader's memory to what the bound says whatever its input announces, and
+// which pages of a block are present, for tests of what a reader makes
+// present before it writes.
 #pragma once
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace tavro::testing {
 
@@ -16,6 +23,17 @@ inline std::size_t PeakResidentBytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// How many pages of [p, p + n) are present, from the page that holds p to
+// the one that holds its last byte; 0 when the range is not mapped.
+inline std::size_t PresentPages(const void* p, std::size_t n) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n + page - 1) & ~(page - 1);
+  std::vector<unsigned char> present((last - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), last - first, present.data()) != 0) return 0;
+  return static_cast<std::size_t>(std::ranges::count_if(present, [](unsigned char c) { return c & 1; }));
 }
 
 }  // namespace tavro::testing
