@@ -27,6 +27,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
+#include "tests/support/line_pipe.h"
 #include "tests/support/program_home.h"
 
 namespace tavro::login {
@@ -489,12 +490,14 @@ TEST(Callback, SameSecretAndEscaping) {
 }
 
 TEST(LoopbackServer, SilentClientHoldsUpNoOneAndIsDropped) {
+  // Time enough for the request of the client that speaks to arrive whole
+  // on a loaded machine; the silent one is dropped once it has passed.
   auto server = LoopbackServer::Start(
       [](const ServerRequest& req) {
         return ServerAnswer{
             .status = 200, .content_type = "text/plain", .body = req.method + " " + req.target};
       },
-      200ms);
+      1s);
   ASSERT_TRUE(server) << server.error().Text();
 
   int silent = socket(AF_INET, SOCK_STREAM, 0);
@@ -509,8 +512,9 @@ TEST(LoopbackServer, SilentClientHoldsUpNoOneAndIsDropped) {
   EXPECT_EQ(got->status, 200);
   EXPECT_EQ(got->body, "GET /x?y=1");
 
-  // The silent connection is closed once its head is overdue.
-  timeval wait{2, 0};
+  // The silent connection is closed once its head is overdue; the wait's
+  // bound only ends a server that never closes it.
+  timeval wait{testing::LinePipe::kPatience.count(), 0};
   setsockopt(silent, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   char c;
   EXPECT_EQ(recv(silent, &c, 1, 0), 0);
@@ -572,21 +576,27 @@ TEST(OpenBrowser, HandsTheAddressOverAsOneArgument) {
 TEST(OpenBrowser, TheSignInsOpenerFailsWhenTheOpenerFailsAtOnce) {
   const std::filesystem::path home = testing::MakeHome("opener-grace"),
                               opener = home / "bin" / "opener";
+  // An opener that ends is waited for only until it ends: the grace of
+  // those is the suite's patience, so that one slow to start on a loaded
+  // machine still ends within it. The one that stays has a short grace,
+  // which it outlasts however slow the machine.
+  constexpr std::chrono::milliseconds kEnds = testing::LinePipe::kPatience;
   struct Case {
     const char* body;
+    std::chrono::milliseconds grace;
     const char* error;  // nullptr: opened
   } cases[] = {
-      {"exit 3", "opened no browser: exit status 3"},
-      {"kill -9 $$", "opened no browser: killed by signal 9"},
-      {"exit 0", nullptr},
+      {"exit 3", kEnds, "opened no browser: exit status 3"},
+      {"kill -9 $$", kEnds, "opened no browser: killed by signal 9"},
+      {"exit 0", kEnds, nullptr},
       // Still running when the grace is over, as a browser started in the
       // foreground keeps its opener.
-      {"exec sleep 5", nullptr},
+      {"exec sleep 5", 300ms, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     testing::WriteStub(home, "opener", "#!/bin/sh\n" + std::string(c.body) + "\n");
-    const auto opened = OpenBrowserWith(opener.c_str(), "https://app.example/", 300ms);
+    const auto opened = OpenBrowserWith(opener.c_str(), "https://app.example/", c.grace);
     if (!c.error) {
       EXPECT_TRUE(opened) << opened.error().Text();
       continue;
