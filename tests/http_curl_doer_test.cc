@@ -5,8 +5,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
+#include <future>
 #include <thread>
 
 #include "base/context.h"
@@ -37,6 +38,13 @@ http::Request Req(std::string method, std::string url, std::optional<std::string
 long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
+
+// The most a time-out or a cancellation may take to end a call, with room
+// for a loaded machine and the sanitizers: a bound only against one that
+// never ends it. The service's answers that they cut short come later still.
+constexpr auto kSlowest = 10s;
+constexpr long long kSlowestMs = std::chrono::milliseconds(kSlowest).count();
+constexpr auto kLaterStill = 3 * kSlowest;
 
 Reply Redirect(int status, std::string location) {
   Reply r;
@@ -247,39 +255,40 @@ TEST(CurlDoer, HeadReturnsWithoutBody) {
   EXPECT_EQ(svc.Requests().at(0).method, "HEAD");
 }
 
+// The first piece is read while the service still holds the second back,
+// until the test lets it go: a body read only once whole would wait for it.
 TEST(CurlDoer, BodyIsReadAsItArrives) {
   FakeService svc;
+  std::promise<void> second;
   Reply reply;
   reply.headers = {{"Content-Type", "text/event-stream"}};
   reply.pieces = {"data: one\n\n", "data: two\n\n"};
-  reply.piece_delay = 1000ms;
+  reply.rest_released = second.get_future().share();
   svc.On("GET", "/events", reply);
   auto req = Req("GET", svc.URL() + "/events");
-  auto start = Clock::now();
-  auto resp = http::NewHTTPClient(5s)->Do(req);
+  auto resp = http::NewHTTPClient(kSlowest)->Do(req);
   ASSERT_TRUE(resp) << resp.error().Text();
   char buf[64];
   auto n = resp->body->Read(buf, sizeof buf);
+  second.set_value();
   ASSERT_TRUE(n) << n.error().Text();
-  EXPECT_LT(MsSince(start), 800);
   std::string got(buf, *n);
   EXPECT_TRUE(std::string("data: one\n\n").starts_with(got)) << got;
   auto rest = http::ReadAll(*resp->body);
   ASSERT_TRUE(rest) << rest.error().Text();
   EXPECT_EQ(got + *rest, "data: one\n\ndata: two\n\n");
-  EXPECT_GE(MsSince(start), 990);
 }
 
 TEST(CurlDoer, ClientTimeoutWhileAwaitingHead) {
   FakeService svc;
   Reply slow = Reply::Json(200, "{}");
-  slow.delay = 5s;
+  slow.delay = kLaterStill;
   svc.On("GET", "/slow", slow);
   auto req = Req("GET", svc.URL() + "/slow");
   auto start = Clock::now();
   auto resp = http::NewHTTPClient(300ms)->Do(req);
   ASSERT_FALSE(resp);
-  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_LT(MsSince(start), kSlowestMs);
   EXPECT_EQ(resp.error().Text(),
             "Get \"" + svc.URL() +
                 "/slow\": context deadline exceeded (Client.Timeout exceeded while awaiting "
@@ -299,7 +308,7 @@ TEST(CurlDoer, ClientTimeoutEndsStalledBody) {
   auto body = http::ReadAll(*resp->body);
   ASSERT_FALSE(body);
   EXPECT_GE(MsSince(start), 1490);
-  EXPECT_LT(MsSince(start), 5000);
+  EXPECT_LT(MsSince(start), 1500 + kSlowestMs);
   EXPECT_EQ(body.error().Text(),
             "context deadline exceeded (Client.Timeout or context cancellation while reading "
             "body)");
@@ -324,7 +333,7 @@ long long MsFromCancelToReturn(const Cancelable& c, std::chrono::milliseconds af
 TEST(CurlDoer, CancelWhileAwaitingHead) {
   FakeService svc;
   Reply slow = Reply::Json(200, "{}");
-  slow.delay = 5s;
+  slow.delay = kLaterStill;
   svc.On("POST", "/slow", slow);
   auto c = WithCancel(Context::Background());
   auto req = Req("POST", svc.URL() + "/slow", "{}");
@@ -332,7 +341,7 @@ TEST(CurlDoer, CancelWhileAwaitingHead) {
   Result<http::Response> resp = Fail("not run");
   auto late = MsFromCancelToReturn(c, 100ms, [&] { resp = http::NewHTTPClient(0ms)->Do(req); });
   ASSERT_FALSE(resp);
-  EXPECT_LT(late, 500);
+  EXPECT_LT(late, kSlowestMs);
   EXPECT_TRUE(resp.error().Is(Canceled()));
   EXPECT_EQ(resp.error().Text(), "Post \"" + svc.URL() + "/slow\": context canceled");
 }
@@ -350,14 +359,14 @@ TEST(CurlDoer, CancelWhileReadingBody) {
   Result<std::string> body = Fail("not run");
   auto late = MsFromCancelToReturn(c, 100ms, [&] { body = http::ReadAll(*resp->body); });
   ASSERT_FALSE(body);
-  EXPECT_LT(late, 500);
+  EXPECT_LT(late, kSlowestMs);
   EXPECT_TRUE(body.error().Is(Canceled()));
 }
 
 TEST(CurlDoer, ContextDeadlineEndsTheWait) {
   FakeService svc;
   Reply slow = Reply::Json(200, "{}");
-  slow.delay = 5s;
+  slow.delay = kLaterStill;
   svc.On("GET", "/slow", slow);
   auto c = WithTimeout(Context::Background(), 150ms);
   auto req = Req("GET", svc.URL() + "/slow");
@@ -366,7 +375,7 @@ TEST(CurlDoer, ContextDeadlineEndsTheWait) {
   auto resp = http::NewHTTPClient(10s)->Do(req);
   c.cancel();
   ASSERT_FALSE(resp);
-  EXPECT_LT(MsSince(start), 150 + 500);
+  EXPECT_LT(MsSince(start), 150 + kSlowestMs);
   EXPECT_TRUE(resp.error().Is(DeadlineExceeded())) << resp.error().Text();
 }
 

@@ -27,6 +27,11 @@ void SleepUnlessStopping(const std::atomic<bool>& stopping, std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void WaitUnlessStopping(const std::atomic<bool>& stopping, const std::shared_future<void>& released) {
+  while (!stopping && released.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
@@ -94,6 +99,7 @@ FakeService::FakeService(Options options) : server_(std::make_unique<httplib::Se
           for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (at == offset) {
               if (i > 0) SleepUnlessStopping(stopping_, reply.piece_delay);
+              if (i > 0 && reply.rest_released.valid()) WaitUnlessStopping(stopping_, reply.rest_released);
               if (reply.close_mid_body && i > 0) return false;
               sink.write(pieces[i].data(), pieces[i].size());
               return true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,9 @@ struct Reply {
   // them (Content-Length still announces the whole).
   std::vector<std::string> pieces;
   std::chrono::milliseconds piece_delay{0};
+  // When set, the pieces after the first wait until it is ready (or the
+  // service stops): a test lets the rest go once it has seen the first.
+  std::shared_future<void> rest_released;
   // Send the head and the first piece (or half the body), then close.
   bool close_mid_body = false;
   // Send the head, then nothing until the service stops.
