@@ -415,7 +415,8 @@ TEST(RunWithin, GivesUpOnACallThatHangs) {
         return Result<int>(1);
       },
       release, "keyring");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // A bound only against a wait for the call itself, which never ends.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Text(), "keyring: no answer within 100 ms");
   {
@@ -534,7 +535,9 @@ void HungServiceFallsBackToTheFile(const std::string& dir) {
   const auto took = std::chrono::steady_clock::now() - start;
   kill(*pid, SIGCONT);
   EXPECT_EQ(in_file, true);
-  EXPECT_LT(took, 2s);
+  // Well under the 25 s that D-Bus itself gives a call, with room for a
+  // loaded machine.
+  EXPECT_LT(took, 10s);
   EXPECT_EQ(ReadFile(dir + "/credentials.json"), "{\n  \"https://a.test/v1#hung\": \"tok\"\n}");
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "term/program.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_terminal.h"
 
 namespace tavro::term {
@@ -150,7 +151,7 @@ TEST(TermLoop, WindowChangesBecomeMessagesAndRepaintWhole) {
     }
   } model;
   std::thread driver([&] {
-    while (term.Output().empty()) std::this_thread::sleep_for(1ms);
+    (void)testing::Eventually([&] { return !term.Output().empty(); });
     term.Resize({100, 30});
   });
   ASSERT_TRUE(term::Run(term, model));
