@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,31 +40,21 @@ class HeldListsService : public testing::FakeAppService {
     return FakeAppService::Projects(ctx);
   }
 
-  void LetGo() {
-    {
-      std::lock_guard lock(mu_);
-      let_go_ = true;
-    }
-    cv_.notify_all();
-  }
-  bool LetGone() {
-    std::lock_guard lock(mu_);
-    return let_go_;
-  }
+  void LetGo() { let_go_.set_value(); }
+  bool LetGone() const { return released_.wait_for(0s) == std::future_status::ready; }
 
   std::atomic<int> started = 0;
 
  private:
-  // The patience only ends a broken run.
+  // The patience only ends a broken run. Each wait on a copy of its own.
   void Hold() {
     ++started;
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, testing::LinePipe::kPatience, [this] { return let_go_; });
+    std::shared_future<void> released = released_;
+    released.wait_for(testing::LinePipe::kPatience);
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool let_go_ = false;
+  std::promise<void> let_go_;
+  const std::shared_future<void> released_ = let_go_.get_future().share();
 };
 
 // A refresh key held down while the first loads are still out: each kind
