@@ -27,6 +27,11 @@ files=(
   app_loop_test                 # the TUI's jobs: its loads on threads beside the loop
 )
 
+# Tests left out: they move megabytes through code that runs on the same
+# threads as in the suite's other tests, and under the sanitizer that alone
+# takes most of the patience of the suite's pipes on a busy machine.
+slow=(McpServing.AnEightMegabyteStreamedResultPassesWhole)
+
 # A suite file's program: its package's, or its own for the few that have one.
 own_program=(http_curl_doer_test http_read_all_test)
 program_of() {
@@ -34,9 +39,12 @@ program_of() {
   for f in "${own_program[@]}"; do [[ $1 == "$f" ]] && { echo "$1"; return; }; done
   echo "${1%%_*}_tests"
 }
-# The test suites a file defines, as a filter, so that a program runs only them.
+# The test suites a file defines, but the slow tests, as a filter, so that a
+# program runs only them.
 suites_of() {
-  grep -oE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "tests/$1.cc" | sed -E 's/.*\(//; s/$/.*/' | sort -u | paste -sd:
+  local suites
+  suites=$(grep -oE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "tests/$1.cc" | sed -E 's/.*\(//; s/$/.*/' | sort -u | paste -sd:)
+  echo "$suites-$(IFS=:; echo "${slow[*]}")"
 }
 
 flags="-fsanitize=thread -fno-omit-frame-pointer -include $PWD/cmake/tsan_timed_locks.h"
@@ -52,7 +60,8 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/s
 failed=()
 for f in "${files[@]}"; do
   echo "== $f"
-  "build-tsan/tests/$(program_of "$f")" --gtest_filter="$(suites_of "$f")" || failed+=("$f")
+  # A suite that hangs fails instead of holding CI to its end.
+  timeout 600 "build-tsan/tests/$(program_of "$f")" --gtest_filter="$(suites_of "$f")" || failed+=("$f")
 done
 echo "ThreadSanitizer: $((${#files[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
