@@ -57,10 +57,12 @@ void CallPool::Start(std::string id, std::string params) {
 }
 
 void CallPool::Cancel(std::string_view id) {
+  const std::string key = IdKey(id);
+  if (key.empty()) return;
   std::shared_ptr<Call> call;
   {
     std::lock_guard lock(mu_);
-    auto [first, end] = open_.equal_range(IdKey(id));
+    auto [first, end] = open_.equal_range(key);
     if (first == end) return;
     auto latest = std::prev(end);
     call = std::move(latest->second);

@@ -43,8 +43,8 @@ class CallPool {
   void Start(std::string id, std::string params);
   // The client no longer wants the answer to `id`: a waiting call is
   // dropped, a running one has its context cancelled, and neither is
-  // answered. An unknown id is ignored; of two open calls with one id, the
-  // later one is meant.
+  // answered. An id that is unknown, or is no id, is ignored; of two open
+  // calls with one id, the later one is meant.
   void Cancel(std::string_view id);
 
   // Waits until every call started has been answered or cancelled by the

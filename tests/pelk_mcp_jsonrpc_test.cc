@@ -383,6 +383,24 @@ TEST(McpCallPool, CallsThatShareAnIdAreEachAwaited) {
   EXPECT_EQ(held.Cancelled(), 2);
 }
 
+// A cancellation that names no id, or a text that is none, cancels nothing:
+// not the call of a null id either, which has no key of its own.
+TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
+  WaitingTool held;
+  LockedWriter out;
+  CallPool pool(Context::Background(), out, 2,
+                [&](const Context& ctx, std::string_view id, std::string_view) {
+                  return std::string(id) + (held.Wait(ctx) ? " done" : " cancelled");
+                });
+  pool.Start("null", "");
+  ASSERT_TRUE(held.Running(1));
+  for (std::string_view id : {"", "null", "{}", "[1]", "1.5", "x"}) pool.Cancel(id);
+  held.Go();
+  pool.Settle(testing::LinePipe::kPatience);
+  EXPECT_EQ(out.Text(), "null done\n");
+  EXPECT_EQ(held.Cancelled(), 0);
+}
+
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
   EXPECT_EQ(IdKey(R"("a")"), IdKey(R"("a")"));
   EXPECT_NE(IdKey(R"("1")"), IdKey("1"));
