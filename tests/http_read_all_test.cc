@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +47,7 @@ namespace tavro {
 namespace {
 
 using testing::kMiB;
-using testing::PeakResidentBytes;
+using testing::PeakGrowthMiB;
 using testing::PresentPages;
 
 // A body of `size` bytes made up as they are read, whose head announced
@@ -136,21 +135,13 @@ TEST(ReadAll, MemoryIsMadePresentOnlyALittleAheadOfTheBytes) {
 // A head that announces 200 MB before a body of 1 KB takes no more memory
 // than a few MiB. Measured in a child of its own, whose peak starts afresh.
 TEST(ReadAll, MemoryFollowsTheBytesReceivedNotTheHead) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::size_t before = PeakResidentBytes();
+  const auto grown = PeakGrowthMiB([] {
     MadeUpBody body(1000, 200'000'000);
     auto all = http::ReadAll(body);
-    const std::size_t grown_mib = (PeakResidentBytes() - before) / kMiB;
-    if (!all || all->size() != 1000) _exit(255);
-    _exit(static_cast<int>(std::min<std::size_t>(grown_mib, 254)));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 255) << "the body did not read whole";
-  EXPECT_LE(WEXITSTATUS(status), 8) << "MiB of peak memory taken";
+    return all && all->size() == 1000;
+  });
+  ASSERT_TRUE(grown) << "the body did not read whole";
+  EXPECT_LE(*grown, 8u) << "MiB of peak memory taken";
 }
 
 // A size hint is taken only as a hint: a body shorter or longer than

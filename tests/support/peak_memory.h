@@ -6,11 +6,14 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavro::testing {
@@ -34,6 +37,26 @@ inline std::size_t PresentPages(const void* p, std::size_t n) {
   std::vector<unsigned char> present((last - first) / page);
   if (mincore(reinterpret_cast<void*>(first), last - first, present.data()) != 0) return 0;
   return static_cast<std::size_t>(std::ranges::count_if(present, [](unsigned char c) { return c & 1; }));
+}
+
+// What `run` adds to the peak, in MiB (250 at most), measured in a child
+// process of its own, whose peak starts afresh: so that a test measures
+// several runs, each from where it starts. Nothing when `run` returns false
+// or the child does not end well. Only for a test that runs no threads of
+// its own when it calls this.
+inline std::optional<std::size_t> PeakGrowthMiB(const std::function<bool()>& run) {
+  constexpr int kFailed = 255;
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    const std::size_t before = PeakResidentBytes();
+    if (!run()) _exit(kFailed);
+    _exit(static_cast<int>(std::min<std::size_t>((PeakResidentBytes() - before) / kMiB, 250)));
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == kFailed)
+    return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace tavro::testing
