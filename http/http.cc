@@ -153,4 +153,12 @@ Result<std::string> ReadAll(BodyReader& body, std::size_t limit) {
   return read;
 }
 
+Result<std::string> ReadStart(BodyReader& body, std::size_t most) {
+  std::string start;
+  auto ended = FillTo(body, start, most);
+  body.Close();
+  if (!ended) return std::unexpected(ended.error());
+  return start;
+}
+
 }  // namespace tavro::http

@@ -117,6 +117,15 @@ inline constexpr std::size_t kRoomAfterBody = 64;
 // it. Memory that cannot be had fails the read with "out of memory".
 Result<std::string> ReadAll(BodyReader& body, std::size_t limit = kMaxBufferedAnswer);
 
+// The most of an answer that is read only to be quoted or summed up, as in
+// an error: a few lines are enough to show, and no more is worth a wait.
+inline constexpr std::size_t kQuotedAnswer = 4096;
+
+// The first `most` bytes of the body, or all of it when it is shorter; the
+// body is then closed, so that the rest, however long, is dropped with the
+// connection rather than read. A text shorter than `most` is the whole body.
+Result<std::string> ReadStart(BodyReader& body, std::size_t most = kQuotedAnswer);
+
 class Doer {
  public:
   virtual ~Doer() = default;

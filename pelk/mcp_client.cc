@@ -16,6 +16,9 @@ using Kind = json::Node::Kind;
 // How long the notice that a call is no longer wanted may take.
 constexpr std::chrono::seconds kNoticeWait{5};
 
+// An error answer's body is quoted in the error when it is this short.
+constexpr std::size_t kQuotedError = 512;
+
 // Marks the 404 of a request whose session the server no longer knows.
 struct SessionForgotten : ErrorDetail {};
 
@@ -114,9 +117,9 @@ Result<http::Response> ClientSession::Post(const Context& ctx, std::string_view 
   auto resp = http_->Do(req);
   if (!resp) return resp;
   if (resp->status >= 200 && resp->status <= 299) return resp;
-  auto text = http::ReadAll(*resp->body);
+  auto text = http::ReadStart(*resp->body);
   std::string message = std::string(method) + ": the server answered " + resp->status_text;
-  if (text && !json::TrimJSON(*text).empty() && text->size() <= 512)
+  if (text && !json::TrimJSON(*text).empty() && text->size() <= kQuotedError)
     message += ": " + std::string(json::TrimJSON(*text));
   if (resp->status == 404 && !session.id.empty())
     return Fail(Error(std::move(message), std::make_shared<SessionForgotten>()));

@@ -89,7 +89,7 @@ class ClientSession {
   Result<std::string> Call(const Context& ctx, std::string_view method, std::string_view params);
   Status Notify(const Context& ctx, std::string_view method, std::string_view params);
   // POSTs one message with the session's headers; the answer when its
-  // status is 2xx.
+  // status is 2xx. Of any other, only the start is read, to be quoted.
   Result<http::Response> Post(const Context& ctx, std::string_view method, std::string body,
                               const Session& session);
   // The response to `id` from the answer, answering the server's own

@@ -1,6 +1,7 @@
 // What reading a whole answer costs in memory: it follows the bytes that
 // arrive, not what the answer's head announces, and memory that cannot be
-// had fails the read instead of the program. The allocator of this program
+// had fails the read instead of the program. An answer read only to be
+// quoted costs no more than its start. The allocator of this program
 // is replaced, so that a test can make an allocation fail where it wants to:
 // the suite has a program of its own.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "http/http.h"
 #include "tests/support/peak_memory.h"
@@ -206,6 +208,28 @@ TEST(ReadAll, MemoryThatCannotBeHadFailsTheRead) {
     ASSERT_FALSE(all) << c.announced.has_value();
     EXPECT_EQ(all.error().Text(), "out of memory");
     EXPECT_TRUE(body.closed);
+  }
+}
+
+// The start of a body read only to be quoted: no more than asked, and the
+// body closed after, however long it is.
+TEST(ReadStart, ReadsNoMoreThanAskedAndCloses) {
+  struct Case {
+    std::size_t size;
+    std::size_t read;
+  };
+  const std::vector<Case> cases = {
+      {0, 0},
+      {10, 10},
+      {http::kQuotedAnswer, http::kQuotedAnswer},
+      {std::size_t{1} << 30, http::kQuotedAnswer},
+  };
+  for (const Case& c : cases) {
+    MadeUpBody body(c.size, std::nullopt);
+    auto start = http::ReadStart(body);
+    ASSERT_TRUE(start) << c.size;
+    EXPECT_EQ(*start, MadeUpBody::Text(c.read)) << c.size;
+    EXPECT_TRUE(body.closed) << c.size;
   }
 }
 

@@ -1,11 +1,13 @@
 // What keeps the bridge's memory and work bounded whatever its peers send:
 // one message of the client, one event of the remote, the pages of the
-// remote's tool list. Each bound is tried small, with a little data; the
-// memory it saves is measured where the program's own bound applies.
+// remote's tool list, an error answer. Each bound is tried small, with a
+// little data; the memory it saves is measured where the program's own
+// bound applies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "pelk/bridge.h"
 #include "pelk/mcp_server.h"
 #include "pelk/sse.h"
+#include "tests/support/fake_doer.h"
+#include "tests/support/made_body.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/remote_mcp.h"
 
@@ -23,8 +27,10 @@ namespace {
 
 using testing::BridgeRun;
 using testing::CallLine;
+using testing::FakeDoer;
 using testing::Handshake;
 using testing::kMiB;
+using testing::MadeBody;
 using testing::McpTool;
 using testing::PeakResidentBytes;
 using testing::Ping;
@@ -215,6 +221,36 @@ TEST(McpBounds, AToolListThatNeverEndsFails) {
     EXPECT_EQ(remote.Posts("tools/list").size(), c.pages);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(remote.Deletes(), 1u);
+  }
+}
+
+// An error answer is read only as far as it is quoted: a few KiB, after
+// which the connection is dropped, however long the body.
+TEST(McpBounds, AnErrorAnswerIsReadOnlyAsFarAsItIsQuoted) {
+  struct Case {
+    std::size_t size;
+    std::string error;
+  };
+  const std::string refused =
+      "mcp bridge: connect http://remote/mcp: initialize: the server answered ";
+  const std::vector<Case> cases = {
+      {20, refused + R"(: {"error":"xxxxxxxx"})"},
+      {std::size_t{1} << 30, refused},
+  };
+  for (const Case& c : cases) {
+    MadeBody body(R"({"error":")", std::string(4096, 'x'), c.size - 12, R"("})");
+    auto remote = std::make_shared<FakeDoer>();
+    remote->status = 401;
+    remote->make_body = [&] { return body.Lent(); };
+    io::StringReader in("");
+    io::StringWriter out;
+    const Status st =
+        Bridge(Context::Background(), in, out,
+               {.Endpoint = "http://remote/mcp", .Name = "tavro", .HTTPClient = remote});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), c.error);
+    EXPECT_LE(body.Sent(), http::kQuotedAnswer);
+    EXPECT_TRUE(body.Closed());
   }
 }
 

@@ -4,6 +4,7 @@
 // on after keeping it, and is a tap on a real exchange.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct FakeDoer : http::Doer {
   std::vector<http::Request> sent;
   int status = 200;
   std::string body = "{}";
+  // When set, makes the body of every answer in place of `body`.
+  std::function<std::unique_ptr<http::BodyReader>()> make_body;
   std::optional<tavro::Error> fail;
   std::shared_ptr<http::Doer> next;  // when set, it answers
 
@@ -27,7 +30,7 @@ struct FakeDoer : http::Doer {
     if (next) return next->Do(req);
     http::Response rsp;
     rsp.status = status;
-    rsp.body = std::make_unique<http::StringBody>(body);
+    rsp.body = make_body ? make_body() : std::make_unique<http::StringBody>(body);
     return rsp;
   }
 };
