@@ -1,9 +1,14 @@
 // Server-sent events read from an HTTP answer's body as it arrives: the form
-// in which a streamable HTTP MCP server may send its answer.
+// in which a streamable HTTP MCP server may send its answer. An event may be
+// a whole tool result of megabytes, so its data goes from the read block
+// straight to the event, never through a copy of its line.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "http/http.h"
@@ -18,10 +23,11 @@ struct Event {
 
 class EventReader {
  public:
-  // An event, its data and the line being read, may hold `longest` bytes:
-  // a stream whose data lines never reach the blank line that ends an
-  // event must not take all memory.
-  EventReader(http::BodyReader& body, std::size_t longest) : body_(body), longest_(longest) {}
+  // An event's data, type and id together may hold `longest` bytes: a
+  // stream whose data lines never reach the blank line that ends an event
+  // must not take all memory. What is not kept (comments, fields the format
+  // ignores) costs nothing, however long.
+  EventReader(http::BodyReader& body, std::size_t longest);
 
   // The next complete event, or nothing at the end of the stream (an event
   // cut off by the end is dropped, as the format wants). An event longer
@@ -29,17 +35,36 @@ class EventReader {
   Result<std::optional<Event>> Next();
 
  private:
-  // The next line without its line end; nothing at the end of the stream.
-  Result<std::optional<std::string>> Line();
+  enum class Field { kName, kData, kType, kId, kIgnored };
+
+  // Takes a piece of the line being read, which holds no line end.
+  Status TakeLinePart(std::string_view part);
+  // The line being read has ended; the event when it was the blank line
+  // after one.
+  Result<std::optional<Event>> EndLine();
+  // The field named so far begins its value.
+  Status StartValue();
+  Status Keep(std::string& into, std::string_view bytes);
+  std::size_t Kept() const { return event_.data.size() + type_.size() + event_.id.size(); }
   Error TooLarge() const;
 
   http::BodyReader& body_;
   const std::size_t longest_;
-  std::string buffer_;
-  std::size_t pos_ = 0;      // where the next line starts
-  std::size_t scanned_ = 0;  // no line end before here, from pos_ on
+  std::unique_ptr<char[]> block_;
+  std::size_t pos_ = 0, end_ = 0;  // what is left of the block
   bool ended_ = false;
   bool skip_lf_ = false;  // the last line ended in "\r"; a "\n" may follow
+
+  // The event being read.
+  Event event_;
+  std::string type_;  // as the stream named it; empty for "message"
+  bool has_data_ = false;
+
+  // The line being read.
+  bool line_empty_ = true;
+  Field field_ = Field::kName;
+  std::string name_;          // the field's name so far
+  bool value_start_ = false;  // the next byte may be the blank after the colon
 };
 
 }  // namespace tavro::mcp

@@ -2,13 +2,13 @@
 // one message of the client, one event of the remote, the pages of the
 // remote's tool list, an error answer. Each bound is tried small, with a
 // little data; the memory it saves is measured where the program's own
-// bound applies.
+// bound applies, or on a large event made as it is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text_io.h"
@@ -30,15 +30,20 @@ using testing::CallLine;
 using testing::FakeDoer;
 using testing::Handshake;
 using testing::kMiB;
+using testing::kPeakShowsTheProgram;
 using testing::MadeBody;
 using testing::McpTool;
+using testing::PeakGrowthMiB;
 using testing::PeakResidentBytes;
 using testing::Ping;
 using testing::RemoteMcp;
 
-// Every event of `stream`, or the error that ended the reading.
-Result<std::vector<std::string>> Events(std::string stream, std::size_t longest) {
-  http::StringBody body(std::move(stream));
+// Every event of `stream`, read `piece` bytes at a time, or the error that
+// ended the reading.
+Result<std::vector<std::string>> Events(std::string stream, std::size_t longest,
+                                        std::size_t piece) {
+  MadeBody body(std::move(stream), "-", 0);
+  body.piece = piece;
   EventReader reader(body, longest);
   std::vector<std::string> data;
   while (true) {
@@ -59,52 +64,42 @@ TEST(McpBounds, AnEventHoldsAtMostItsBound) {
   const std::vector<Case> cases = {
       {"data: " + ten + "\n\n", {ten}, ""},
       {"data: abcd\ndata: efgh\n\n", {"abcd\nefgh"}, ""},
+      // Lines end in "\r\n", "\r" or "\n"; a line without a colon is a field
+      // without a value; an event cut off by the end is dropped.
+      {"data: ab\r\ndata\rdata: cd\r\rdata:e\r\n\r\ndata: f\n", {"ab\n\ncd", "e"}, ""},
       // The line ends count: two lines of five make eleven bytes.
       {"data: aaaaa\ndata: bbbbb\n\n", {}, "event too large: more than 10 bytes"},
       {"data: " + ten + "x\n\n", {}, "event too large: more than 10 bytes"},
       // Data lines that never reach the blank line that ends the event.
       {"data: " + std::string(100, 'x'), {}, "event too large: more than 10 bytes"},
       {"data: 1234\ndata: 5678\ndata: 9\ndata: z\n", {}, "event too large: more than 10 bytes"},
-      // What is not kept does not count.
+      // What is not kept does not count, however long; the type and id count
+      // with the data.
       {": cccccccc\n: cccccccc\ndata: " + ten + "\n\n", {ten}, ""},
+      {": " + std::string(100, 'c') + "\nretry: 1234567890\ndata: " + ten + "\n\n", {ten}, ""},
+      {"event: message\nid: 12\ndata: x\n\n", {"x"}, ""},
+      {"id: 123456\ndata: abcde\n\n", {}, "event too large: more than 10 bytes"},
   };
   for (const Case& c : cases) {
-    auto got = Events(c.stream, 10);
-    if (c.error.empty()) {
-      ASSERT_TRUE(got) << c.stream << ": " << got.error().Text();
-      EXPECT_EQ(*got, c.events) << c.stream;
-    } else {
-      ASSERT_FALSE(got) << c.stream;
-      EXPECT_EQ(got.error().Text(), c.error) << c.stream;
+    // Whole, and in pieces that cut names, values and line ends anywhere.
+    for (const std::size_t piece : {c.stream.size(), std::size_t{1}, std::size_t{4}}) {
+      auto got = Events(c.stream, 10, piece);
+      if (c.error.empty()) {
+        ASSERT_TRUE(got) << c.stream << ": " << got.error().Text();
+        EXPECT_EQ(*got, c.events) << c.stream << " in pieces of " << piece;
+      } else {
+        ASSERT_FALSE(got) << c.stream;
+        EXPECT_EQ(got.error().Text(), c.error) << c.stream << " in pieces of " << piece;
+      }
     }
   }
 }
 
 // An event whose data never ends, as a misbehaving remote sends it: a
 // gigabyte of data lines, made as they are read.
-class EndlessEvent : public http::BodyReader {
- public:
-  Result<std::size_t> Read(char* buf, std::size_t n) override {
-    if (sent_ >= kTotal) return 0;
-    static const std::string line = "data: " + std::string(4089, 'x') + "\n";
-    n = std::min(n, line.size() - at_);
-    std::memcpy(buf, line.data() + at_, n);
-    at_ = (at_ + n) % line.size();
-    sent_ += n;
-    return n;
-  }
-
-  static constexpr std::size_t kTotal = std::size_t{1} << 30;
-  std::size_t Sent() const { return sent_; }
-
- private:
-  std::size_t at_ = 0;
-  std::size_t sent_ = 0;
-};
-
 TEST(McpBounds, AnEndlessEventStopsAtTheBound) {
   const std::size_t before = PeakResidentBytes();
-  EndlessEvent body;
+  MadeBody body("", "data: " + std::string(4089, 'x') + "\n", std::size_t{1} << 30);
   EventReader reader(body, 4 * kMiB);
   auto event = reader.Next();
   ASSERT_FALSE(event);
@@ -221,6 +216,35 @@ TEST(McpBounds, AToolListThatNeverEndsFails) {
     EXPECT_EQ(remote.Posts("tools/list").size(), c.pages);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(remote.Deletes(), 1u);
+  }
+}
+
+// An event of 64 MiB costs the reader about its size, not copies of its
+// lines on top: the data goes from the read block to the event, which is
+// not copied as it grows. A byte past the bound is the bound's error.
+TEST(McpBounds, AnEventCostsItsSize) {
+  constexpr std::size_t kLongest = 64 * kMiB;
+  struct Case {
+    std::size_t data;
+    std::string error;  // empty: read whole
+  };
+  const std::vector<Case> cases = {
+      {kLongest, ""},
+      {kLongest + 1, "event too large: more than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    const auto grown = PeakGrowthMiB([&] {
+      MadeBody body("data: ", std::string(65536, 'x'), c.data, "\n\n");
+      EventReader reader(body, kLongest);
+      auto event = reader.Next();
+      if (!event) return event.error().Text() == c.error;
+      return c.error.empty() && *event && (*event)->data.size() == c.data &&
+             (*event)->data.find_first_not_of('x') == std::string::npos;
+    });
+    ASSERT_TRUE(grown) << c.data << " bytes: not read as expected";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, kLongest * 3 / 2 / kMiB) << c.data << " bytes";
+    }
   }
 }
 

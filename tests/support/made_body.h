@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ class MadeBody : public http::BodyReader {
 
   Result<std::size_t> Read(char* buf, std::size_t n) override {
     if (closed_) return 0;
+    n = std::min(n, piece);
     const std::size_t at = sent_;
     std::size_t k = 0;
     if (at < head_.size()) {
@@ -54,6 +56,8 @@ class MadeBody : public http::BodyReader {
 
   // SizeHint says what is left, as a Content-Length would.
   bool tells_size = false;
+  // The most that one Read gives, as a slow network does.
+  std::size_t piece = SIZE_MAX;
 
   // A reader of this body for an answer to hold, while the test keeps the
   // body and what it counts.

@@ -20,6 +20,16 @@ namespace tavro::testing {
 
 inline constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// Whether a peak shows what the program itself holds. The sanitizers'
+// allocators keep freed memory aside for a while and add shadow memory of
+// their own: under them a test still runs its large input for what it
+// does, but what that costs is measured only without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kPeakShowsTheProgram = false;
+#else
+inline constexpr bool kPeakShowsTheProgram = true;
+#endif
+
 // The most resident memory this process has held so far, in bytes. It never
 // goes down, so a test measures what it adds from a peak taken before.
 inline std::size_t PeakResidentBytes() {
