@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 
@@ -9,14 +10,12 @@ namespace tavro::json {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
   void SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && IsJSONBlank(text_[pos_])) ++pos_;
   }
   bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   // Nothing but blanks is left.
@@ -38,7 +37,7 @@ class Scanner {
     } else if (At('{') || At('[')) {
       SkipNested();
     } else {
-      while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != ',' &&
+      while (pos_ < text_.size() && !IsJSONBlank(text_[pos_]) && text_[pos_] != ',' &&
              text_[pos_] != '}' && text_[pos_] != ']')
         ++pos_;
     }
@@ -150,8 +149,8 @@ std::optional<Node> FindMember(Node object, std::string_view key) {
 }
 
 std::string_view TrimJSON(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsJSONBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsJSONBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -168,7 +167,7 @@ std::string CompactJSON(std::string_view text) {
       } else if (c == '"') {
         in_string = false;
       }
-    } else if (!IsBlank(c)) {
+    } else if (!IsJSONBlank(c)) {
       out += c;
       in_string = c == '"';
     }

@@ -1,0 +1,152 @@
+#include "json/json_check.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "base/ascii.h"
+#include "json/document.h"
+
+namespace tavro::json {
+
+namespace {
+
+using ascii::IsDigit;
+
+// The bytes that end a run of plain bytes in a string: its closing quote,
+// an escape, and the control characters that must be escaped.
+constexpr std::array<bool, 256> kStringStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 0x20; ++c) stops[c] = true;
+  stops['"'] = stops['\\'] = true;
+  return stops;
+}();
+
+class Checker {
+ public:
+  explicit Checker(std::string_view text) : text_(text) {}
+
+  // One value after another as the nesting asks for them, with no call
+  // deeper for a nested one.
+  bool Check() {
+    bool want_value = true;
+    while (true) {
+      Blanks();
+      if (want_value) {
+        if (!Value(want_value)) return false;
+      } else if (nesting_.empty()) {
+        return pos_ == text_.size();
+      } else if (!Next(want_value)) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  bool Take(char c) {
+    if (!At(c)) return false;
+    ++pos_;
+    return true;
+  }
+  void Blanks() {
+    while (pos_ < text_.size() && IsJSONBlank(text_[pos_])) ++pos_;
+  }
+  std::size_t Digits() {
+    const std::size_t from = pos_;
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    return pos_ - from;
+  }
+
+  // A scalar, or the opening of an array or object; a value is still
+  // wanted after an opening, unless it closes at once.
+  bool Value(bool& want_value) {
+    if (!At('[') && !At('{')) {
+      want_value = false;
+      return Scalar();
+    }
+    if (nesting_.size() == kMaxDepth) return false;
+    const char open = text_[pos_++];
+    Blanks();
+    if (Take(open == '[' ? ']' : '}')) {
+      want_value = false;
+      return true;
+    }
+    nesting_.push_back(open);
+    return open == '[' || Key();
+  }
+
+  // After a value inside an array or object: a comma before the next, or the
+  // closing bracket.
+  bool Next(bool& want_value) {
+    const bool object = nesting_.back() == '{';
+    if (Take(',')) {
+      want_value = true;
+      return !object || Key();
+    }
+    if (!Take(object ? '}' : ']')) return false;
+    nesting_.pop_back();
+    return true;
+  }
+
+  // A member's key and its colon.
+  bool Key() {
+    Blanks();
+    if (!At('"') || !String()) return false;
+    Blanks();
+    return Take(':');
+  }
+
+  bool Scalar() {
+    if (pos_ == text_.size()) return false;
+    const char c = text_[pos_];
+    if (c == '"') return String();
+    if (c == '-' || IsDigit(c)) return Number();
+    return Word("true") || Word("false") || Word("null");
+  }
+
+  bool String() {
+    ++pos_;
+    while (true) {
+      while (pos_ < text_.size() && !kStringStops[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      if (pos_ == text_.size()) return false;
+      const char c = text_[pos_++];
+      if (c == '"') return true;
+      if (c != '\\' || pos_ == text_.size()) return false;
+      const char escaped = text_[pos_++];
+      if (escaped == 'u') {
+        for (int i = 0; i < 4; ++i, ++pos_)
+          if (pos_ == text_.size() || !ascii::IsHex(text_[pos_])) return false;
+      } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+        return false;
+      }
+    }
+  }
+
+  bool Number() {
+    Take('-');
+    if (!Take('0') && Digits() == 0) return false;
+    if (Take('.') && Digits() == 0) return false;
+    if (Take('e') || Take('E')) {
+      if (!Take('+')) Take('-');
+      if (Digits() == 0) return false;
+    }
+    return true;
+  }
+
+  bool Word(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string nesting_;  // the brackets open, innermost last
+};
+
+}  // namespace
+
+bool IsJSON(std::string_view text) { return Checker(text).Check(); }
+
+}  // namespace tavro::json

@@ -1,0 +1,85 @@
+// The check that a text is JSON without parsing it into a document: it
+// passes exactly what the parser reads, the parser's leniencies included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/document.h"
+#include "json/json_check.h"
+
+namespace tavro::json {
+namespace {
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonCheck, PassesWhatTheParserReads) {
+  struct Case {
+    std::string text;
+    bool json;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {" \t\r\n", false},
+      {"0", true},
+      {" -0.5e+3 ", true},
+      {"1E9", true},
+      {"01", false},
+      {"1.", false},
+      {".5", false},
+      {"1e", false},
+      {"-", false},
+      {"+1", false},
+      {"1x", false},
+      {"true", true},
+      {"false", true},
+      {"null", true},
+      {"tru", false},
+      {"truex", false},
+      {"nulll", false},
+      {"NaN", false},
+      {R"("a \"b\" \\ \/ \b\f\n\r\t \u00e9")", true},
+      {R"("\x")", false},
+      {R"("\u00zz")", false},
+      {R"("\u12")", false},
+      {"\"a\tb\"", false},
+      {"\"a\x01\"", false},
+      {"\"no end", false},
+      {"\"end\\", false},
+      // What the parser repairs: bytes that are not UTF-8, integers past 64
+      // bits, lone surrogates.
+      {"\"\xff\xfe\"", true},
+      {"123456789012345678901234567890", true},
+      {R"("\ud800")", true},
+      {"[]", true},
+      {"{}", true},
+      {" [ ] ", true},
+      {"[1,[2,{}],{\"a\":[]}]", true},
+      {"[1,]", false},
+      {"[,1]", false},
+      {"[1 2]", false},
+      {"[1", false},
+      {"]", false},
+      {"[}", false},
+      {"{\"a\":1}", true},
+      {"{ \"a\" : 1 , \"b\" : { } }", true},
+      {"{\"a\"}", false},
+      {"{\"a\":}", false},
+      {"{\"a\":1,}", false},
+      {"{1:2}", false},
+      {"{\"a\" 1}", false},
+      {"{\"a\":1]", false},
+      {"[1] [2]", false},
+      {"1 2", false},
+      {Nested(kMaxDepth - 1), true},
+      {Nested(kMaxDepth), true},
+      {Nested(kMaxDepth + 1), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsJSON(c.text), c.json) << c.text;
+    EXPECT_EQ(IsJSON(c.text), Parse(c.text).has_value()) << "unlike the parser: " << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tavro::json
