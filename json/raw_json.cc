@@ -138,6 +138,21 @@ std::string_view MemberValue(const std::vector<RawMember>& members, std::string_
   return {};
 }
 
+std::optional<Document> ParseScalar(std::string_view value) {
+  value = TrimJSON(value);
+  if (value.empty() || value.front() == '[' || value.front() == '{') return std::nullopt;
+  auto doc = Parse(value);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
+}
+
+std::optional<std::string> StringValue(std::string_view value) {
+  if (value.empty() || value.front() != '"') return std::nullopt;
+  auto doc = ParseScalar(value);
+  if (!doc || doc->root().kind() != Node::Kind::kString) return std::nullopt;
+  return std::string(doc->root().GetString());
+}
+
 std::optional<Node> FindMember(Node object, std::string_view key) {
   std::optional<Node> found;
   object.ForEachMember([&](std::string_view k, Node v) {

@@ -31,6 +31,14 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array);
 // The value of the first member `key`, or an empty view when there is none.
 std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key);
 
+// A raw scalar value parsed: a string, number or literal. Nothing for an
+// array or object, which is never parsed here (its parsed form may take ten
+// times its text, where a scalar's takes about its own), or for a text that
+// does not parse.
+std::optional<Document> ParseScalar(std::string_view value);
+// The text of a raw JSON string value, decoded; nothing for any other value.
+std::optional<std::string> StringValue(std::string_view value);
+
 // The first member `key` of a parsed object, or nothing.
 std::optional<Node> FindMember(Node object, std::string_view key);
 

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <utility>
 
-#include "json/json_reader.h"
+#include "json/raw_json.h"
 
 namespace tavro::mcp {
 
 std::string IdKey(std::string_view id) {
-  auto doc = json::Parse(id);
+  auto doc = json::ParseScalar(id);
   if (!doc) return {};
   const json::Node n = doc->root();
   switch (n.kind()) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/raw_json.h"
 
@@ -20,15 +21,26 @@ Message Invalid(int code, std::string message, std::string id = {}) {
   return m;
 }
 
-void ReadError(json::Node node, std::string_view raw, Message& m) {
+// Whether a raw value is an id that a request may have: a string or an
+// integer.
+bool IsId(std::string_view value) {
+  auto doc = json::ParseScalar(value);
+  if (!doc) return false;
+  const Kind k = doc->root().kind();
+  return k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64;
+}
+
+void ReadError(std::string_view raw, Message& m) {
   m.failed = true;
   m.error.code = kInternalError;
-  if (node.kind() != Kind::kObject) return;
-  if (auto code = json::FindMember(node, "code"); code && code->kind() == Kind::kInt64)
-    m.error.code = static_cast<int>(code->GetInt64());
-  if (auto message = json::FindMember(node, "message"); message && message->kind() == Kind::kString)
-    m.error.message = std::string(message->GetString());
-  if (auto members = json::ObjectMembers(raw)) m.error.data = std::string(json::MemberValue(*members, "data"));
+  auto members = json::ObjectMembers(raw);
+  if (!members) return;
+  auto code = json::ParseScalar(json::MemberValue(*members, "code"));
+  if (code && code->root().kind() == Kind::kInt64)
+    m.error.code = static_cast<int>(code->root().GetInt64());
+  if (auto message = json::StringValue(json::MemberValue(*members, "message")))
+    m.error.message = std::move(*message);
+  m.error.data = std::string(json::MemberValue(*members, "data"));
 }
 
 }  // namespace
@@ -47,48 +59,59 @@ Error MakeRpcError(int code, std::string message, std::string data) {
   return Error(std::move(message), std::move(detail));
 }
 
-Message ReadMessage(std::string_view text) {
-  auto doc = json::Parse(text);
-  if (!doc) return Invalid(kParseError, "Parse error");
-  const json::Node root = doc->root();
-  if (root.kind() != Kind::kObject) return Invalid(kInvalidRequest, "Invalid Request");
+namespace {
+
+// The message of `text` but for its params or result: `payload` is set to
+// their text, for the caller to keep as suits it. The text is checked
+// whole, but only its small members are parsed: params and a result may be
+// megabytes of small tokens, whose parsed form would take ten times as much.
+Message ReadUnparsed(std::string_view text, std::string_view& payload) {
+  if (!json::IsJSON(text)) return Invalid(kParseError, "Parse error");
   auto members = json::ObjectMembers(text);
   if (!members) return Invalid(kInvalidRequest, "Invalid Request");
-
-  std::string id;
-  if (auto node = json::FindMember(root, "id")) {
-    const Kind k = node->kind();
-    if (k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64)
-      id = std::string(json::MemberValue(*members, "id"));
-  }
-  auto version = json::FindMember(root, "jsonrpc");
-  if (!version || version->kind() != Kind::kString || version->GetString() != "2.0")
+  const std::string_view id_value = json::MemberValue(*members, "id");
+  const bool has_id = !id_value.empty();
+  const std::string id = has_id && IsId(id_value) ? std::string(id_value) : std::string();
+  if (json::StringValue(json::MemberValue(*members, "jsonrpc")) != "2.0")
     return Invalid(kInvalidRequest, "Invalid Request", id);
 
   Message m;
   m.id = id;
-  const bool has_id = json::FindMember(root, "id").has_value();
-  if (auto method = json::FindMember(root, "method")) {
-    if (method->kind() != Kind::kString || (has_id && id.empty()))
-      return Invalid(kInvalidRequest, "Invalid Request", id);
+  if (const std::string_view method = json::MemberValue(*members, "method"); !method.empty()) {
+    auto name = json::StringValue(method);
+    if (!name || (has_id && id.empty())) return Invalid(kInvalidRequest, "Invalid Request", id);
     m.kind = has_id ? Message::Kind::kRequest : Message::Kind::kNotification;
-    m.method = std::string(method->GetString());
-    if (auto params = json::FindMember(root, "params"); params && !params->is_null()) {
-      if (params->kind() != Kind::kObject && params->kind() != Kind::kArray)
-        return Invalid(kInvalidRequest, "Invalid Request", id);
-      m.params = std::string(json::MemberValue(*members, "params"));
-    }
+    m.method = std::move(*name);
+    const std::string_view params = json::MemberValue(*members, "params");
+    if (params.empty() || params == "null") return m;
+    if (params.front() != '{' && params.front() != '[')
+      return Invalid(kInvalidRequest, "Invalid Request", id);
+    payload = params;
     return m;
   }
   if (!has_id) return Invalid(kInvalidRequest, "Invalid Request");
   m.kind = Message::Kind::kResponse;
-  if (auto error = json::FindMember(root, "error")) {
-    ReadError(*error, json::MemberValue(*members, "error"), m);
-  } else if (json::FindMember(root, "result")) {
-    m.result = std::string(json::MemberValue(*members, "result"));
-  } else {
+  if (const std::string_view error = json::MemberValue(*members, "error"); !error.empty())
+    ReadError(error, m);
+  else if (const std::string_view result = json::MemberValue(*members, "result"); !result.empty())
+    payload = result;
+  else
     return Invalid(kInvalidRequest, "Invalid Request", id);
-  }
+  return m;
+}
+
+// Where a message keeps its payload: a request's or notification's params,
+// a response's result.
+std::string& PayloadOf(Message& m) {
+  return m.kind == Message::Kind::kResponse ? m.result : m.params;
+}
+
+}  // namespace
+
+Message ReadMessage(std::string_view text) {
+  std::string_view payload;
+  Message m = ReadUnparsed(text, payload);
+  if (!payload.empty()) PayloadOf(m) = std::string(payload);
   return m;
 }
 

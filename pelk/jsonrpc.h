@@ -46,7 +46,8 @@ struct Message {
 
 // Reads one message. A text that is not JSON or not a JSON-RPC message comes
 // back as kInvalid with the error to answer it with (and its id when one
-// could be read).
+// could be read). The params or result are checked, not parsed: what a
+// message costs follows its size, however small its tokens.
 Message ReadMessage(std::string_view text);
 
 // Lines to send, without the line end. An empty id is written as null;

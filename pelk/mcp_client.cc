@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "json/json_reader.h"
 #include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/sse.h"
@@ -10,8 +9,6 @@
 namespace tavro::mcp {
 
 namespace {
-
-using Kind = json::Node::Kind;
 
 // How long the notice that a call is no longer wanted may take.
 constexpr std::chrono::seconds kNoticeWait{5};
@@ -22,13 +19,12 @@ constexpr std::size_t kQuotedError = 512;
 // Marks the 404 of a request whose session the server no longer knows.
 struct SessionForgotten : ErrorDetail {};
 
-// The text of the string member `key` of a JSON object, or nothing.
+// The text of the string member `key` of a JSON object, or nothing. The
+// object is sliced, not parsed: a result may be megabytes of small tokens.
 std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
-  auto doc = json::Parse(object);
-  if (!doc || doc->root().kind() != Kind::kObject) return std::nullopt;
-  auto member = json::FindMember(doc->root(), key);
-  if (!member || member->kind() != Kind::kString) return std::nullopt;
-  return std::string(member->GetString());
+  auto members = json::ObjectMembers(object);
+  if (!members) return std::nullopt;
+  return json::StringValue(json::MemberValue(*members, key));
 }
 
 // The result of the response to `id` in `m`; nothing when `m` is some

@@ -1,6 +1,6 @@
 #include "pelk/mcp_server.h"
 
-#include "json/json_reader.h"
+#include "json/json_check.h"
 #include "json/raw_json.h"
 #include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
@@ -9,13 +9,21 @@ namespace tavro::mcp {
 
 namespace {
 
-using Kind = json::Node::Kind;
-
 // A JSON Schema of an object, as MCP wants for tool inputs and outputs.
-bool IsObjectSchema(json::Node schema) {
-  if (schema.kind() != Kind::kObject) return false;
-  auto type = json::FindMember(schema, "type");
-  return type && type->kind() == Kind::kString && type->GetString() == "object";
+bool IsObjectSchema(std::string_view schema) {
+  auto members = json::ObjectMembers(schema);
+  return members && json::StringValue(json::MemberValue(*members, "type")) == "object";
+}
+
+// The protocol version that the client's initialize asks for, when it is
+// one spoken here; else the newest.
+std::string_view AskedVersion(std::string_view params) {
+  auto members = json::ObjectMembers(params);
+  if (!members) return kProtocolVersions.front();
+  const auto asked = json::StringValue(json::MemberValue(*members, "protocolVersion"));
+  for (const std::string_view version : kProtocolVersions)
+    if (asked == version) return version;
+  return kProtocolVersions.front();
 }
 
 std::string ErrorAnswer(std::string_view id, int code, std::string message) {
@@ -30,36 +38,28 @@ std::string ErrorAnswer(std::string_view id, int code, std::string message) {
 Server::Server(Implementation self, std::string instructions, Bounds bounds)
     : self_(std::move(self)), instructions_(std::move(instructions)), bounds_(bounds) {}
 
+// What comes from the peers is checked and sliced rather than parsed, here
+// and below: a descriptor or a call's parameters may be megabytes of small
+// tokens, whose parsed form would take ten times as much.
 Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
-  auto doc = json::Parse(descriptor);
-  if (!doc) return Fail(Wrap("tool descriptor", doc.error()));
-  const json::Node root = doc->root();
-  if (root.kind() != Kind::kObject) return Fail("tool descriptor: not an object");
-  auto name = json::FindMember(root, "name");
-  if (!name || name->kind() != Kind::kString || name->GetString().empty())
-    return Fail("tool descriptor: no name");
-  const std::string tool_name(name->GetString());
-  auto input = json::FindMember(root, "inputSchema");
-  if (!input || !IsObjectSchema(*input))
-    return Fail("tool \"" + tool_name + "\": input schema is not an object schema");
-  if (auto output = json::FindMember(root, "outputSchema");
-      output && !output->is_null() && !IsObjectSchema(*output))
-    return Fail("tool \"" + tool_name + "\": output schema is not an object schema");
+  if (!json::IsJSON(descriptor)) return Fail("tool descriptor: not JSON");
+  auto members = json::ObjectMembers(descriptor);
+  if (!members) return Fail("tool descriptor: not an object");
+  const auto name = json::StringValue(json::MemberValue(*members, "name"));
+  if (!name || name->empty()) return Fail("tool descriptor: no name");
+  if (!IsObjectSchema(json::MemberValue(*members, "inputSchema")))
+    return Fail("tool \"" + *name + "\": input schema is not an object schema");
+  const std::string_view output = json::MemberValue(*members, "outputSchema");
+  if (!output.empty() && output != "null" && !IsObjectSchema(output))
+    return Fail("tool \"" + *name + "\": output schema is not an object schema");
 
-  if (!tools_.contains(tool_name)) order_.push_back(tool_name);
-  tools_[tool_name] = Tool{json::CompactJSON(descriptor), std::move(handler)};
+  if (!tools_.contains(*name)) order_.push_back(*name);
+  tools_[*name] = Tool{json::CompactJSON(descriptor), std::move(handler)};
   return {};
 }
 
 std::string Server::Initialize(std::string_view params) const {
-  std::string_view version = kProtocolVersions.front();
-  if (auto doc = json::Parse(params.empty() ? "{}" : params);
-      doc && doc->root().kind() == Kind::kObject) {
-    auto asked = json::FindMember(doc->root(), "protocolVersion");
-    if (asked && asked->kind() == Kind::kString && IsKnownProtocolVersion(asked->GetString()))
-      version = asked->GetString();
-  }
-  std::string out = R"({"protocolVersion":)" + json::Quote(version) +
+  std::string out = R"({"protocolVersion":)" + json::Quote(AskedVersion(params)) +
                     R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
                     json::Quote(self_.name) + R"(,"version":)" + json::Quote(self_.version) + "}";
   if (!instructions_.empty()) out += R"(,"instructions":)" + json::Quote(instructions_);
@@ -78,23 +78,18 @@ std::string Server::ListTools() const {
 }
 
 Result<std::string> Server::CallTool(const Context& ctx, std::string_view params) const {
-  auto doc = json::Parse(params.empty() ? "null" : params);
-  if (!doc || doc->root().kind() != Kind::kObject)
+  auto members = json::ObjectMembers(params);
+  if (!members)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
-  auto name = json::FindMember(doc->root(), "name");
-  if (!name || name->kind() != Kind::kString)
-    return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
-  auto tool = tools_.find(name->GetString());
+  const auto name = json::StringValue(json::MemberValue(*members, "name"));
+  if (!name) return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
+  auto tool = tools_.find(*name);
   if (tool == tools_.end())
-    return Fail(
-        MakeRpcError(kInvalidParams, "unknown tool \"" + std::string(name->GetString()) + "\""));
-  std::string_view arguments;
-  if (auto given = json::FindMember(doc->root(), "arguments"); given && !given->is_null()) {
-    if (given->kind() != Kind::kObject)
-      return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
-    auto members = json::ObjectMembers(params);
-    if (members) arguments = json::MemberValue(*members, "arguments");
-  }
+    return Fail(MakeRpcError(kInvalidParams, "unknown tool \"" + *name + "\""));
+  std::string_view arguments = json::MemberValue(*members, "arguments");
+  if (arguments == "null") arguments = {};
+  if (!arguments.empty() && arguments.front() != '{')
+    return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
   return tool->second.handler(ctx, tool->first, arguments);
 }
 

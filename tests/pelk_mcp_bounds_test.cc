@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "http/http.h"
 #include "pelk/bounds.h"
 #include "pelk/bridge.h"
+#include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
 #include "pelk/sse.h"
 #include "tests/support/fake_doer.h"
@@ -244,6 +246,42 @@ TEST(McpBounds, AnEventCostsItsSize) {
     ASSERT_TRUE(grown) << c.data << " bytes: not read as expected";
     if (kPeakShowsTheProgram) {
       EXPECT_LT(*grown, kLongest * 3 / 2 / kMiB) << c.data << " bytes";
+    }
+  }
+}
+
+// A message of megabytes of small tokens, as a remote's result or a
+// client's arguments may be, costs about its size to read and to answer,
+// not the ten times that its parsed form would take.
+TEST(McpBounds, AMessageOfSmallTokensCostsAboutItsSize) {
+  constexpr std::size_t kTokens = 32 * kMiB;
+  std::string zeros;
+  while (zeros.size() < kTokens) zeros += "0,";
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"t","inputSchema":{"type":"object"}})",
+                             [](const Context&, std::string_view, std::string_view arguments) {
+                               return Result<std::string>(std::to_string(arguments.size()));
+                             }));
+  const std::string result = R"({"jsonrpc":"2.0","id":1,"result":{"n":[)" + zeros + "0]}}";
+  const std::string call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":)"
+                           R"({"name":"t","arguments":{"n":[)" + zeros + "0]}}}";
+  const std::size_t arguments = zeros.size() + 9;
+  struct Case {
+    std::string name;
+    std::function<bool()> read;
+  };
+  const std::vector<Case> cases = {
+      {"a result", [&] { return ReadMessage(result).result.size() == zeros.size() + 9; }},
+      {"a call", [&] {
+         return server.Answer(Context::Background(), call) ==
+                ResultText("2", std::to_string(arguments));
+       }},
+  };
+  for (const Case& c : cases) {
+    const auto grown = PeakGrowthMiB(c.read);
+    ASSERT_TRUE(grown) << c.name << ": not read as expected";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, 2 * kTokens / kMiB) << c.name;
     }
   }
 }
