@@ -5,19 +5,17 @@
 // call. The goal is the event stream in well under a second, near the JSON.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
-#include "base/text_io.h"
 #include "json/raw_json.h"
 #include "pelk/bridge.h"
 #include "pelk/jsonrpc.h"
+#include "tests/support/counting_client.h"
 #include "tests/support/fake_service.h"
 
 namespace {
 
+using tavro::testing::CountingClient;
 using tavro::testing::RecordedRequest;
 using tavro::testing::Reply;
 namespace mcp = tavro::mcp;
@@ -40,62 +38,6 @@ Reply Pieces(std::string type, const std::string& body) {
   for (std::size_t i = 0; i < body.size(); i += kPiece) r.pieces.push_back(body.substr(i, kPiece));
   return r;
 }
-
-// The AI client's side: it writes its requests and keeps its input open
-// until it has as many answers, as a client does.
-class Client {
- public:
-  class Input : public tavro::io::Reader {
-   public:
-    Input(Client& client, std::string text) : client_(client), text_(std::move(text)) {}
-
-   protected:
-    bool Fill() override {
-      if (!text_.empty()) {
-        buffer_ = std::move(text_);
-        pos_ = 0;
-        text_.clear();
-        return true;
-      }
-      std::unique_lock lock(client_.mu_);
-      client_.answered_.wait(lock, [this] { return client_.lines_ >= client_.want_; });
-      return false;
-    }
-
-   private:
-    Client& client_;
-    std::string text_;
-  };
-
-  class Output : public tavro::io::Writer {
-   public:
-    explicit Output(Client& client) : client_(client) {}
-
-   protected:
-    void Append(std::string_view text) override {
-      std::lock_guard lock(client_.mu_);
-      client_.bytes_ += text.size();
-      client_.lines_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-      client_.answered_.notify_all();
-    }
-
-   private:
-    Client& client_;
-  };
-
-  explicit Client(int want) : want_(want) {}
-  std::size_t bytes() {
-    std::lock_guard lock(mu_);
-    return bytes_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable answered_;
-  const int want_;
-  int lines_ = 0;
-  std::size_t bytes_ = 0;
-};
 
 void BM_EventStream(benchmark::State& state) {
   const bool stream = state.range(0) != 0;
@@ -121,13 +63,13 @@ void BM_EventStream(benchmark::State& state) {
       "\n";
   std::size_t out_bytes = 0;
   for (auto _ : state) {
-    Client client(2);
-    Client::Input in(client, input);
-    Client::Output out(client);
+    CountingClient client(2);
+    CountingClient::Input in(client, input);
+    CountingClient::Output out(client);
     auto st = mcp::Bridge(tavro::Context::Background(), in, out,
                           {.Endpoint = remote.URL() + "/mcp", .Name = "bench"});
     if (!st) return state.SkipWithError(st.error().Text().c_str());
-    out_bytes = client.bytes();
+    out_bytes = client.Bytes();
   }
   state.counters["out_MB"] = static_cast<double>(out_bytes) / (1 << 20);
 }

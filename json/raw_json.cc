@@ -10,6 +10,42 @@ namespace tavro::json {
 
 namespace {
 
+// Past the closing quote of the string whose opening quote is at `open`, or
+// the end of `text` when it has none. Long strings are common (descriptions,
+// results), so the quote is looked for with memchr.
+std::size_t StringEnd(std::string_view text, std::size_t open) {
+  std::size_t pos = open + 1;
+  while (pos < text.size()) {
+    const void* quote = std::memchr(text.data() + pos, '"', text.size() - pos);
+    if (!quote) break;
+    const std::size_t at = static_cast<const char*>(quote) - text.data();
+    std::size_t backslashes = 0;
+    while (at - backslashes > pos && text[at - backslashes - 1] == '\\') ++backslashes;
+    pos = at + 1;
+    if (backslashes % 2 == 0) return pos;
+  }
+  return text.size();
+}
+
+// Writes `text` without the blanks between its tokens to `out`, which may
+// be where `text` lies: nothing is written ahead of what has been read. The
+// number of bytes written.
+std::size_t CompactInto(std::string_view text, char* out) {
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '"') {
+      const std::size_t end = StringEnd(text, i);
+      if (out + w != text.data() + i) std::memmove(out + w, text.data() + i, end - i);
+      w += end - i;
+      i = end;
+    } else {
+      if (!IsJSONBlank(text[i])) out[w++] = text[i];
+      ++i;
+    }
+  }
+  return w;
+}
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
@@ -45,21 +81,7 @@ class Scanner {
   }
 
  private:
-  // Past the closing quote of the string that starts here. Long strings are
-  // common (descriptions, results), so the quote is looked for with memchr.
-  void SkipString() {
-    ++pos_;
-    while (pos_ < text_.size()) {
-      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-      if (!quote) break;
-      const std::size_t at = static_cast<const char*>(quote) - text_.data();
-      std::size_t backslashes = 0;
-      while (at - backslashes > pos_ && text_[at - backslashes - 1] == '\\') ++backslashes;
-      pos_ = at + 1;
-      if (backslashes % 2 == 0) return;
-    }
-    pos_ = text_.size();
-  }
+  void SkipString() { pos_ = StringEnd(text_, pos_); }
   void SkipNested() {
     int depth = 0;
     while (pos_ < text_.size()) {
@@ -171,24 +193,11 @@ std::string_view TrimJSON(std::string_view text) {
 
 std::string CompactJSON(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\' && i + 1 < text.size()) {
-        out += text[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (!IsJSONBlank(c)) {
-      out += c;
-      in_string = c == '"';
-    }
-  }
+  out.resize_and_overwrite(text.size(), [text](char* p, std::size_t) { return CompactInto(text, p); });
   return out;
 }
+
+void CompactJSONInPlace(std::string& text) { text.resize(CompactInto(text, text.data())); }
 
 std::string Quote(std::string_view s) {
   std::string out;

@@ -48,6 +48,8 @@ std::string_view TrimJSON(std::string_view text);
 // `text` without the white space between its tokens: a value from an HTTP
 // answer may span lines, and a line of the MCP stdio transport must not.
 std::string CompactJSON(std::string_view text);
+// The same within `text`'s own memory, for a value of megabytes.
+void CompactJSONInPlace(std::string& text);
 
 // `s` as a JSON string.
 std::string Quote(std::string_view s);

@@ -115,6 +115,19 @@ Message ReadMessage(std::string_view text) {
   return m;
 }
 
+Message ReadMessage(std::string&& text) {
+  std::string_view payload;
+  Message m = ReadUnparsed(text, payload);
+  if (payload.empty()) return m;
+  // The payload is cut out of the text where it lies: for a tool result of
+  // megabytes, a move of its bytes within the string instead of a copy.
+  const std::size_t at = payload.data() - text.data(), size = payload.size();
+  text.resize(at + size);
+  text.erase(0, at);
+  PayloadOf(m) = std::move(text);
+  return m;
+}
+
 namespace {
 
 // A request when `id` is given (an empty id writes null), else a notification.
@@ -135,6 +148,16 @@ std::string CallText(const std::string_view* id, std::string_view method, std::s
   return out;
 }
 
+// A response up to its member `member`: "result" or "error".
+std::string ResponseHead(std::string_view id, std::string_view member) {
+  std::string out = R"({"jsonrpc":"2.0","id":)";
+  out += id.empty() ? "null" : id;
+  out += ",\"";
+  out += member;
+  out += "\":";
+  return out;
+}
+
 }  // namespace
 
 std::string RequestText(std::string_view id, std::string_view method, std::string_view params) {
@@ -146,18 +169,26 @@ std::string NotificationText(std::string_view method, std::string_view params) {
 }
 
 std::string ResultText(std::string_view id, std::string_view result) {
-  std::string out = R"({"jsonrpc":"2.0","id":)";
-  out += id.empty() ? "null" : id;
-  out += R"(,"result":)";
+  std::string out = ResponseHead(id, "result");
   out += result;
   out += '}';
   return out;
 }
 
+std::string ResultTextAround(std::string_view id, std::string&& result) {
+  // The result's bytes move back to make room for the head, within the
+  // string's own memory as far as it reaches, rather than being copied after
+  // the head into a line of their own.
+  const std::string head = ResponseHead(id, "result");
+  result.reserve(head.size() + result.size() + 1);
+  result.insert(0, head);
+  result += '}';
+  return std::move(result);
+}
+
 std::string ErrorText(std::string_view id, const RpcError& error) {
-  std::string out = R"({"jsonrpc":"2.0","id":)";
-  out += id.empty() ? "null" : id;
-  out += R"(,"error":{"code":)";
+  std::string out = ResponseHead(id, "error");
+  out += R"({"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";
   out += json::Quote(error.message);

@@ -49,12 +49,18 @@ struct Message {
 // could be read). The params or result are checked, not parsed: what a
 // message costs follows its size, however small its tokens.
 Message ReadMessage(std::string_view text);
+// As above, from a text it takes over: the params or result keep the text's
+// own memory, cut down to them, rather than a copy. For messages of
+// megabytes.
+Message ReadMessage(std::string&& text);
 
 // Lines to send, without the line end. An empty id is written as null;
 // empty params are left out.
 std::string RequestText(std::string_view id, std::string_view method, std::string_view params);
 std::string NotificationText(std::string_view method, std::string_view params);
 std::string ResultText(std::string_view id, std::string_view result);
+// ResultText made in `result`'s own memory, for a result of megabytes.
+std::string ResultTextAround(std::string_view id, std::string&& result);
 std::string ErrorText(std::string_view id, const RpcError& error);
 
 }  // namespace tavro::mcp

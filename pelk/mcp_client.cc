@@ -133,7 +133,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
       if (!event) return Fail(Wrap(std::string(method), event.error()));
       if (!*event) break;
       if ((*event)->type != "message") continue;
-      Message m = ReadMessage((*event)->data);
+      Message m = ReadMessage(std::move((*event)->data));
       if (auto answer = ResponseTo(m, id)) return std::move(*answer);
       if (m.kind == Message::Kind::kRequest) AnswerServer(ctx, m, session);
     }
@@ -141,7 +141,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
   }
   auto body = http::ReadAll(*resp.body);
   if (!body) return Fail(Wrap(std::string(method), body.error()));
-  Message m = ReadMessage(*body);
+  Message m = ReadMessage(std::move(*body));
   if (auto answer = ResponseTo(m, id)) return std::move(*answer);
   return Fail(std::string(method) + ": the server's answer is not the response to the request");
 }

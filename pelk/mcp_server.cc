@@ -96,7 +96,11 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
 std::string Server::CallAnswer(const Context& ctx, std::string_view id,
                                std::string_view params) const {
   auto result = CallTool(ctx, params);
-  if (result) return ResultText(id, json::CompactJSON(*result));
+  if (result) {
+    // A result of megabytes is compacted and made a line in its own memory.
+    json::CompactJSONInPlace(*result);
+    return ResultTextAround(id, std::move(*result));
+  }
   if (auto* rpc = result.error().As<RpcError>()) return ErrorText(id, *rpc);
   return ErrorAnswer(id, kInternalError, result.error().Text());
 }
@@ -150,8 +154,8 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
     }
     if (json::TrimJSON(line).empty()) continue;
     // Calls and cancellations are told apart here; the rest is answered by
-    // Answer.
-    Message m = ReadMessage(line);
+    // Answer. A call's parameters keep the line's memory.
+    Message m = ReadMessage(std::move(line));
     if (m.kind == Message::Kind::kRequest && m.method == "tools/call") {
       calls.Start(std::move(m.id), std::move(m.params));
     } else if (m.kind == Message::Kind::kNotification && m.method == "notifications/cancelled") {

@@ -19,6 +19,7 @@
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
 #include "pelk/sse.h"
+#include "tests/support/counting_client.h"
 #include "tests/support/fake_doer.h"
 #include "tests/support/made_body.h"
 #include "tests/support/peak_memory.h"
@@ -29,8 +30,10 @@ namespace {
 
 using testing::BridgeRun;
 using testing::CallLine;
+using testing::CountingClient;
 using testing::FakeDoer;
 using testing::Handshake;
+using testing::kInitialize;
 using testing::kMiB;
 using testing::kPeakShowsTheProgram;
 using testing::MadeBody;
@@ -282,6 +285,105 @@ TEST(McpBounds, AMessageOfSmallTokensCostsAboutItsSize) {
     ASSERT_TRUE(grown) << c.name << ": not read as expected";
     if (kPeakShowsTheProgram) {
       EXPECT_LT(*grown, 2 * kTokens / kMiB) << c.name;
+    }
+  }
+}
+
+// A tool result made as it is read: `head`, `filler` over and over for
+// `filled` bytes, then `tail`.
+struct MadeResult {
+  std::string head, filler;
+  std::size_t filled;
+  std::string tail;
+
+  std::size_t Size() const { return head.size() + filled + tail.size(); }
+};
+
+// An answer to `id` up to its result.
+std::string AnswerHead(std::string_view id) {
+  std::string text = ResultText(id, "");
+  text.pop_back();
+  return text;
+}
+
+// A remote MCP server in the test's process, without a network: a tool
+// call is answered with `result`, in an event stream or as plain JSON that
+// says its length.
+class MadeRemote : public http::Doer {
+ public:
+  MadeRemote(MadeResult result, bool stream) : result_(std::move(result)), stream_(stream) {}
+
+  Result<http::Response> Do(http::Request& req) override {
+    http::Response r{.status = 200, .status_text = "200 OK"};
+    const Message m = ReadMessage(req.body.value_or(""));
+    std::string result;
+    if (m.kind != Message::Kind::kRequest) {
+      r.status = 202;
+    } else if (m.method == "initialize") {
+      result = R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},)"
+               R"("serverInfo":{"name":"made","version":"1"}})";
+    } else if (m.method == "tools/list") {
+      result = R"({"tools":[)" + McpTool("big") + "]}";
+    } else {
+      auto body = std::make_unique<MadeBody>(
+          (stream_ ? "event: message\ndata: " : "") + AnswerHead(m.id) + result_.head,
+          result_.filler, result_.filled, result_.tail + "}" + (stream_ ? "\n\n" : ""));
+      body->tells_size = !stream_;
+      r.headers.Set("Content-Type", stream_ ? "text/event-stream" : "application/json");
+      r.body = std::move(body);
+      return r;
+    }
+    r.headers.Set("Content-Type", "application/json");
+    r.body = std::make_unique<http::StringBody>(result.empty() ? "" : ResultText(m.id, result));
+    return r;
+  }
+
+ private:
+  const MadeResult result_;
+  const bool stream_;
+};
+
+// From the remote's answer to the client's line, a tool result of 64 MiB
+// costs the bridge about twice its size, whether it comes in an event
+// stream or as plain JSON, as text or as a multitude of small tokens: it is
+// checked where it was read rather than parsed, cut out of the answer,
+// compacted and made a line in the same memory.
+TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
+  // Smaller where the cost is not measured, and the sanitizers slow the
+  // check of every byte.
+  constexpr std::size_t kResult = (kPeakShowsTheProgram ? 64 : 8) * kMiB;
+  struct Case {
+    std::string name;
+    MadeResult result;
+    bool stream;
+  };
+  const MadeResult text{R"({"content":[{"type":"text","text":")", std::string(65536, 'x'),
+                        kResult, R"("}]})"};
+  std::string zeros;
+  while (zeros.size() < 65536) zeros += "0,";
+  const MadeResult tokens{R"({"content":[],"structuredContent":{"n":[)", zeros, kResult, "0]}}"};
+  const std::vector<Case> cases = {
+      {"text in an event stream", text, true},
+      {"text as plain JSON", text, false},
+      {"small tokens in an event stream", tokens, true},
+  };
+  for (const Case& c : cases) {
+    const auto grown = PeakGrowthMiB([&] {
+      CountingClient client(2);
+      CountingClient::Input in(client, std::string(kInitialize) + "\n" + CallLine("1", "big") + "\n");
+      CountingClient::Output out(client);
+      const Status st = Bridge(Context::Background(), in, out,
+                               {.Endpoint = "http://remote/mcp",
+                                .Name = "tavro",
+                                .HTTPClient = std::make_shared<MadeRemote>(c.result, c.stream)});
+      const std::string head = AnswerHead("1");
+      const auto answers = client.Answers();
+      return st && answers.size() == 2 && answers[1].size == head.size() + c.result.Size() + 1 &&
+             answers[1].start.starts_with(head + c.result.head);
+    });
+    ASSERT_TRUE(grown) << c.name << ": not answered whole";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, kResult * 5 / 2 / kMiB) << c.name;
     }
   }
 }
