@@ -8,16 +8,18 @@
 #include <cstddef>
 
 #include "base/context.h"
-#include "http/http.h"
 
 namespace tavro::mcp {
 
 struct Bounds {
   // Bytes of one message from the client, a line of its input.
   std::size_t longest_line = std::size_t{64} << 20;
-  // Bytes of one event in the remote's event streams: as much as the HTTP
-  // layer lets a whole answer hold.
-  std::size_t longest_event = http::kMaxBufferedAnswer;
+  // Bytes of one answer of the remote, or of one event of its event
+  // streams. A tool result is read by a model, whose context holds a few
+  // MiB of text: this is room for several times that, far less than an
+  // answer of the service may hold, so that the calls running at once hold
+  // little together.
+  std::size_t longest_answer = std::size_t{16} << 20;
   // Pages of the remote's tool list.
   std::size_t tool_pages = 1000;
   // How long what is under way may still take once the client's input has

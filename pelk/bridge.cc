@@ -60,7 +60,7 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
   auto setup = WithTimeout(ctx, kSetupTimeout);
   HangUpWatch client_gone(in.Descriptor(), bounds.end_grace, setup.cancel);
   auto connected = ClientSession::Connect(setup.ctx, opts.Endpoint, std::move(http), self,
-                                          bounds.longest_event);
+                                          bounds.longest_answer);
   if (!connected) {
     client_gone.Stop();
     setup.cancel();

@@ -51,9 +51,9 @@ Result<std::unique_ptr<ClientSession>> ClientSession::Connect(const Context& ctx
                                                               std::string endpoint,
                                                               std::shared_ptr<http::Doer> http,
                                                               const Implementation& self,
-                                                              std::size_t longest_event) {
+                                                              std::size_t longest_answer) {
   std::unique_ptr<ClientSession> s(
-      new ClientSession(std::move(endpoint), std::move(http), self, longest_event));
+      new ClientSession(std::move(endpoint), std::move(http), self, longest_answer));
   auto result = s->Handshake(ctx);
   // On failure, the destructor ends a session that the server opened.
   if (!result) return Fail(result.error());
@@ -127,7 +127,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
                                               const Session& session) {
   http::BodyCloser closer(resp.body.get());
   if (IsEventStream(resp)) {
-    EventReader events(*resp.body, longest_event_);
+    EventReader events(*resp.body, longest_answer_);
     while (true) {
       auto event = events.Next();
       if (!event) return Fail(Wrap(std::string(method), event.error()));
@@ -139,7 +139,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
     }
     return Fail(std::string(method) + ": the event stream ended without an answer");
   }
-  auto body = http::ReadAll(*resp.body);
+  auto body = http::ReadAll(*resp.body, longest_answer_);
   if (!body) return Fail(Wrap(std::string(method), body.error()));
   Message m = ReadMessage(std::move(*body));
   if (auto answer = ResponseTo(m, id)) return std::move(*answer);

@@ -38,11 +38,12 @@ class ClientSession {
   static constexpr std::chrono::milliseconds kCloseWait{60};
 
   // Runs the handshake (initialize, then notifications/initialized). An
-  // event of the server's streams may hold `longest_event` bytes.
+  // answer of the server, or an event of its streams, may hold
+  // `longest_answer` bytes.
   static Result<std::unique_ptr<ClientSession>> Connect(const Context& ctx, std::string endpoint,
                                                         std::shared_ptr<http::Doer> http,
                                                         const Implementation& self,
-                                                        std::size_t longest_event);
+                                                        std::size_t longest_answer);
   ~ClientSession() { Close(); }
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
@@ -71,11 +72,11 @@ class ClientSession {
   };
 
   ClientSession(std::string endpoint, std::shared_ptr<http::Doer> http, Implementation self,
-                std::size_t longest_event)
+                std::size_t longest_answer)
       : endpoint_(std::move(endpoint)),
         http_(std::move(http)),
         self_(std::move(self)),
-        longest_event_(longest_event) {}
+        longest_answer_(longest_answer) {}
 
   Session Current() const;
   // initialize and notifications/initialized, without a session id; the
@@ -102,7 +103,7 @@ class ClientSession {
   const std::string endpoint_;
   const std::shared_ptr<http::Doer> http_;
   const Implementation self_;
-  const std::size_t longest_event_;
+  const std::size_t longest_answer_;
   std::string instructions_;  // set by the first handshake only
   std::atomic<std::int64_t> next_id_{1};
   std::atomic<bool> closed_{false};

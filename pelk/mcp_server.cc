@@ -1,5 +1,6 @@
 #include "pelk/mcp_server.h"
 
+#include "http/http.h"
 #include "json/json_check.h"
 #include "json/raw_json.h"
 #include "pelk/call_pool.h"

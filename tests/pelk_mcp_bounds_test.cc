@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,7 +188,7 @@ TEST(McpBounds, AHugeLineIsNotKept) {
 TEST(McpBounds, AnEndlessEventFailsItsCallAlone) {
   RemoteMcp remote({{McpTool("endless"), McpTool("echo")}});
   BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"},
-                   {.longest_event = 64 * 1024});
+                   {.longest_answer = 64 * 1024});
   ASSERT_NO_FATAL_FAILURE(Handshake(bridge));
   ASSERT_TRUE(bridge.Send(CallLine("1", "endless")));
   EXPECT_EQ(bridge.Next(),
@@ -372,10 +373,11 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
       CountingClient client(2);
       CountingClient::Input in(client, std::string(kInitialize) + "\n" + CallLine("1", "big") + "\n");
       CountingClient::Output out(client);
-      const Status st = Bridge(Context::Background(), in, out,
-                               {.Endpoint = "http://remote/mcp",
-                                .Name = "tavro",
-                                .HTTPClient = std::make_shared<MadeRemote>(c.result, c.stream)});
+      const Status st = Bridge(
+          Context::Background(), in, out,
+          {.Endpoint = "http://remote/mcp", .Name = "tavro",
+           .HTTPClient = std::make_shared<MadeRemote>(c.result, c.stream)},
+          {.longest_answer = kResult + kMiB});
       const std::string head = AnswerHead("1");
       const auto answers = client.Answers();
       return st && answers.size() == 2 && answers[1].size == head.size() + c.result.Size() + 1 &&
@@ -385,6 +387,31 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
     if (kPeakShowsTheProgram) {
       EXPECT_LT(*grown, kResult * 5 / 2 / kMiB) << c.name;
     }
+  }
+}
+
+// A plain JSON answer is held to the same bound as an event: past it the
+// call fails alone, and the bridge serves on.
+TEST(McpBounds, AnAnswerPastTheBoundFailsItsCallAlone) {
+  const MadeResult text{R"({"content":[{"type":"text","text":")", std::string(65536, 'x'), kMiB,
+                        R"("}]})"};
+  for (const bool stream : {true, false}) {
+    CountingClient client(3);
+    CountingClient::Input in(client, std::string(kInitialize) + "\n" + CallLine("1", "big") +
+                                         "\n" + Ping("2") + "\n");
+    CountingClient::Output out(client);
+    ASSERT_TRUE(Bridge(Context::Background(), in, out,
+                       {.Endpoint = "http://remote/mcp", .Name = "tavro",
+                        .HTTPClient = std::make_shared<MadeRemote>(text, stream)},
+                       {.longest_answer = 64 * 1024}));
+    std::set<std::string> answers;
+    for (const auto& answer : client.Answers()) answers.insert(answer.start);
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(answers.contains(
+        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"tools/call: )" +
+        std::string(stream ? "event" : "answer") + R"( too large: more than 65536 bytes"}})"))
+        << (stream ? "event stream" : "plain JSON");
+    EXPECT_TRUE(answers.contains(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
   }
 }
 
