@@ -20,6 +20,12 @@ struct Bounds {
   // answer of the service may hold, so that the calls running at once hold
   // little together.
   std::size_t longest_answer = std::size_t{16} << 20;
+  // Calls that may wait for one of the calls running to end, and bytes of
+  // parameters that the calls under way, running or waiting, may hold
+  // together: room for one call as long as the longest line. A call past
+  // either is answered that the bridge is busy.
+  std::size_t waiting_calls = 32;
+  std::size_t call_bytes = std::size_t{64} << 20;
   // Pages of the remote's tool list.
   std::size_t tool_pages = 1000;
   // How long what is under way may still take once the client's input has

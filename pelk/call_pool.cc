@@ -4,7 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "http/http.h"
 #include "json/raw_json.h"
+#include "pelk/jsonrpc.h"
 
 namespace tavro::mcp {
 
@@ -20,8 +22,8 @@ std::string IdKey(std::string_view id) {
   }
 }
 
-CallPool::CallPool(const Context& ctx, io::Writer& out, std::size_t max_running, Runner run)
-    : ctx_(ctx), out_(out), max_running_(max_running), run_(std::move(run)) {}
+CallPool::CallPool(const Context& ctx, io::Writer& out, Limits limits, Runner run)
+    : ctx_(ctx), out_(out), limits_(limits), run_(std::move(run)) {}
 
 void CallPool::Send(std::string_view line) {
   std::lock_guard lock(write_mu_);
@@ -35,6 +37,16 @@ Status CallPool::Written() const {
   return written_;
 }
 
+std::optional<std::string> CallPool::Busy(std::string_view params) const {
+  const std::size_t under_way = waiting_.size() + running_;
+  if (under_way >= limits_.running && under_way - limits_.running >= limits_.waiting)
+    return std::to_string(under_way) + " calls are under way";
+  if (params.size() > limits_.bytes - std::min(limits_.bytes, bytes_))
+    return "the calls under way would hold more than " + http::SizeText(limits_.bytes) +
+           " of parameters";
+  return std::nullopt;
+}
+
 void CallPool::Start(std::string id, std::string params) {
   std::string key = IdKey(id);
   auto call = std::make_shared<Call>(Call{
@@ -42,14 +54,20 @@ void CallPool::Start(std::string id, std::string params) {
       .params = std::move(params),
       .cancel = WithCancel(ctx_),
   });
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
   if (stopping_) return;
+  if (auto busy = Busy(call->params)) {
+    lock.unlock();
+    return Send(ErrorText(call->id, kServerBusy,
+                          "the bridge is busy: " + *busy + "; try again once some are answered"));
+  }
+  bytes_ += call->params.size();
   call->open_at = open_.emplace(std::move(key), call);
   waiting_.push_back(std::move(call));
   // An idle worker that has been woken counts as idle until it runs, so a
   // call is only sure of a worker while the idle ones outnumber the calls
   // that wait.
-  if (waiting_.size() > idle_ && workers_.size() < max_running_) {
+  if (waiting_.size() > idle_ && workers_.size() < limits_.running) {
     workers_.emplace_back([this] { Work(); });
   } else {
     wake_.notify_one();
@@ -68,7 +86,7 @@ void CallPool::Cancel(std::string_view id) {
     call = std::move(latest->second);
     open_.erase(latest);
     call->dropped = true;
-    std::erase(waiting_, call);
+    if (std::erase(waiting_, call) > 0) bytes_ -= call->params.size();
   }
   settled_.notify_all();
   call->cancel.cancel();
@@ -83,10 +101,15 @@ void CallPool::Work() {
     if (waiting_.empty()) return;  // stopping
     std::shared_ptr<Call> call = std::move(waiting_.front());
     waiting_.pop_front();
+    ++running_;
     lock.unlock();
     std::string answer = run_(call->cancel.ctx, call->id, call->params);
     call->cancel.cancel();
+    const std::size_t held = call->params.size();
+    std::string().swap(call->params);
     lock.lock();
+    --running_;
+    bytes_ -= held;
     if (call->dropped) continue;
     open_.erase(call->open_at);
     ++answering_;
@@ -115,6 +138,7 @@ void CallPool::Stop(const std::function<void()>& before_cancel) {
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
+    for (const auto& call : waiting_) bytes_ -= call->params.size();
     waiting_.clear();
     for (auto& [key, call] : open_) {
       call->dropped = true;

@@ -1,16 +1,20 @@
 // The tool calls that the local MCP server runs while it goes on reading
 // its input: a ping or a tool list is answered at once while calls are
 // running, and a call can be cancelled by the client. A few calls run at
-// once, each on a worker thread; more wait in arrival order.
+// once, each on a worker thread; a few more wait in arrival order, and a
+// client that sends more than that, or calls whose parameters come to more
+// than the pool may hold, is told that the bridge is busy.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,8 +32,16 @@ class CallPool {
   using Runner = std::function<std::string(const Context& ctx, std::string_view id,
                                            std::string_view params)>;
 
+  // What the pool takes on; past it a call is answered that the bridge is
+  // busy.
+  struct Limits {
+    std::size_t running = 1;         // calls run at once
+    std::size_t waiting = SIZE_MAX;  // calls that wait for one of them
+    std::size_t bytes = SIZE_MAX;    // parameters of the calls under way, together
+  };
+
   // Answers go to `out`; calls run with contexts derived from `ctx`.
-  CallPool(const Context& ctx, io::Writer& out, std::size_t max_running, Runner run);
+  CallPool(const Context& ctx, io::Writer& out, Limits limits, Runner run);
   ~CallPool() { Stop({}); }
   CallPool(const CallPool&) = delete;
   CallPool& operator=(const CallPool&) = delete;
@@ -39,7 +51,8 @@ class CallPool {
   // The first failure to write, if any.
   Status Written() const;
 
-  // Queues the request `id` (raw JSON).
+  // Queues the request `id` (raw JSON), or answers it at once with
+  // kServerBusy when it would take the calls under way past the limits.
   void Start(std::string id, std::string params);
   // The client no longer wants the answer to `id`: a waiting call is
   // dropped, a running one has its context cancelled, and neither is
@@ -72,12 +85,15 @@ class CallPool {
   };
 
   void Work();
+  // Why `params` may not join the calls under way, if they may not; under
+  // mu_.
+  std::optional<std::string> Busy(std::string_view params) const;
   // True when no call is left to answer; under mu_.
   bool Settled() const { return open_.empty() && answering_ == 0; }
 
   Context ctx_;
   io::Writer& out_;
-  const std::size_t max_running_;
+  const Limits limits_;
   Runner run_;
 
   mutable std::mutex mu_;
@@ -88,6 +104,10 @@ class CallPool {
   OpenCalls open_;
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
+  // Calls taken from waiting_ whose run has not ended, cancelled ones too,
+  // and the bytes of parameters of these and the waiting ones.
+  std::size_t running_ = 0;
+  std::size_t bytes_ = 0;
   // Calls whose answer is made and not yet written.
   std::size_t answering_ = 0;
   bool stopping_ = false;

@@ -200,4 +200,11 @@ std::string ErrorText(std::string_view id, const RpcError& error) {
   return out;
 }
 
+std::string ErrorText(std::string_view id, int code, std::string message) {
+  RpcError error;
+  error.code = code;
+  error.message = std::move(message);
+  return ErrorText(id, error);
+}
+
 }  // namespace tavro::mcp

@@ -16,6 +16,9 @@ inline constexpr int kInvalidRequest = -32600;
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParams = -32602;
 inline constexpr int kInternalError = -32603;
+// Of the codes left to servers: a call refused because too many are under
+// way; the same call may pass later.
+inline constexpr int kServerBusy = -32000;
 
 // The MCP revisions both sides speak, newest first.
 inline constexpr std::array<std::string_view, 3> kProtocolVersions = {"2025-06-18", "2025-03-26",
@@ -62,5 +65,6 @@ std::string ResultText(std::string_view id, std::string_view result);
 // ResultText made in `result`'s own memory, for a result of megabytes.
 std::string ResultTextAround(std::string_view id, std::string&& result);
 std::string ErrorText(std::string_view id, const RpcError& error);
+std::string ErrorText(std::string_view id, int code, std::string message);
 
 }  // namespace tavro::mcp

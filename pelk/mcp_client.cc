@@ -152,11 +152,10 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
 // server's affair.
 void ClientSession::AnswerServer(const Context& ctx, const Message& request,
                                  const Session& session) {
-  RpcError unknown;
-  unknown.code = kMethodNotFound;
-  unknown.message = "Method not found: " + request.method;
-  std::string reply = request.method == "ping" ? ResultText(request.id, "{}")
-                                               : ErrorText(request.id, unknown);
+  std::string reply =
+      request.method == "ping"
+          ? ResultText(request.id, "{}")
+          : ErrorText(request.id, kMethodNotFound, "Method not found: " + request.method);
   if (auto resp = Post(ctx, "reply", std::move(reply), session); resp && resp->body)
     resp->body->Close();
 }

@@ -27,13 +27,6 @@ std::string_view AskedVersion(std::string_view params) {
   return kProtocolVersions.front();
 }
 
-std::string ErrorAnswer(std::string_view id, int code, std::string message) {
-  RpcError e;
-  e.code = code;
-  e.message = std::move(message);
-  return ErrorText(id, e);
-}
-
 }  // namespace
 
 Server::Server(Implementation self, std::string instructions, Bounds bounds)
@@ -103,7 +96,7 @@ std::string Server::CallAnswer(const Context& ctx, std::string_view id,
     return ResultTextAround(id, std::move(*result));
   }
   if (auto* rpc = result.error().As<RpcError>()) return ErrorText(id, *rpc);
-  return ErrorAnswer(id, kInternalError, result.error().Text());
+  return ErrorText(id, kInternalError, result.error().Text());
 }
 
 std::optional<std::string> Server::Answer(const Context& ctx, std::string_view text) {
@@ -126,11 +119,13 @@ std::optional<std::string> Server::Answer(const Context& ctx, const Message& m) 
   if (m.method == "ping") return ResultText(m.id, "{}");
   if (m.method == "tools/list") return ResultText(m.id, ListTools());
   if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);
-  return ErrorAnswer(m.id, kMethodNotFound, "Method not found: " + m.method);
+  return ErrorText(m.id, kMethodNotFound, "Method not found: " + m.method);
 }
 
 Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
-  CallPool calls(ctx, out, kMaxCalls,
+  const CallPool::Limits limits{
+      .running = kMaxCalls, .waiting = bounds_.waiting_calls, .bytes = bounds_.call_bytes};
+  CallPool calls(ctx, out, limits,
                  [this](const Context& call_ctx, std::string_view id, std::string_view params) {
                    return CallAnswer(call_ctx, id, params);
                  });
@@ -148,9 +143,9 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
       break;
     }
     if (read == io::Reader::LineRead::kTooLong) {
-      calls.Send(ErrorAnswer({}, kParseError,
-                             "Parse error: a message longer than " +
-                                 http::SizeText(bounds_.longest_line)));
+      calls.Send(ErrorText({}, kParseError,
+                           "Parse error: a message longer than " +
+                               http::SizeText(bounds_.longest_line)));
       continue;
     }
     if (json::TrimJSON(line).empty()) continue;

@@ -36,7 +36,8 @@ using ToolHandler = std::function<Result<std::string>(const Context& ctx, std::s
 
 class Server {
  public:
-  // Of `bounds`, the longest line and the grace at the end of input.
+  // Of `bounds`, the longest line, the calls that may wait and the bytes of
+  // their parameters, and the grace at the end of input.
   Server(Implementation self, std::string instructions, Bounds bounds = {});
 
   // Offers the tool that `descriptor` (a tool as tools/list shows it)
@@ -44,7 +45,8 @@ class Server {
   // name, or whose schemas are not object schemas, is refused.
   Status AddTool(std::string_view descriptor, ToolHandler handler);
 
-  // At most this many tool calls run at once; more wait their turn.
+  // At most this many tool calls run at once; a few more wait their turn
+  // (Bounds), and a call past them is answered that the bridge is busy.
   static constexpr std::size_t kMaxCalls = 8;
 
   // The answer to one message, or nothing for one that takes none; a tool

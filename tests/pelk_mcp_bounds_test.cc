@@ -415,6 +415,51 @@ TEST(McpBounds, AnAnswerPastTheBoundFailsItsCallAlone) {
   }
 }
 
+// A call of the tool "slow" with id `id`, its arguments padded with `pad`
+// bytes.
+std::string PaddedCall(int id, std::size_t pad) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"tools/call","params":{"name":"slow","arguments":{"pad":")" +
+         std::string(pad, 'x') + R"("}}})";
+}
+
+std::string Busy(int id, std::string_view why) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"error":{"code":-32000,"message":"the bridge is busy: )" + std::string(why) +
+         R"(; try again once some are answered"}})";
+}
+
+// Calls past those that may wait, or whose parameters would take the calls
+// under way past their bound, are answered at once that the bridge is busy;
+// the others are answered as they end, and a call refused for its bytes
+// passes once the calls before it are done.
+TEST(McpBounds, CallsPastTheBacklogAreToldTheBridgeIsBusy) {
+  RemoteMcp remote({{McpTool("slow")}});
+  BridgeRun bridge({.Endpoint = remote.Endpoint(), .Name = "tavro"},
+                   {.waiting_calls = 1, .call_bytes = 4000});
+  ASSERT_NO_FATAL_FAILURE(Handshake(bridge));
+  ASSERT_TRUE(bridge.Send(PaddedCall(1, 3000)));
+  ASSERT_TRUE(bridge.Send(PaddedCall(2, 2000)));
+  EXPECT_EQ(bridge.Next(),
+            Busy(2, "the calls under way would hold more than 4000 bytes of parameters"));
+  // Seven more run with the first, one waits, and one more is too many.
+  const int held = static_cast<int>(Server::kMaxCalls) + 1;
+  for (int id = 3; id <= held + 1; ++id) ASSERT_TRUE(bridge.Send(PaddedCall(id, 1)));
+  const int past = held + 2;
+  ASSERT_TRUE(bridge.Send(PaddedCall(past, 1)));
+  EXPECT_EQ(bridge.Next(), Busy(past, std::to_string(held) + " calls are under way"));
+  remote.Open();
+  auto answers = bridge.Answers(held);
+  ASSERT_EQ(answers.size(), std::size_t(held));
+  for (const auto& [id, answer] : answers)
+    EXPECT_NE(answer.find(R"(,"result":)"), std::string::npos) << answer;
+  EXPECT_EQ(answers.count("2"), 0u);
+  ASSERT_TRUE(bridge.Send(PaddedCall(2, 2000)));
+  auto again = bridge.Next();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->starts_with(R"({"jsonrpc":"2.0","id":2,"result":)")) << *again;
+}
+
 // An error answer is read only as far as it is quoted: a few KiB, after
 // which the connection is dropped, however long the body.
 TEST(McpBounds, AnErrorAnswerIsReadOnlyAsFarAsItIsQuoted) {

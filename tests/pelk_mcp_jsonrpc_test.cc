@@ -353,7 +353,7 @@ class LockedWriter : public io::Writer {
 TEST(McpCallPool, CallsThatShareAnIdAreEachAwaited) {
   WaitingTool held;
   LockedWriter out;
-  CallPool pool(Context::Background(), out, 4,
+  CallPool pool(Context::Background(), out, {.running = 4},
                 [&](const Context& ctx, std::string_view id, std::string_view params) {
                   if (params == "at-once") return std::string(id) + " at once";
                   held.Wait(ctx);
@@ -388,7 +388,7 @@ TEST(McpCallPool, CallsThatShareAnIdAreEachAwaited) {
 TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
   WaitingTool held;
   LockedWriter out;
-  CallPool pool(Context::Background(), out, 2,
+  CallPool pool(Context::Background(), out, {.running = 2},
                 [&](const Context& ctx, std::string_view id, std::string_view) {
                   return std::string(id) + (held.Wait(ctx) ? " done" : " cancelled");
                 });
@@ -399,6 +399,35 @@ TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
   pool.Settle(testing::LinePipe::kPatience);
   EXPECT_EQ(out.Text(), "null done\n");
   EXPECT_EQ(held.Cancelled(), 0);
+}
+
+// The pool takes on as many calls and bytes of parameters as its limits
+// say, counting a call until its run has ended; a call past them is told
+// that the bridge is busy, and one dropped while it waits gives its room
+// back.
+TEST(McpCallPool, ACallPastTheLimitsIsToldTheBridgeIsBusy) {
+  WaitingTool held;
+  LockedWriter out;
+  CallPool pool(Context::Background(), out, {.running = 1, .waiting = 1, .bytes = 10},
+                [&](const Context& ctx, std::string_view id, std::string_view) {
+                  return std::string(id) + (held.Wait(ctx) ? " done" : " cancelled");
+                });
+  const std::string busy = R"(,"error":{"code":-32000,"message":"the bridge is busy: )";
+  const std::string again = R"(; try again once some are answered"}})";
+  pool.Start("1", "123456");
+  ASSERT_TRUE(held.Running(1));
+  pool.Start("2", "12345");
+  pool.Start("2", "1234");
+  pool.Start("3", "1");
+  pool.Cancel("2");
+  pool.Start("4", "1234");
+  held.Go();
+  pool.Settle(testing::LinePipe::kPatience);
+  EXPECT_EQ(out.Text(),
+            R"({"jsonrpc":"2.0","id":2)" + busy +
+                "the calls under way would hold more than 10 bytes of parameters" + again + "\n" +
+                R"({"jsonrpc":"2.0","id":3)" + busy + "2 calls are under way" + again + "\n" +
+                "1 done\n4 done\n");
 }
 
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
