@@ -26,8 +26,9 @@ struct Bounds {
   // either is answered that the bridge is busy.
   std::size_t waiting_calls = 32;
   std::size_t call_bytes = std::size_t{64} << 20;
-  // Pages of the remote's tool list.
+  // Pages of the remote's tool list, and bytes of its tool descriptors.
   std::size_t tool_pages = 1000;
+  std::size_t tool_bytes = std::size_t{16} << 20;
   // How long what is under way may still take once the client's input has
   // ended: the calls already read, or the handshake and the tool list.
   Clock::duration end_grace = std::chrono::seconds(2);

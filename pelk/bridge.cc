@@ -22,24 +22,29 @@ Error ClientWentAway(const Bounds& bounds) {
 }
 
 // Adds the remote's tools to `server` page by page. A remote that repeats
-// a cursor, or whose pages do not end within the bound, would have the
-// bridge page forever: both are failures of the list. Cursors are
-// remembered by their hashes, since a cursor may be long.
+// a cursor, or whose pages do not end within the bounds, would have the
+// bridge page forever or hold its list without end: each is a failure of
+// the list. Cursors are remembered by their hashes, since a cursor may be
+// long.
 Status CopyTools(const Context& ctx, ClientSession& remote, Server& server,
-                 const ToolHandler& forward, std::size_t most_pages) {
+                 const ToolHandler& forward, const Bounds& bounds) {
   std::unordered_set<std::size_t> seen;
   std::string cursor;
+  std::size_t bytes = 0;
   for (std::size_t pages = 1;; ++pages) {
     auto page = remote.ListTools(ctx, cursor);
     if (!page) return Fail(page.error());
+    for (const auto& tool : page->tools) bytes += tool.size();
+    if (bytes > bounds.tool_bytes)
+      return Fail("the list holds more than " + http::SizeText(bounds.tool_bytes));
     // A tool that a local server cannot offer is left out; the others are
     // still served.
     for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
     if (page->next_cursor.empty()) return {};
     if (!seen.insert(std::hash<std::string_view>{}(page->next_cursor)).second)
       return Fail("the server sent the same cursor twice");
-    if (pages == most_pages)
-      return Fail("the list goes on past " + std::to_string(most_pages) + " pages");
+    if (pages == bounds.tool_pages)
+      return Fail("the list goes on past " + std::to_string(bounds.tool_pages) + " pages");
     cursor = std::move(page->next_cursor);
   }
 }
@@ -75,7 +80,7 @@ Status Bridge(const Context& ctx, io::Reader& in, io::Writer& out, BridgeOptions
                           std::string_view arguments) {
     return remote->CallTool(call_ctx, name, arguments);
   };
-  Status copied = CopyTools(setup.ctx, *remote, server, forward, bounds.tool_pages);
+  Status copied = CopyTools(setup.ctx, *remote, server, forward, bounds);
   client_gone.Stop();
   setup.cancel();
   if (!copied) {

@@ -198,17 +198,24 @@ TEST(McpBounds, AnEndlessEventFailsItsCallAlone) {
 }
 
 // A remote whose tool list never ends: the bridge stops at a cursor it has
-// seen, or after the bound on pages, and fails.
+// seen, or after the bound on pages, or on the bytes of its descriptors,
+// and fails.
 TEST(McpBounds, AToolListThatNeverEndsFails) {
   struct Case {
     RemoteMcp::Paging paging;
     std::size_t pages;  // asked for
     std::string error;
+    std::size_t tool_bytes = 1000;
   };
+  // Each page holds one descriptor of this many bytes.
+  const std::size_t tool = McpTool("a").size();
   const std::vector<Case> cases = {
       {RemoteMcp::Paging::kRepeat, 2,
        "mcp bridge: list tools: the server sent the same cursor twice"},
       {RemoteMcp::Paging::kEndless, 5, "mcp bridge: list tools: the list goes on past 5 pages"},
+      {RemoteMcp::Paging::kEndless, 3,
+       "mcp bridge: list tools: the list holds more than " + std::to_string(2 * tool) + " bytes",
+       2 * tool},
   };
   for (const Case& c : cases) {
     RemoteMcp remote({{McpTool("a")}});
@@ -216,7 +223,8 @@ TEST(McpBounds, AToolListThatNeverEndsFails) {
     io::StringReader in("");
     io::StringWriter out;
     Status st = Bridge(Context::Background(), in, out,
-                       {.Endpoint = remote.Endpoint(), .Name = "tavro"}, {.tool_pages = 5});
+                       {.Endpoint = remote.Endpoint(), .Name = "tavro"},
+                       {.tool_pages = 5, .tool_bytes = c.tool_bytes});
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().Text(), c.error);
     EXPECT_EQ(remote.Posts("tools/list").size(), c.pages);
