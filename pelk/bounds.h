@@ -1,7 +1,21 @@
 // The bounds that keep the bridge's peers, the AI client on one side and
 // the remote server on the other, from making it hold memory without end
-// or list tools forever. The program runs with the defaults; tests pass
-// small ones, so that each bound is tried with a little data.
+// or list tools forever. Each bound is one of the whole bridge, not only of
+// one message: calls at once and calls waiting do not multiply them past
+// what is said below. The program runs with the defaults; tests pass small
+// ones, so that each bound is tried with a little data.
+//
+// What the defaults let the peers make the bridge hold at most, roughly (a
+// message is checked and sliced, never parsed whole, so what it costs
+// follows its size, however small its tokens):
+//  - the client's line being read, as it grows: 2 x 64 MiB;
+//  - the parameters of the calls under way, with the copies that a running
+//    call makes of them to send them: 3 x 64 MiB;
+//  - the answers of the calls running at once (Server::kMaxCalls), each at
+//    most twice its size from the remote's answer to the client's line:
+//    8 x 2 x 16 MiB;
+//  - the tool list, kept, listed and written as one answer: 3 x 16 MiB;
+// some 600 MiB in all, with the rest of the program well under 1 GiB.
 #pragma once
 
 #include <chrono>
@@ -17,8 +31,7 @@ struct Bounds {
   // Bytes of one answer of the remote, or of one event of its event
   // streams. A tool result is read by a model, whose context holds a few
   // MiB of text: this is room for several times that, far less than an
-  // answer of the service may hold, so that the calls running at once hold
-  // little together.
+  // answer of the service may hold.
   std::size_t longest_answer = std::size_t{16} << 20;
   // Calls that may wait for one of the calls running to end, and bytes of
   // parameters that the calls under way, running or waiting, may hold

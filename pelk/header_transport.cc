@@ -25,13 +25,21 @@ std::string CanonicalHeaderName(std::string_view name) {
 }
 
 Result<http::Response> HeaderTransport::Do(http::Request& req) {
-  http::Request copy = req;
+  // The body is lent to the copy rather than copied, since a tool's
+  // arguments may be megabytes, and is back in `req` once it has been sent.
+  http::Request copy{.method = req.method,
+                     .url = req.url,
+                     .headers = req.headers,
+                     .body = std::move(req.body),
+                     .ctx = req.ctx};
   for (const auto& [name, values] : header_) {
     const std::string canonical = CanonicalHeaderName(name);
     for (const auto& value : values) copy.headers.Add(canonical, value);
   }
   if (!token_.empty()) copy.headers.Set("Authorization", "Bearer " + token_);
-  return next_->Do(copy);
+  auto resp = next_->Do(copy);
+  req.body = std::move(copy.body);
+  return resp;
 }
 
 }  // namespace tavro::mcp

@@ -27,7 +27,7 @@ class HeaderTransport : public http::Doer {
 
   // Sends a copy of `req` with the headers added after any it has, and
   // "Authorization: Bearer <token>" in place of any it has when the token
-  // is not empty; `req` itself is not changed.
+  // is not empty; `req` is as it was when Do returns.
   Result<http::Response> Do(http::Request& req) override;
 
  private:

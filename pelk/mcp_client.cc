@@ -1,6 +1,7 @@
 #include "pelk/mcp_client.h"
 
 #include <optional>
+#include <utility>
 
 #include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
@@ -67,7 +68,8 @@ Result<std::string> ClientSession::Handshake(const Context& ctx) {
                              json::Quote(self_.name) + R"(,"version":)" +
                              json::Quote(self_.version) + "}}";
   const std::string id = std::to_string(next_id_++);
-  auto resp = Post(ctx, "initialize", RequestText(id, "initialize", params), Session{});
+  std::string body = RequestText(id, "initialize", params);
+  auto resp = Post(ctx, "initialize", body, Session{});
   if (!resp) return Fail(resp.error());
   Session fresh;
   if (auto sid = resp->headers.Get("Mcp-Session-Id")) fresh.id = *sid;
@@ -104,13 +106,14 @@ std::string ClientSession::ProtocolVersion() const { return Current().version; }
 std::string ClientSession::SessionId() const { return Current().id; }
 
 Result<http::Response> ClientSession::Post(const Context& ctx, std::string_view method,
-                                           std::string body, const Session& session) {
+                                           std::string& body, const Session& session) {
   http::Request req{.method = "POST", .url = endpoint_, .body = std::move(body), .ctx = ctx};
   req.headers.Set("Content-Type", "application/json");
   req.headers.Set("Accept", "application/json, text/event-stream");
   if (!session.id.empty()) req.headers.Set("Mcp-Session-Id", session.id);
   if (!session.version.empty()) req.headers.Set("MCP-Protocol-Version", session.version);
   auto resp = http_->Do(req);
+  if (req.body) body = std::move(*req.body);
   if (!resp) return resp;
   if (resp->status >= 200 && resp->status <= 299) return resp;
   auto text = http::ReadStart(*resp->body);
@@ -156,14 +159,16 @@ void ClientSession::AnswerServer(const Context& ctx, const Message& request,
       request.method == "ping"
           ? ResultText(request.id, "{}")
           : ErrorText(request.id, kMethodNotFound, "Method not found: " + request.method);
-  if (auto resp = Post(ctx, "reply", std::move(reply), session); resp && resp->body)
+  if (auto resp = Post(ctx, "reply", reply, session); resp && resp->body)
     resp->body->Close();
 }
 
 Result<std::string> ClientSession::Call(const Context& ctx, std::string_view method,
-                                        std::string_view params) {
+                                        std::string params) {
   const std::string id = std::to_string(next_id_++);
-  const std::string body = RequestText(id, method, params);
+  // The parameters are let go once in the request: a tool's arguments may
+  // come to megabytes.
+  std::string body = RequestText(id, method, std::exchange(params, {}));
   Session session = Current();
   auto resp = Post(ctx, method, body, session);
   if (!resp && resp.error().As<SessionForgotten>()) {
@@ -186,7 +191,8 @@ Result<std::string> ClientSession::Call(const Context& ctx, std::string_view met
 
 Status ClientSession::Notify(const Context& ctx, std::string_view method,
                              std::string_view params) {
-  auto resp = Post(ctx, method, NotificationText(method, params), Current());
+  std::string body = NotificationText(method, params);
+  auto resp = Post(ctx, method, body, Current());
   if (!resp) return Fail(resp.error());
   if (resp->body) resp->body->Close();
   return {};
@@ -212,9 +218,9 @@ Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view c
 Result<std::string> ClientSession::CallTool(const Context& ctx, std::string_view name,
                                             std::string_view arguments) {
   std::string params = R"({"name":)" + json::Quote(name);
-  if (!arguments.empty()) params += R"(,"arguments":)" + std::string(arguments);
+  if (!arguments.empty()) params.append(R"(,"arguments":)").append(arguments);
   params += '}';
-  return Call(ctx, "tools/call", params);
+  return Call(ctx, "tools/call", std::move(params));
 }
 
 void ClientSession::Close() {

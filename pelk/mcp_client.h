@@ -87,11 +87,12 @@ class ClientSession {
 
   // The raw result of a request, or its error (an RpcError for an error
   // answer).
-  Result<std::string> Call(const Context& ctx, std::string_view method, std::string_view params);
+  Result<std::string> Call(const Context& ctx, std::string_view method, std::string params);
   Status Notify(const Context& ctx, std::string_view method, std::string_view params);
   // POSTs one message with the session's headers; the answer when its
-  // status is 2xx. Of any other, only the start is read, to be quoted.
-  Result<http::Response> Post(const Context& ctx, std::string_view method, std::string body,
+  // status is 2xx. Of any other, only the start is read, to be quoted. The
+  // body is lent to the request, not copied, and is back when Post returns.
+  Result<http::Response> Post(const Context& ctx, std::string_view method, std::string& body,
                               const Session& session);
   // The response to `id` from the answer, answering the server's own
   // requests met on the way.

@@ -1,8 +1,10 @@
 // What keeps the bridge's memory and work bounded whatever its peers send:
-// one message of the client, one event of the remote, the pages of the
-// remote's tool list, an error answer. Each bound is tried small, with a
-// little data; the memory it saves is measured where the program's own
-// bound applies, or on a large event made as it is read.
+// one message of the client, one event or answer of the remote and what it
+// costs on its way to the client, the calls under way and their
+// parameters, the pages and bytes of the remote's tool list, an error
+// answer. Each bound is tried small, with a little data; the memory it
+// saves is measured where the program's own bound applies, or on a large
+// answer made as it is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>

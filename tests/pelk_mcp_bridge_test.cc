@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "pelk/bridge.h"
 #include "pelk/header_transport.h"
 #include "pelk/jsonrpc.h"
+#include "tests/support/fake_doer.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/remote_mcp.h"
 
@@ -188,6 +190,27 @@ TEST(HeaderTransport, CanonicalNames) {
       {"a b", "a b"},
       {"-x", "-X"}};
   for (const auto& [in, want] : cases) EXPECT_EQ(CanonicalHeaderName(in), want) << in;
+}
+
+// The request handed on is a copy with the headers added; the caller's, its
+// body lent to the copy rather than copied, is as it was once sent.
+TEST(HeaderTransport, SendsACopyAndLeavesTheRequestAsItWas) {
+  auto next = std::make_shared<testing::FakeDoer>();
+  HeaderTransport transport(next, "tok", {{"x-extra", {"a", "b"}}});
+  http::Request req{.method = "POST", .url = "http://remote/mcp", .body = "payload"};
+  req.headers.Set("Authorization", "Basic old");
+  req.headers.Set("X-Extra", "first");
+  ASSERT_TRUE(transport.Do(req));
+  ASSERT_EQ(next->sent.size(), 1u);
+  const http::Request& sent = next->sent.front();
+  EXPECT_EQ(sent.body, "payload");
+  using Fields = std::vector<http::Headers::Field>;
+  EXPECT_EQ(sent.headers.Fields(), (Fields{{"X-Extra", "first"},
+                                           {"X-Extra", "a"},
+                                           {"X-Extra", "b"},
+                                           {"Authorization", "Bearer tok"}}));
+  EXPECT_EQ(req.body, "payload");
+  EXPECT_EQ(req.headers.Fields(), (Fields{{"Authorization", "Basic old"}, {"X-Extra", "first"}}));
 }
 
 }  // namespace
