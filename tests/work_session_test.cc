@@ -282,26 +282,30 @@ TEST_F(SessionTest, AFolderThatCannotBeWrittenStopsTheSignInFirst) {
 
 // A token issued but then not kept, because the store refused it or the
 // file could not be saved after all, is revoked with itself: nothing here
-// would ever name it again. The workspace's earlier token stays valid.
+// would ever name it again. The workspace's earlier token, which the file
+// still names, stays valid and stays in the store: a store that took the
+// new one holds the earlier one again, or none when it held none.
 TEST_F(SessionTest, ATokenThatCannotBeKeptIsRevoked) {
   const std::string old_key = MemoryTokenStore::Key(Server(), "acme");
+  const std::string lock_error =
+      "locking " + ConfigPath() + ".lock: it is a symbolic link; a lock file must be a plain file";
   const struct {
     const char* name;
+    std::optional<std::string> earlier;  // in the store before the sign-in
     bool store_refuses;
     std::string error;
-    std::optional<std::string> left_in_store;
   } cases[] = {
-      {"the store refuses it", true, "keyring locked", "old-token"},
-      {"the file's lock turns into a link", false,
-       "locking " + ConfigPath() + ".lock: it is a symbolic link; a lock file must be a plain file",
-       std::nullopt},
+      {"the store refuses it", "old-token", true, "keyring locked"},
+      {"the file's lock turns into a link", "old-token", false, lock_error},
+      {"the file's lock turns into a link, no token before", std::nullopt, false, lock_error},
   };
   service.On("DELETE", "/v1/ws/acme/tokens/9", Reply::Json(204, ""));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(ConfigPath() + ".lock");
     service.ClearRequests();
-    store->tokens = {{old_key, "old-token"}};
+    store->tokens.clear();
+    if (c.earlier) store->tokens[old_key] = *c.earlier;
     store->set_error.reset();
     if (c.store_refuses) store->set_error = tavro::Error("keyring locked");
     auto s = LoadFrom(SignedIn());
@@ -319,8 +323,7 @@ TEST_F(SessionTest, ATokenThatCannotBeKeptIsRevoked) {
     EXPECT_EQ(revoked[0].Header("Authorization"), "Bearer new-token");
     EXPECT_EQ(service.RequestCount(), 1u) << "the earlier token is not revoked";
     auto left = store->tokens.find(old_key);
-    EXPECT_EQ(left == store->tokens.end() ? std::nullopt : std::optional(left->second),
-              c.left_in_store);
+    EXPECT_EQ(left == store->tokens.end() ? std::nullopt : std::optional(left->second), c.earlier);
     EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
   }
   store->set_error.reset();

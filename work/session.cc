@@ -103,10 +103,13 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   auto token = exchange(ctx, opts);
   if (!token) return Fail(token.error());
 
+  // What the store holds for the workspace before the new token takes its
+  // place, for it to hold again should the new one not be kept.
+  const auto earlier = store->Get(cfg.server, token->Workspace.Slug);
   std::optional<config::Workspace> previous;
   auto in_file = Keep(*token, previous);
   if (!in_file) {
-    Withdraw(ctx, *token);
+    Withdraw(ctx, *token, earlier);
     return Fail(in_file.error());
   }
   if (auto connected = ConnectTo(token->Workspace.Slug); !connected) return Fail(connected.error());
@@ -143,14 +146,20 @@ Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Wor
   return *in_file;
 }
 
-void Session::Withdraw(const Context& ctx, const api::CLIToken& token) const {
+void Session::Withdraw(const Context& ctx, const api::CLIToken& token,
+                       const Result<std::string>& earlier) const {
   // Revoked with itself, the one token that the service surely takes for it.
   if (auto issued = client::API(cfg.server, token.Token))
     (void)client::Check(issued->WsTokenRevokeWithResponse(ctx, token.Workspace.Slug, token.Key.Id));
-  // A store that took it would hand out a revoked token; one that holds
-  // another (the workspace's earlier token) keeps it.
+  // A store that took it would hand out a revoked token: it gets back the
+  // workspace's earlier token, which the file still names, or holds none.
+  // One that refused it still holds the earlier token.
   const std::string& slug = token.Workspace.Slug;
-  if (auto stored = store->Get(cfg.server, slug); stored && *stored == token.Token)
+  auto stored = store->Get(cfg.server, slug);
+  if (!stored || *stored != token.Token) return;
+  if (earlier)
+    (void)store->Set(cfg.server, slug, *earlier);
+  else
     (void)store->Delete(cfg.server, slug);
 }
 

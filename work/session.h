@@ -167,9 +167,11 @@ class Session {
   // `previous` receives the entry that the file held for the workspace. True
   // when the token went to the credentials file.
   Result<bool> Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous);
-  // Revokes a token issued to a sign-in that could not keep it, and takes it
-  // out of the store if the store took it.
-  void Withdraw(const Context& ctx, const api::CLIToken& token) const;
+  // Revokes a token issued to a sign-in that could not keep it and, if the
+  // store took it, puts back there what Get gave before (`earlier`), or
+  // takes it out when that was none.
+  void Withdraw(const Context& ctx, const api::CLIToken& token,
+                const Result<std::string>& earlier) const;
 
   // The non-empty server and workspace that Load put in place of the saved ones.
   std::string server_override_;
