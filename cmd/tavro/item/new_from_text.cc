@@ -7,7 +7,6 @@
 
 #include "base/civil_time.h"
 #include "base/safe_text.h"
-#include "cmd/tavro/confirmed_changes.h"
 #include "cmd/tavro/item/create.h"
 #include "cmd/tavro/output.h"
 #include "i18n/i18n.h"
@@ -72,8 +71,10 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
 
   // Each item is reported as soon as it exists: when a later one fails, the
   // user still learns what was made (with --json, the list made so far
-  // comes before the error). An output closed meanwhile stops none of them.
-  ConfirmedChanges changes(out);
+  // comes before the error). A report that cannot be written stops none of
+  // them: a reader that has gone (`| head -1`) makes the write fail, since
+  // SIGPIPE is ignored once the HTTP layer is loaded, and what follows is
+  // dropped; the command ends with the write error once all are made.
   json::List<api::Item> created;
   for (const auto& draft : drafts) {
     std::int64_t state = proposed->InitialStateId;
@@ -82,7 +83,7 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
     // The item once it exists, whether or not its labels could follow.
     std::optional<api::Item> made;
     auto item = session.CreateDraft(ctx, project, state, draft, &made);
-    if (made && !json) changes.Report(SafeLine(i18n::T("new.done", made->Code, made->Title)));
+    if (made && !json) (void)WriteLine(out, i18n::T("new.done", made->Code, made->Title));
     if (made) created.push_back(std::move(*made));
     if (!item) {
       if (json && !created.empty()) (void)WriteJSON(out, created);
