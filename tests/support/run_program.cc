@@ -39,9 +39,19 @@ pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
   Argv envp = Environment(run.env);
   const std::string cwd = run.cwd.string();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  // The test program ignores SIGPIPE (the fake service's server has it
+  // ignored); a program started from a shell has it at its default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, run.program.c_str(), &actions, nullptr,
+  const int spawned = posix_spawn(&pid, run.program.c_str(), &actions, &attributes,
                                   argv.pointers.data(), envp.pointers.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned == 0) return pid;
   ADD_FAILURE() << "cannot start " << run.program;
