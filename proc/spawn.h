@@ -7,9 +7,10 @@
 // socket pair), and a program started from here, such as a browser that
 // outlives us, must not keep them. No signal is blocked in it, and the
 // signals that this program ignores for itself are at their defaults there:
-// SIGPIPE, ignored for libcurl's sockets, and the interrupts, ignored while
-// the editor runs, so that a pipeline in an editor's shell command ends on
-// a closed pipe and the editor decides what a Ctrl-C means.
+// SIGPIPE, ignored so that a write to a closed pipe or socket fails, and
+// the interrupts, ignored while the editor runs, so that a pipeline in an
+// editor's shell command ends on a closed pipe and the editor decides what
+// a Ctrl-C means.
 #pragma once
 
 #include <signal.h>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -305,6 +306,31 @@ TEST_F(TavroCli, AChoiceThatCannotBeSavedIsNotReported) {
     EXPECT_EQ(o.err, "error: locking " + lock +
                          ": it is a symbolic link; a lock file must be a plain file\n")
         << args[0];
+  }
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+}
+
+// A reader that has gone before the choice is reported ends the command as
+// it ends any other, by SIGPIPE, with nothing saved and nothing left beside
+// the file: the new content written there for the rename was left behind
+// when the signal ended the program in the middle of the report.
+TEST_F(TavroCli, AChoiceWhoseReaderHasGoneLeavesNothingBeside) {
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ws", "use", "beta"}, {"project", "use", "ops"}}) {
+    Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                     .args = args,
+                                     .env = env_,
+                                     .scratch = home_,
+                                     .output_reader_gone = true});
+    EXPECT_EQ(o.signal, SIGPIPE) << args[0] << " " << o.status;
+    EXPECT_EQ(o.err, "") << args[0];
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ConfigFileAt(home_).parent_path()))
+      names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"config.toml", "config.toml.lock"})) << args[0];
   }
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
 }

@@ -22,8 +22,8 @@
 namespace {
 
 // A reader that has gone (`tavro show X | head -3`) ends the program as it
-// ends ls: quietly, by SIGPIPE, which the program otherwise ignores for
-// the sake of libcurl's sockets.
+// ends ls: quietly, by SIGPIPE, once the command has ended on the write
+// that failed.
 [[noreturn]] void EndAsAClosedPipeDoes() {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t pipe_signal;
@@ -37,6 +37,13 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write to a reader that has gone fails, in every command alike, rather
+  // than ending the program where it stands: a command may be between two
+  // steps of a change (the configuration's new content written beside the
+  // file, not yet renamed), which the failed write lets it undo. libcurl's
+  // sockets need the same once it is loaded. The programs started from here
+  // get SIGPIPE back at its default.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before anything can open a file in the place of a closed one.
   const tavro::Status standard = tavro::io::OpenMissingStandardStreams();
   // Standard output is buffered, flushed at exit and by the commands before

@@ -73,8 +73,8 @@ Status NewFromText(const CreateEnv& env, const Context& ctx, cli::Invocation& in
   // user still learns what was made (with --json, the list made so far
   // comes before the error). A report that cannot be written stops none of
   // them: a reader that has gone (`| head -1`) makes the write fail, since
-  // SIGPIPE is ignored once the HTTP layer is loaded, and what follows is
-  // dropped; the command ends with the write error once all are made.
+  // the program ignores SIGPIPE, and what follows is dropped; the command
+  // ends with the write error once all are made.
   json::List<api::Item> created;
   for (const auto& draft : drafts) {
     std::int64_t state = proposed->InitialStateId;
