@@ -59,19 +59,21 @@ class Checker {
   }
 
   // A scalar, or the opening of an array or object; a value is still
-  // wanted after an opening, unless it closes at once.
+  // wanted after an opening, unless it closes at once. As in Parse, only an
+  // array or object that holds something counts towards the depth, and it
+  // may not reach kMaxDepth: an empty one may be a level deeper.
   bool Value(bool& want_value) {
     if (!At('[') && !At('{')) {
       want_value = false;
       return Scalar();
     }
-    if (nesting_.size() == kMaxDepth) return false;
     const char open = text_[pos_++];
     Blanks();
     if (Take(open == '[' ? ']' : '}')) {
       want_value = false;
       return true;
     }
+    if (nesting_.size() + 1 == kMaxDepth) return false;
     nesting_.push_back(open);
     return open == '[' || Key();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/document.h"
@@ -11,7 +12,10 @@
 namespace tavro::json {
 namespace {
 
-std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+// `depth` arrays, each in the one before, the innermost holding `inner`.
+std::string Nested(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
 
 TEST(JsonCheck, PassesWhatTheParserReads) {
   struct Case {
@@ -74,6 +78,12 @@ TEST(JsonCheck, PassesWhatTheParserReads) {
       {Nested(kMaxDepth - 1), true},
       {Nested(kMaxDepth), true},
       {Nested(kMaxDepth + 1), false},
+      // The parser counts only the arrays and objects that hold something:
+      // an empty one may be one deeper than the deepest that holds a value.
+      {Nested(kMaxDepth - 1, "1"), true},
+      {Nested(kMaxDepth, "1"), false},
+      {Nested(kMaxDepth - 1, "{}"), true},
+      {Nested(kMaxDepth - 1, R"({"a":1})"), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsJSON(c.text), c.json) << c.text;
