@@ -1,5 +1,6 @@
 // The check that a text is JSON without parsing it into a document: it
-// passes exactly what the parser reads, the parser's leniencies included.
+// passes what the parser reads, the parser's leniencies included, and
+// numbers that the parser cannot hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,16 @@ TEST(JsonCheck, PassesWhatTheParserReads) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsJSON(c.text), c.json) << c.text;
     EXPECT_EQ(IsJSON(c.text), Parse(c.text).has_value()) << "unlike the parser: " << c.text;
+  }
+}
+
+// The parser refuses a number past what a double holds, as the integers
+// that it reads as doubles; the check reads no value and passes them.
+TEST(JsonCheck, PassesNumbersTheParserCannotHold) {
+  for (const std::string& text :
+       std::vector<std::string>{"1e400", "[-1e400]", "1000e306", std::string(309, '9')}) {
+    EXPECT_TRUE(IsJSON(text)) << text;
+    EXPECT_FALSE(Parse(text)) << text;
   }
 }
 
