@@ -211,7 +211,7 @@ Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view c
     if (!elements) return Fail("tools/list: the tools are not a list");
     for (auto e : *elements) page.tools.emplace_back(e);
   }
-  page.next_cursor = StringMember(*result, "nextCursor").value_or("");
+  page.next_cursor = json::StringValue(json::MemberValue(*members, "nextCursor")).value_or("");
   return page;
 }
 
