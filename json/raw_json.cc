@@ -100,19 +100,6 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
-// A member's name: most are plain, and only those with escapes or
-// non-ASCII bytes go through the parser.
-std::optional<std::string> DecodeKey(std::string_view quoted) {
-  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
-  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
-  bool plain = true;
-  for (unsigned char c : inner) plain = plain && c >= 0x20 && c < 0x80 && c != '\\' && c != '"';
-  if (plain) return std::string(inner);
-  auto key = Parse(quoted);
-  if (!key || key->root().kind() != Node::Kind::kString) return std::nullopt;
-  return std::string(key->root().GetString());
-}
-
 }  // namespace
 
 Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
@@ -124,7 +111,7 @@ Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
   if (s.Take('}') && s.Done()) return members;
   do {
     s.SkipBlanks();
-    auto key = DecodeKey(s.Value());
+    auto key = StringValue(s.Value());
     if (!key) return Fail("not a JSON object");
     s.SkipBlanks();
     if (!s.Take(':')) return Fail("not a JSON object");
@@ -169,7 +156,13 @@ std::optional<Document> ParseScalar(std::string_view value) {
 }
 
 std::optional<std::string> StringValue(std::string_view value) {
-  if (value.empty() || value.front() != '"') return std::nullopt;
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+  // Most strings (member names, methods, tool names) are plain, and only
+  // those with escapes or non-ASCII bytes go through the parser.
+  const std::string_view inner = value.substr(1, value.size() - 2);
+  bool plain = true;
+  for (unsigned char c : inner) plain = plain && c >= 0x20 && c < 0x80 && c != '\\' && c != '"';
+  if (plain) return std::string(inner);
   auto doc = ParseScalar(value);
   if (!doc || doc->root().kind() != Node::Kind::kString) return std::nullopt;
   return std::string(doc->root().GetString());

@@ -36,7 +36,8 @@ std::string_view MemberValue(const std::vector<RawMember>& members, std::string_
 // times its text, where a scalar's takes about its own), or for a text that
 // does not parse.
 std::optional<Document> ParseScalar(std::string_view value);
-// The text of a raw JSON string value, decoded; nothing for any other value.
+// The text of a raw JSON string value (as MemberValue gives it, with no
+// blanks around it), decoded; nothing for any other value.
 std::optional<std::string> StringValue(std::string_view value);
 
 // The first member `key` of a parsed object, or nothing.
