@@ -100,6 +100,11 @@ Message ReadUnparsed(std::string_view text, std::string_view& payload) {
   return m;
 }
 
+// The most that a message taken over may hold besides its payload for the
+// payload to keep the message's memory: room for the version, an id, a
+// method and their punctuation.
+constexpr std::size_t kEnvelope = 4096;
+
 // Where a message keeps its payload: a request's or notification's params,
 // a response's result.
 std::string& PayloadOf(Message& m) {
@@ -119,6 +124,13 @@ Message ReadMessage(std::string&& text) {
   std::string_view payload;
   Message m = ReadUnparsed(text, payload);
   if (payload.empty()) return m;
+  // A payload with more than an envelope around it (a long id, members of
+  // no use) is copied: cut out in place, it would hold all of the text while
+  // it counts only its own size.
+  if (text.size() - payload.size() > kEnvelope) {
+    PayloadOf(m) = std::string(payload);
+    return m;
+  }
   // The payload is cut out of the text where it lies: for a tool result of
   // megabytes, a move of its bytes within the string instead of a copy.
   const std::size_t at = payload.data() - text.data(), size = payload.size();

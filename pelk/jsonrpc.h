@@ -53,8 +53,8 @@ struct Message {
 // message costs follows its size, however small its tokens.
 Message ReadMessage(std::string_view text);
 // As above, from a text it takes over: the params or result keep the text's
-// own memory, cut down to them, rather than a copy. For messages of
-// megabytes.
+// own memory, cut down to them, rather than a copy, when the text holds
+// little else. For messages of megabytes.
 Message ReadMessage(std::string&& text);
 
 // Lines to send, without the line end. An empty id is written as null;

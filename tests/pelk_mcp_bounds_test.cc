@@ -300,6 +300,45 @@ TEST(McpBounds, AMessageOfSmallTokensCostsAboutItsSize) {
   }
 }
 
+// A message read from a text it takes over keeps the text's memory for its
+// params or result only when little else is around them, as around a call's
+// arguments or a tool result of megabytes: then they are not copied.
+// Otherwise they are copied, so that a call counted by the size of its
+// parameters does not hold a line that was mostly something else.
+TEST(McpBounds, AMessageKeepsTheMemoryOfItsTextOnlyForAPayloadWithLittleAroundIt) {
+  const std::string large(kMiB, 'x');
+  const std::string args = R"({"name":"t","arguments":{"a":")" + large + R"("}})";
+  const std::string small = R"({"name":"t"})";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string payload;
+    bool in_place;
+  };
+  const std::vector<Case> cases = {
+      {"large arguments", R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)" + args + "}",
+       args, true},
+      {"a large result", R"({"jsonrpc":"2.0","id":1,"result":")" + large + R"("})",
+       '"' + large + '"', true},
+      {"a member of no use", R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)" + small +
+       R"(,"pad":")" + large + R"("})", small, false},
+      {"a long id", R"({"jsonrpc":"2.0","id":")" + large + R"(","method":"tools/call","params":)" +
+       small + "}", small, false},
+      {"a small result after a long id", R"({"jsonrpc":"2.0","id":")" + large + R"(","result":7})",
+       "7", false},
+  };
+  for (Case c : cases) {
+    const char* const memory = c.text.data();
+    const Message m = ReadMessage(std::move(c.text));
+    const std::string& payload = m.kind == Message::Kind::kResponse ? m.result : m.params;
+    ASSERT_EQ(payload, c.payload) << c.name;
+    EXPECT_EQ(payload.data() == memory, c.in_place) << c.name;
+    if (!c.in_place) {
+      EXPECT_LT(payload.capacity(), 2 * payload.size() + 64) << c.name;
+    }
+  }
+}
+
 // A tool result made as it is read: `head`, `filler` over and over for
 // `filled` bytes, then `tail`.
 struct MadeResult {
