@@ -9,8 +9,8 @@
 // message is checked and sliced, never parsed whole, so what it costs
 // follows its size, however small its tokens):
 //  - the client's line being read, as it grows: 2 x 64 MiB;
-//  - the parameters of the calls under way, with the copies that a running
-//    call makes of them to send them: 3 x 64 MiB;
+//  - the ids and parameters of the calls under way, with the copies that a
+//    running call makes of them to send them: 3 x 64 MiB;
 //  - the answers of the calls running at once (Server::kMaxCalls), each at
 //    most twice its size from the remote's answer to the client's line:
 //    8 x 2 x 16 MiB;
@@ -34,9 +34,9 @@ struct Bounds {
   // answer of the service may hold.
   std::size_t longest_answer = std::size_t{16} << 20;
   // Calls that may wait for one of the calls running to end, and bytes of
-  // parameters that the calls under way, running or waiting, may hold
-  // together: room for one call as long as the longest line. A call past
-  // either is answered that the bridge is busy.
+  // ids and parameters that the calls under way, running or waiting, may
+  // hold together: room for one call as long as the longest line. A call
+  // past either is answered that the bridge is busy.
   std::size_t waiting_calls = 32;
   std::size_t call_bytes = std::size_t{64} << 20;
   // Pages of the remote's tool list, and bytes of its tool descriptors.

@@ -37,31 +37,33 @@ Status CallPool::Written() const {
   return written_;
 }
 
-std::optional<std::string> CallPool::Busy(std::string_view params) const {
+std::optional<std::string> CallPool::Busy(std::size_t held) const {
   const std::size_t under_way = waiting_.size() + running_;
   if (under_way >= limits_.running && under_way - limits_.running >= limits_.waiting)
     return std::to_string(under_way) + " calls are under way";
-  if (params.size() > limits_.bytes - std::min(limits_.bytes, bytes_))
+  if (held > limits_.bytes - std::min(limits_.bytes, bytes_))
     return "the calls under way would hold more than " + http::SizeText(limits_.bytes) +
-           " of parameters";
+           " of ids and parameters";
   return std::nullopt;
 }
 
 void CallPool::Start(std::string id, std::string params) {
   std::string key = IdKey(id);
+  const std::size_t held = id.size() + key.size() + params.size();
   auto call = std::make_shared<Call>(Call{
       .id = std::move(id),
       .params = std::move(params),
+      .held = held,
       .cancel = WithCancel(ctx_),
   });
   std::unique_lock lock(mu_);
   if (stopping_) return;
-  if (auto busy = Busy(call->params)) {
+  if (auto busy = Busy(held)) {
     lock.unlock();
     return Send(ErrorText(call->id, kServerBusy,
                           "the bridge is busy: " + *busy + "; try again once some are answered"));
   }
-  bytes_ += call->params.size();
+  bytes_ += held;
   call->open_at = open_.emplace(std::move(key), call);
   waiting_.push_back(std::move(call));
   // An idle worker that has been woken counts as idle until it runs, so a
@@ -86,7 +88,7 @@ void CallPool::Cancel(std::string_view id) {
     call = std::move(latest->second);
     open_.erase(latest);
     call->dropped = true;
-    if (std::erase(waiting_, call) > 0) bytes_ -= call->params.size();
+    if (std::erase(waiting_, call) > 0) bytes_ -= call->held;
   }
   settled_.notify_all();
   call->cancel.cancel();
@@ -105,11 +107,10 @@ void CallPool::Work() {
     lock.unlock();
     std::string answer = run_(call->cancel.ctx, call->id, call->params);
     call->cancel.cancel();
-    const std::size_t held = call->params.size();
     std::string().swap(call->params);
     lock.lock();
     --running_;
-    bytes_ -= held;
+    bytes_ -= call->held;
     if (call->dropped) continue;
     open_.erase(call->open_at);
     ++answering_;
@@ -138,7 +139,7 @@ void CallPool::Stop(const std::function<void()>& before_cancel) {
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
-    for (const auto& call : waiting_) bytes_ -= call->params.size();
+    for (const auto& call : waiting_) bytes_ -= call->held;
     waiting_.clear();
     for (auto& [key, call] : open_) {
       call->dropped = true;

@@ -2,8 +2,8 @@
 // its input: a ping or a tool list is answered at once while calls are
 // running, and a call can be cancelled by the client. A few calls run at
 // once, each on a worker thread; a few more wait in arrival order, and a
-// client that sends more than that, or calls whose parameters come to more
-// than the pool may hold, is told that the bridge is busy.
+// client that sends more than that, or calls whose ids and parameters come
+// to more than the pool may hold, is told that the bridge is busy.
 #pragma once
 
 #include <condition_variable>
@@ -37,7 +37,7 @@ class CallPool {
   struct Limits {
     std::size_t running = 1;         // calls run at once
     std::size_t waiting = SIZE_MAX;  // calls that wait for one of them
-    std::size_t bytes = SIZE_MAX;    // parameters of the calls under way, together
+    std::size_t bytes = SIZE_MAX;    // ids and parameters of the calls under way, together
   };
 
   // Answers go to `out`; calls run with contexts derived from `ctx`.
@@ -79,15 +79,19 @@ class CallPool {
   struct Call {
     std::string id;
     std::string params;
+    // What the call counts against the limit of bytes: its id (kept twice,
+    // as it came and as its key) and its parameters. An id is the client's
+    // to choose, and may be as long as a line.
+    std::size_t held = 0;
     Cancelable cancel;
     OpenCalls::iterator open_at;  // valid until answered or dropped
     bool dropped = false;
   };
 
   void Work();
-  // Why `params` may not join the calls under way, if they may not; under
-  // mu_.
-  std::optional<std::string> Busy(std::string_view params) const;
+  // Why a call that holds `held` bytes may not join the calls under way, if
+  // it may not; under mu_.
+  std::optional<std::string> Busy(std::size_t held) const;
   // True when no call is left to answer; under mu_.
   bool Settled() const { return open_.empty() && answering_ == 0; }
 
@@ -105,7 +109,7 @@ class CallPool {
   std::vector<std::thread> workers_;
   std::size_t idle_ = 0;
   // Calls taken from waiting_ whose run has not ended, cancelled ones too,
-  // and the bytes of parameters of these and the waiting ones.
+  // and the bytes these and the waiting ones hold (Call::held).
   std::size_t running_ = 0;
   std::size_t bytes_ = 0;
   // Calls whose answer is made and not yet written.

@@ -478,8 +478,9 @@ std::string Busy(int id, std::string_view why) {
          R"(; try again once some are answered"}})";
 }
 
-// Calls past those that may wait, or whose parameters would take the calls
-// under way past their bound, are answered at once that the bridge is busy;
+// Calls past those that may wait, or whose ids and parameters would take
+// the calls under way past their bound, are answered at once that the
+// bridge is busy;
 // the others are answered as they end, and a call refused for its bytes
 // passes once the calls before it are done.
 TEST(McpBounds, CallsPastTheBacklogAreToldTheBridgeIsBusy) {
@@ -490,7 +491,7 @@ TEST(McpBounds, CallsPastTheBacklogAreToldTheBridgeIsBusy) {
   ASSERT_TRUE(bridge.Send(PaddedCall(1, 3000)));
   ASSERT_TRUE(bridge.Send(PaddedCall(2, 2000)));
   EXPECT_EQ(bridge.Next(),
-            Busy(2, "the calls under way would hold more than 4000 bytes of parameters"));
+            Busy(2, "the calls under way would hold more than 4000 bytes of ids and parameters"));
   // Seven more run with the first, one waits, and one more is too many.
   const int held = static_cast<int>(Server::kMaxCalls) + 1;
   for (int id = 3; id <= held + 1; ++id) ASSERT_TRUE(bridge.Send(PaddedCall(id, 1)));

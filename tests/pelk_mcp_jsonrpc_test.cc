@@ -401,33 +401,36 @@ TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
   EXPECT_EQ(held.Cancelled(), 0);
 }
 
-// The pool takes on as many calls and bytes of parameters as its limits
-// say, counting a call until its run has ended; a call past them is told
-// that the bridge is busy, and one dropped while it waits gives its room
-// back.
+// The pool takes on as many calls and bytes as its limits say, counting a
+// call until its run has ended; a call past them is told that the bridge is
+// busy, and one dropped while it waits gives its room back. A call holds
+// its id twice (as it came and as its key: "1" and "n1") and its
+// parameters, so that a long id counts as much as long parameters.
 TEST(McpCallPool, ACallPastTheLimitsIsToldTheBridgeIsBusy) {
   WaitingTool held;
   LockedWriter out;
-  CallPool pool(Context::Background(), out, {.running = 1, .waiting = 1, .bytes = 10},
+  CallPool pool(Context::Background(), out, {.running = 1, .waiting = 1, .bytes = 16},
                 [&](const Context& ctx, std::string_view id, std::string_view) {
                   return std::string(id) + (held.Wait(ctx) ? " done" : " cancelled");
                 });
   const std::string busy = R"(,"error":{"code":-32000,"message":"the bridge is busy: )";
   const std::string again = R"(; try again once some are answered"}})";
-  pool.Start("1", "123456");
+  const std::string too_many =
+      "the calls under way would hold more than 16 bytes of ids and parameters";
+  pool.Start("1", "123456");  // 9 bytes
   ASSERT_TRUE(held.Running(1));
-  pool.Start("2", "12345");
-  pool.Start("2", "1234");
-  pool.Start("3", "1");
+  pool.Start("2", "12345");          // 8: past 16
+  pool.Start(R"("a-long-id")", "");  // 21 with no parameters at all: past it too
+  pool.Start("2", "1234");           // 7: 16
+  pool.Start("3", "1");              // a third call under way
   pool.Cancel("2");
-  pool.Start("4", "1234");
+  pool.Start("4", "1234");  // 7: 16 again
   held.Go();
   pool.Settle(testing::LinePipe::kPatience);
-  EXPECT_EQ(out.Text(),
-            R"({"jsonrpc":"2.0","id":2)" + busy +
-                "the calls under way would hold more than 10 bytes of parameters" + again + "\n" +
-                R"({"jsonrpc":"2.0","id":3)" + busy + "2 calls are under way" + again + "\n" +
-                "1 done\n4 done\n");
+  EXPECT_EQ(out.Text(), R"({"jsonrpc":"2.0","id":2)" + busy + too_many + again + "\n" +
+                            R"({"jsonrpc":"2.0","id":"a-long-id")" + busy + too_many + again +
+                            "\n" + R"({"jsonrpc":"2.0","id":3)" + busy +
+                            "2 calls are under way" + again + "\n" + "1 done\n4 done\n");
 }
 
 TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
