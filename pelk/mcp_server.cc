@@ -1,5 +1,9 @@
 #include "pelk/mcp_server.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "http/http.h"
 #include "json/json_check.h"
 #include "json/raw_json.h"
@@ -18,13 +22,12 @@ bool IsObjectSchema(std::string_view schema) {
 
 // The protocol version that the client's initialize asks for, when it is
 // one spoken here; else the newest.
-std::string_view AskedVersion(std::string_view params) {
+std::string AskedVersion(std::string_view params) {
   auto members = json::ObjectMembers(params);
-  if (!members) return kProtocolVersions.front();
-  const auto asked = json::StringValue(json::MemberValue(*members, "protocolVersion"));
-  for (const std::string_view version : kProtocolVersions)
-    if (asked == version) return version;
-  return kProtocolVersions.front();
+  auto asked = members ? json::StringValue(json::MemberValue(*members, "protocolVersion"))
+                       : std::nullopt;
+  if (asked && IsKnownProtocolVersion(*asked)) return std::move(*asked);
+  return std::string(kProtocolVersions.front());
 }
 
 }  // namespace
