@@ -32,15 +32,6 @@ std::string WriteTarget(const std::string& path) {
   return resolved;
 }
 
-// Writes `content` to a new file beside `target` with `mode` and renames
-// it over `target`; errors name `path`, the file as the caller knows it.
-Status Replace(const std::string& path, const std::string& target, std::string_view content,
-               mode_t mode) {
-  auto staged = StagedFile::Write(path, target, content, mode);
-  if (!staged) return Fail(staged.error());
-  return staged->Commit();
-}
-
 // What a file that is not a regular one is, for the error that refuses it.
 std::string_view KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe";
@@ -119,11 +110,7 @@ Status CheckWritable(const std::string& dir) {
 }
 
 Status ReplacePrivateFile(const std::string& path, std::string_view content) {
-  return Replace(path, WriteTarget(path), content, 0600);
-}
-
-Status ReplaceFileKeepingMode(const std::string& path, std::string_view content) {
-  auto staged = StageFileKeepingMode(path, content);
+  auto staged = StagedFile::Write(path, WriteTarget(path), content, 0600);
   if (!staged) return Fail(staged.error());
   return staged->Commit();
 }
