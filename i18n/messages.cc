@@ -337,6 +337,9 @@ constexpr Message kMessages[] = {
     {"err.serverScheme", "the server address %s does not start with http:// or https://",
      "%s sunucu adresi http:// ya da https:// ile başlamıyor"},
     {"err.needCode", "give the item's code", "öğenin kodunu verin"},
+    {"err.notCode", "%s is not an item code", "%s bir öğe kodu değil"},
+    {"err.extraWord", "%s is a word too many: give the item's code alone",
+     "%s fazladan: yalnızca öğenin kodunu verin"},
 
     // Screens of the terminal program: key help.
     {"tui.up", "up", "yukarı"},

@@ -127,6 +127,36 @@ TEST(ItemArgsTest, Cases) {
   }
 }
 
+// A command that takes the code alone has no use for another word: on the
+// item's branch a first word not of a code's form was meant as the code.
+TEST(ItemArgsTest, TheCodeAlone) {
+  i18n::Use("en");
+  const struct {
+    std::vector<std::string> args;
+    Result<std::string> branch;
+    Result<std::string> code;
+  } cases[] = {
+      {{"abc-12"}, "feature/xyz-3-x", "ABC-12"},
+      {{}, "feature/xyz-3-x", "XYZ-3"},
+      {{"zz"}, "main", "zz"},
+      {{"WEB9"}, "web-12-fix", Fail("WEB9 is not an item code")},
+      {{"web-9x", "more"}, "web-12-fix", Fail("web-9x is not an item code")},
+      {{"WEB-9", "WEB-12"}, "web-12-fix",
+       Fail("WEB-12 is a word too many: give the item's code alone")},
+      {{"zz", "a\nb"}, "main", Fail("a b is a word too many: give the item's code alone")},
+      {{}, "main", Fail("give the item's code")},
+  };
+  for (const auto& c : cases) {
+    FakeGit git{c.branch, {}};
+    auto code = FindItemCode(c.args, git.Action());
+    ASSERT_EQ(code.has_value(), c.code.has_value()) << c.branch.value_or("");
+    if (code)
+      EXPECT_EQ(*code, *c.code);
+    else
+      EXPECT_EQ(code.error().Text(), c.code.error().Text());
+  }
+}
+
 TEST(ItemArgsTest, AsksGitForTheBranchOnlyWithoutACodeArgument) {
   FakeGit git{"abc-1", {}};
   ASSERT_TRUE(FindItemArgs({"XY-2"}, git.Action()));

@@ -343,5 +343,45 @@ TEST_F(ItemsCli, BranchInARealRepository) {
   EXPECT_TRUE(o.out.starts_with("WEB-12  ")) << o.out;
 }
 
+// On an item's branch a first word not of a code's form was meant as a
+// code: a command that takes the code alone refuses it, and any word after
+// a code, by name and before anything is sent, rather than acting on the
+// branch's item. A command whose further words are its text keeps them.
+TEST_F(ItemsCli, OnTheBranchAWordACommandWouldNotReadIsRefused) {
+  Git("init -q -b web-12-fix-workspace-selection");
+  Git("commit -q --allow-empty -m start");
+  testing::WriteStub(home_, "xdg-open", "#!/bin/sh\nexit 0\n");
+  service_.On("POST", "/v1/ws/acme/items/WEB-12/comments", Reply::Json(201, "{}"));
+  const struct {
+    std::vector<std::string> words;
+    const char* err;
+  } cases[] = {
+      {{"edit", "WEB9", "--priority", "urgent"}, "error: WEB9 is not an item code\n"},
+      {{"item", "edit", "--title", "T", "web-9x"}, "error: web-9x is not an item code\n"},
+      {{"show", "WEB-9x"}, "error: WEB-9x is not an item code\n"},
+      {{"open", "WEB9"}, "error: WEB9 is not an item code\n"},
+      {{"branch", "--print", "WEB9"}, "error: WEB9 is not an item code\n"},
+      {{"show", "WEB-9", "WEB-12"},
+       "error: WEB-12 is a word too many: give the item's code alone\n"},
+      {{"open", "web-12", "x\ty"}, "error: x y is a word too many: give the item's code alone\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.front() + " " + c.words.back());
+    service_.ClearRequests();
+    Outcome o = Run(c.words);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_TRUE(service_.Requests().empty()) << "nothing is sent";
+  }
+
+  Outcome o = Run({"comment", "WEB9", "looks", "good"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Commented on WEB-12\n");
+  const auto sent = service_.Requests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().body, R"({"body":"WEB9 looks good","parentId":null})");
+}
+
 }  // namespace
 }  // namespace tavro

@@ -122,7 +122,7 @@ Result<std::string> RunGit(const std::vector<std::string>& args) {
 
 cli::Command BranchCommand(const ItemEnv& env) {
   auto action = [env](const Context& ctx, cli::Invocation& inv) -> Status {
-    auto named = FetchNamedItem(env, ctx, inv);
+    auto named = FetchNamedItem(env, ctx, inv, AfterCode::kNothing);
     if (!named) return Fail(named.error());
     const std::string name = BranchName(named->item.Code, named->item.Title);
     // git would read such a name as one of its options.

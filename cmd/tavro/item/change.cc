@@ -82,7 +82,7 @@ Status RunEdit(const Env& env, const Context& ctx, cli::Invocation& inv) {
   // The flags are checked first, so that a mistyped one sends nothing.
   auto patch = PatchFromFlags(env, inv);
   if (!patch) return Fail(patch.error());
-  auto named = FetchNamedItem(ItemEnvOf(env), ctx, inv);
+  auto named = FetchNamedItem(ItemEnvOf(env), ctx, inv, AfterCode::kNothing);
   if (!named) return Fail(named.error());
   const api::Item& item = named->item;
   std::optional<Draft> draft;

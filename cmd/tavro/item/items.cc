@@ -56,7 +56,7 @@ Status RunLs(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
 }
 
 Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
-  auto named = FetchNamedItem(env, ctx, inv);
+  auto named = FetchNamedItem(env, ctx, inv, AfterCode::kNothing);
   if (!named) return Fail(named.error());
   const api::Item& item = named->item;
   auto comments = named->session->Comments(ctx, item.Code);
@@ -84,9 +84,9 @@ Status RunShow(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
 Status RunOpen(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
   auto session = env.connected(inv);
   if (!session) return Fail(session.error());
-  auto found = FindItemArgs(inv.Args(), env.git);
-  if (!found) return Fail(found.error());
-  auto url = (*session)->ItemURL(ctx, found->code);
+  auto code = FindItemCode(inv.Args(), env.git);
+  if (!code) return Fail(code.error());
+  auto url = (*session)->ItemURL(ctx, *code);
   if (!url) return Fail(url.error());
   if (env.open && env.open(*url)) return {};
   // Without a browser the user can still follow the address.

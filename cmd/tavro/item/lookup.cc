@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "cmd/tavro/session.h"
 #include "i18n/i18n.h"
 
@@ -35,6 +36,17 @@ std::size_t CodeLength(std::string_view s) {
   return i;
 }
 
+// Fails, naming the first word left after the code of `args`, when there is
+// one.
+Status RefuseRest(const ItemArgs& found, const std::vector<std::string>& args) {
+  if (found.rest.empty()) return {};
+  const std::string word = SafeLine(found.rest.front());
+  // Every word is left when the code came from the branch: the first one
+  // was meant as the code.
+  if (found.rest.size() == args.size()) return Fail(i18n::T("err.notCode", word));
+  return Fail(i18n::T("err.extraWord", word));
+}
+
 }  // namespace
 
 bool IsItemCode(std::string_view text) {
@@ -66,16 +78,25 @@ Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAct
   return Fail(i18n::T("err.needCode"));
 }
 
+Result<std::string> FindItemCode(const std::vector<std::string>& args, const GitAction& git) {
+  auto found = FindItemArgs(args, git);
+  if (!found) return Fail(found.error());
+  if (auto st = RefuseRest(*found, args); !st) return Fail(st.error());
+  return std::move(found->code);
+}
+
 ItemEnv ItemEnvOf(const Env& env) {
   return ItemEnv{.connected = ConnectedSession, .git = env.git, .open = env.open};
 }
 
 Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
-                                 const cli::Invocation& inv) {
+                                 const cli::Invocation& inv, AfterCode after) {
   auto session = env.connected(inv);
   if (!session) return Fail(session.error());
   auto found = FindItemArgs(inv.Args(), env.git);
   if (!found) return Fail(found.error());
+  if (after == AfterCode::kNothing)
+    if (auto st = RefuseRest(*found, inv.Args()); !st) return Fail(st.error());
   auto item = (*session)->Item(ctx, found->code);
   if (!item) return Fail(item.error());
   return NamedItem{std::move(*session), std::move(*item), std::move(found->rest)};

@@ -33,15 +33,22 @@ struct ItemEnv {
   OpenAction open;
 };
 
+// What a command makes of the words after the item's code.
+enum class AfterCode {
+  kNothing,  // it takes the code alone: a further word is refused (FindItemCode)
+  kWords,    // they are the command's own, such as a checklist line's number
+};
+
 // The connected session and the item that the command's arguments name
-// (or the current git branch does), fetched from the service.
+// (or the current git branch does), fetched from the service. A word that
+// the command would not read is refused before the item is asked for.
 struct NamedItem {
   std::unique_ptr<work::Session> session;
   api::Item item;
   std::vector<std::string> rest;  // the positional arguments after the code
 };
 Result<NamedItem> FetchNamedItem(const ItemEnv& env, const Context& ctx,
-                                 const cli::Invocation& inv);
+                                 const cli::Invocation& inv, AfterCode after);
 
 // A project code (a letter, then 1 to 19 letters, digits or underscores), a
 // hyphen and 1 to 9 digits; letters of either case.
@@ -63,6 +70,12 @@ struct ItemArgs {
 // The code from the first argument when it has the form of one, else from
 // the current branch (all arguments left), else the first argument as typed.
 Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAction& git);
+
+// The code, as FindItemArgs finds it, for a command that takes nothing
+// else; a word it would leave unread fails, named, so that nothing is sent.
+// On an item's branch a first word not of a code's form ("WEB9") is such a
+// word: left over, it would have the branch's item changed in its place.
+Result<std::string> FindItemCode(const std::vector<std::string>& args, const GitAction& git);
 
 // What the item commands need of the program's environment.
 ItemEnv ItemEnvOf(const Env& env);
