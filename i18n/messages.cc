@@ -132,6 +132,8 @@ constexpr Message kMessages[] = {
     {"new.done", "Created %s %s", "Oluşturuldu: %s %s"},
     {"new.templateTitle", "an item from a template takes the template's title: leave the title out",
      "şablondan oluşturulan öğe şablonun başlığını alır: başlığı vermeyin"},
+    {"new.unreadFlags", "new %s does not read %s",
+     "new %s şunları okumaz: %s"},
 
     // add
     {"add.usage", "capture to your inbox, to sort later",

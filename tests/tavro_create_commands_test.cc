@@ -271,8 +271,8 @@ class TemplateCommands : public CreateCommands {
 };
 
 TEST_F(TemplateCommands, NewFromATemplate) {
-  EXPECT_EQ(Run({"new", "--template", "report", "-a", "ada", "--parent", "abc-7", "-t", "nope",
-                 "-l", "nope", "--due", "never", "--priority", "odd", "-d", "-"}),
+  EXPECT_EQ(Run({"new", "--template", "report", "-a", "ada", "--parent", "abc-7", "--no-input",
+                 "--priority", "", "-d", ""}),
             "Created ABC-60 Bug report\n  https://app.example/w/acme/items/ABC-60\n");
   ASSERT_EQ(FromTemplate().size(), 1u);
   EXPECT_EQ(FromTemplate()[0].body,
@@ -290,6 +290,27 @@ TEST_F(TemplateCommands, NewFromATemplateRefusals) {
   EXPECT_TRUE(FromTemplate().empty());
   // An empty template is no template: the title is asked for.
   EXPECT_EQ(Run({"new", "--template", ""}), "error: a title is needed");
+}
+
+// The template gives what these would: they are refused, named, rather than
+// dropped, and nothing is read or sent.
+TEST_F(TemplateCommands, NewFromATemplateRefusesTheFlagsItDoesNotRead) {
+  const struct {
+    std::vector<std::string> flags;
+    const char* refused;
+  } cases[] = {
+      {{"-t", "BUG"}, "--type"},
+      {{"--priority", "urgent", "-l", "ui", "-d", "my desc", "--due", "tomorrow", "-t", "BUG"},
+       "--type, --label, --due, --priority, --description"},
+      {{"-a", "ada", "-l", "ui,go", "-d", "-"}, "--label, --description"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"new", "--template", "RELEASE", "-p", "abc"};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    EXPECT_EQ(Run(words, "kept for later\n"),
+              "error: new --template does not read " + std::string(c.refused));
+  }
+  EXPECT_TRUE(service.Requests().empty()) << "nothing is sent";
 }
 
 TEST_F(TemplateCommands, TemplatesListsCodeNameAndSubItems) {
@@ -444,15 +465,37 @@ TEST_F(AiCommands, TheQuestionIsAskedBelowTheProposals) {
   EXPECT_EQ(placements, std::vector<term::Placement>{term::Placement::kBelowCursor});
 }
 
-TEST_F(AiCommands, TheOtherFlagsOfNewAreNotRead) {
+// The proposals carry what these would: they are refused, named, rather
+// than dropped, and nothing is read or sent.
+TEST_F(AiCommands, TheFlagsItDoesNotReadAreRefused) {
+  const struct {
+    std::vector<std::string> flags;
+    const char* refused;
+  } cases[] = {
+      {{"--priority", "urgent", "-a", "bob", "-l", "go"}, "--label, --assignee, --priority"},
+      {{"--template", "nope", "-t", "nope", "-a", "nobody", "--due", "never", "-d", "-",
+        "--parent", "zz-9"},
+       "--type, --assignee, --due, --description, --parent, --template"},
+      {{"-l", "go", "-l", "ui"}, "--label"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"new", "--ai", "--yes", "-p", "abc"};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    words.push_back("-");
+    EXPECT_EQ(Run(words, "plan\n"), "error: new --ai does not read " + std::string(c.refused));
+  }
+  EXPECT_TRUE(service.Requests().empty()) << "nothing is sent";
+}
+
+TEST_F(AiCommands, TheProjectIsRead) {
   service.On("GET", "/v1/ws/acme/projects/2/states",
              Reply::Json(200, R"({"states":[{"id":205,"isInitial":true}]})"));
   service.On("GET", "/v1/ws/acme/projects/2/types", Reply::Json(200, R"({"types":[]})"));
   service.On("POST", "/v1/ws/acme/projects/2/items",
              Reply::Json(201, R"({"code":"XYZ-1","title":"T"})"));
   service.On("PUT", "/v1/ws/acme/items/XYZ-1/labels/30", Reply::Json(200, "{}"));
-  EXPECT_EQ(Run({"new", "--ai", "-y", "-p", "xyz", "--template", "nope", "-t", "nope", "-a",
-                 "nobody", "--due", "never", "-d", "-", "--parent", "zz-9", "plan"}),
+  // Empty values ask for nothing, as they do without --ai.
+  EXPECT_EQ(Run({"new", "--ai", "-y", "-p", "xyz", "--template", "", "--priority", "", "plan"}),
             "1. [] Crash on start (high, 2027-03-01)\n2. [] Plan (low)\n"
             "3. [] Odd\uFFFD[2J (none)\nCreated XYZ-1 T\nCreated XYZ-1 T\nCreated XYZ-1 T\n");
   EXPECT_EQ(Sent("POST", "/v1/ws/acme/items/from-text").at(0).body,

@@ -1,5 +1,7 @@
 #include "cmd/tavro/item/create.h"
 
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "base/safe_text.h"
@@ -19,6 +21,36 @@ namespace tavro::cmd {
 
 namespace {
 
+// The flags of `new` that the paths of the AI model and of a template do
+// not read: given there, they would be dropped without a word.
+constexpr std::string_view kUnreadWithAI[] = {"type",     "label",       "assignee", "due",
+                                              "priority", "description", "parent",   "template"};
+constexpr std::string_view kUnreadWithTemplate[] = {"type", "label", "due", "priority",
+                                                    "description"};
+
+// Fails, naming them, when any of the `unread` flags carries a value on
+// the path that `path` (a flag of `new`) takes. An empty value asks for
+// nothing, as it does without `path`.
+Status RefuseUnread(const cli::Invocation& inv, std::string_view path,
+                    std::span<const std::string_view> unread) {
+  std::string given;
+  for (std::string_view flag : unread) {
+    if (inv.String(flag).empty() && inv.StringList(flag).empty()) continue;
+    if (!given.empty()) given += ", ";
+    given += "--" + std::string(flag);
+  }
+  if (given.empty()) return {};
+  return Fail(i18n::T("new.unreadFlags", "--" + std::string(path), given));
+}
+
+// Before anything is read or sent: the flags that the path taken leaves
+// unread.
+Status RefuseUnread(const cli::Invocation& inv) {
+  if (inv.Bool("ai")) return RefuseUnread(inv, "ai", kUnreadWithAI);
+  if (!inv.String("template").empty()) return RefuseUnread(inv, "template", kUnreadWithTemplate);
+  return {};
+}
+
 // The item from the form the user fills in; fails when they leave it
 // without consenting.
 Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& session,
@@ -34,6 +66,7 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
 }
 
 Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
+  if (auto st = RefuseUnread(inv); !st) return st;
   auto session = env.connected(inv);
   if (!session) return Fail(session.error());
   auto title = env.text(inv.Args());
