@@ -163,6 +163,28 @@ TEST_F(EditText, FailuresChangeNothingAndLeaveNoFile) {
   EXPECT_TRUE(TempDirEmpty());
 }
 
+// A text larger than is read back whole is still the user's work: its
+// file stays, and the error names it below the cause.
+TEST_F(EditText, ATextTooLargeToReadIsKeptAndNamed) {
+  auto large = EditTextWith({Editor("head -c 16777217 /dev/zero | tr '\\0' a > \"$f\"")}, "text");
+  ASSERT_FALSE(large);
+  const std::string text = large.error().Text();
+  const std::string kept = "\nyour text is kept in ";
+  const std::size_t at = text.find(kept);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string path = text.substr(at + kept.size());
+  EXPECT_EQ(text.substr(0, at),
+            "reading " + path + ": it is larger than 16 MiB, more than such a file holds");
+  EXPECT_TRUE(path.starts_with(tmp_.string() + "/tavro-")) << path;
+  EXPECT_EQ(std::filesystem::file_size(path), 16777217u);
+  EXPECT_EQ(ModeOf(path), 0600u);
+
+  // What is no regular file holds no text to keep.
+  auto folder = EditTextWith({Editor("rm \"$f\" && mkdir \"$f\"")}, "text");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().Text().find("kept"), std::string::npos) << folder.error().Text();
+}
+
 TEST_F(EditText, NoTemporaryFolderStartsNoEditor) {
   setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
   auto edited = EditTextWith({Editor("true")}, "text");

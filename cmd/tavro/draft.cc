@@ -27,7 +27,11 @@ Draft::~Draft() { Remove(); }
 
 Error Draft::Keep(const Error& why) {
   if (path_.empty() || TrimSpace(text_).empty()) return why;
-  return WrapBelow(why, i18n::T("editor.kept", std::exchange(path_, {})));
+  return KeptIn(why, std::exchange(path_, {}));
+}
+
+Error KeptIn(const Error& why, std::string_view path) {
+  return WrapBelow(why, i18n::T("editor.kept", path));
 }
 
 void Draft::Remove() {

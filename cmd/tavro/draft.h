@@ -37,4 +37,8 @@ class Draft {
   std::string path_;
 };
 
+// `why`, with a line below it naming `path` as the file that keeps the
+// user's text.
+Error KeptIn(const Error& why, std::string_view path);
+
 }  // namespace tavro::cmd

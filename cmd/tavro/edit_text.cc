@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -80,6 +81,15 @@ class TempFile {
   std::string path_;
 };
 
+// A text that the editor saved but that cannot be read back (larger than a
+// file is read whole) is still the user's work: its file stays, named
+// below the cause. What is no regular file any more holds no text to keep.
+Error Unread(TempFile& file, const Error& why) {
+  struct stat st;
+  if (::lstat(file.Path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return why;
+  return KeptIn(why, file.Release());
+}
+
 }  // namespace
 
 std::vector<std::string> EditorCommand(bool terminal, const cli::EnvLookup& env) {
@@ -105,7 +115,7 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
     return std::unexpected(st.error());
 
   auto edited = config::ReadFileIfExists(file.Path());
-  if (!edited) return std::unexpected(edited.error());
+  if (!edited) return Fail(Unread(file, edited.error()));
   if (!*edited) return Fail(SystemError("open " + file.Path(), ENOENT));
   return Draft(std::move(**edited), file.Release());
 }
