@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <string>
 
 #include "proc/process.h"
@@ -51,7 +52,12 @@ Status RunInForeground(const char* program, char* const argv[]) {
   pid_t pid = 0;
   const int spawned = Spawn(pid, program, argv, Streams::kInherited, ignored.Reset());
   if (spawned != 0) return Fail(SpawnError(program, spawned));
-  return WaitForChild(pid);
+  Status ended = WaitForChild(pid);
+  if (ended) return ended;
+  // The program met the signal at its default; this one would have too.
+  const auto* by = ended.error().As<EndedBySignal>();
+  if (!by || sigismember(ignored.Reset(), by->signal) != 1) return ended;
+  return Fail(Error(ended.error().Text(), std::make_shared<Interrupted>(by->signal)));
 }
 
 }  // namespace tavro::proc

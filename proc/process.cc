@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace tavro::proc {
@@ -36,7 +37,11 @@ Status WaitForChild(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return Fail(std::string("wait: ") + std::strerror(errno));
   }
-  if (WIFSIGNALED(status)) return Fail("signal: " + std::string(strsignal(WTERMSIG(status))));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    return Fail(Error("signal: " + std::string(strsignal(signal)),
+                      std::make_shared<EndedBySignal>(signal)));
+  }
   if (WEXITSTATUS(status) != 0) return Fail("exit status " + std::to_string(WEXITSTATUS(status)));
   return {};
 }

@@ -17,8 +17,14 @@ namespace tavro::proc {
 // search or of the exec.
 Error SpawnError(const std::string& program, int code);
 
-// Waits for the child `pid`; an error when it was killed by a signal or
-// ended with a status other than 0.
+// The detail of WaitForChild's error for a child that a signal ended.
+struct EndedBySignal : ErrorDetail {
+  explicit EndedBySignal(int s) : signal(s) {}
+  int signal;
+};
+
+// Waits for the child `pid`; an error when it was killed by a signal (with
+// an EndedBySignal) or ended with a status other than 0.
 Status WaitForChild(pid_t pid);
 
 // `words` as the argument vector of a new program (the first word names it).

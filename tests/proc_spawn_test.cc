@@ -154,5 +154,42 @@ TEST_F(SpawnSignals, AForegroundProgramThatFailsSaysWhy) {
   EXPECT_EQ(ActionOf(SIGINT), &Noted);
 }
 
+// An interrupt that ended the program in the foreground was typed for this
+// one too, unless this one ignored it before; any other signal is the
+// program's own end.
+TEST_F(SpawnSignals, AForegroundProgramEndedByAnInterruptSaysSo) {
+  const struct {
+    const char* script;
+    void (*before)(int);
+    int interrupted;  // 0: no Interrupted detail
+    const char* text;
+  } cases[] = {
+      {"kill -INT $$", SIG_DFL, SIGINT, "signal: Interrupt"},
+      {"kill -QUIT $$", Noted, SIGQUIT, "signal: Quit"},
+      {"kill -TERM $$", SIG_DFL, 0, "signal: Terminated"},
+      {"trap '' INT; kill -INT $$; kill -KILL $$", SIG_DFL, 0, "signal: Killed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Disposition interrupt(SIGINT, c.before);
+    const Disposition quit(SIGQUIT, c.before);
+    std::vector<std::string> words = {"sh", "-c", c.script};
+    const std::vector<char*> argv = ArgVector(words);
+    Status st = RunInForeground("sh", argv.data());
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Text(), c.text);
+    const auto* interrupted = st.error().As<Interrupted>();
+    EXPECT_EQ(interrupted ? interrupted->signal : 0, c.interrupted);
+  }
+  // Ignored before: the program could only have met it from elsewhere.
+  const Disposition ignored(SIGINT, SIG_IGN);
+  std::vector<std::string> words = {"env", "--default-signal=INT", "sh", "-c", "kill -INT $$"};
+  const std::vector<char*> argv = ArgVector(words);
+  Status st = RunInForeground("env", argv.data());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Text(), "signal: Interrupt");
+  EXPECT_EQ(st.error().As<Interrupted>(), nullptr);
+}
+
 }  // namespace
 }  // namespace tavro::proc

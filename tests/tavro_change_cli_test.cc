@@ -117,6 +117,24 @@ TEST_F(ChangeCli, TheEditorAloneMeetsTheInterrupts) {
   EXPECT_FALSE(editor.Ignores(SIGQUIT));
 }
 
+// A Ctrl-C that ends the editor ends tavro as it would have without one,
+// once the editor's file is gone: the shell sees the interrupt (status 130),
+// not a failure of the command.
+TEST_F(ChangeCli, AnInterruptThatEndsTheEditorEndsTavroToo) {
+  for (const std::vector<std::string> args :
+       {std::vector<std::string>{"edit", "WEB-12"}, std::vector<std::string>{"comment", "WEB-12"}}) {
+    SCOPED_TRACE(args.front());
+    Outcome o = Run(args, {{"VISUAL", Editor("printf 'New title\\n' > \"$2\"\n"
+                                             "kill -INT $PPID; kill -INT $$")}});
+    EXPECT_EQ(o.signal, SIGINT) << o.status << " " << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+    ExpectTemporaryFileGone();
+  }
+  EXPECT_TRUE(Patches().empty());
+  for (const auto& r : service_.Requests()) EXPECT_NE(r.method, "POST") << r.path;
+}
+
 TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {
   Outcome same = Run({"edit", "WEB-12"}, {{"VISUAL", ""}, {"EDITOR", Editor("true")}});
   EXPECT_EQ(same.status, 0) << same.err;

@@ -1,10 +1,8 @@
 // The command-line program: builds the command tree on the process's
 // streams and runs it with the arguments.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,23 +16,8 @@
 #include "cmd/tavro/output.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
-
-namespace {
-
-// A reader that has gone (`tavro show X | head -3`) ends the program as it
-// ends ls: quietly, by SIGPIPE, once the command has ended on the write
-// that failed.
-[[noreturn]] void EndAsAClosedPipeDoes() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
-  std::raise(SIGPIPE);
-  std::_Exit(128 + SIGPIPE);
-}
-
-}  // namespace
+#include "proc/end_by_signal.h"
+#include "proc/foreground.h"
 
 int main(int argc, char** argv) {
   // A write to a reader that has gone fails, in every command alike, rather
@@ -101,7 +84,16 @@ int main(int argc, char** argv) {
     if (!written) status = tavro::Fail(written.error());
   }
   if (!status) {
-    if (out_fd.ReaderGone()) EndAsAClosedPipeDoes();
+    // A reader that has gone (`tavro show X | head -3`) ends the program as
+    // it ends ls: quietly, by SIGPIPE, once the command has ended on the
+    // write that failed.
+    if (out_fd.ReaderGone()) tavro::proc::EndAsSignalDoes(SIGPIPE);
+    // A Ctrl-C that ended the editor ends the program as it would have
+    // without one, now that the editor's file is gone.
+    if (const auto* interrupted = status.error().As<tavro::proc::Interrupted>()) {
+      out.flush();
+      tavro::proc::EndAsSignalDoes(interrupted->signal);
+    }
     err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
     out.flush();
     return 1;
