@@ -121,7 +121,7 @@ TEST_F(ChangeCli, TheEditorAloneMeetsTheInterrupts) {
 // once the editor's file is gone: the shell sees the interrupt (status 130),
 // not a failure of the command.
 TEST_F(ChangeCli, AnInterruptThatEndsTheEditorEndsTavroToo) {
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"edit", "WEB-12"}, std::vector<std::string>{"comment", "WEB-12"}}) {
     SCOPED_TRACE(args.front());
     Outcome o = Run(args, {{"VISUAL", Editor("printf 'New title\\n' > \"$2\"\n"
