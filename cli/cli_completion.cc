@@ -271,8 +271,11 @@ std::string ShellQuote(std::string_view text) {
   return quoted;
 }
 
+// The line goes out verbatim: the text written for people has its invisible
+// characters shown as U+FFFD, which would complete a word the service never
+// named. CanBeOffered keeps every character that acts on a terminal out.
 void WriteCandidate(io::Writer& out, std::string_view candidate) {
-  if (CanBeOffered(candidate)) out << ShellQuote(candidate) << '\n';
+  if (CanBeOffered(candidate)) out.Verbatim() << ShellQuote(candidate) << '\n';
 }
 
 void WriteNothingMore(io::Writer& out) { out << kNothingMore << '\n'; }

@@ -268,8 +268,9 @@ TEST_F(TavroCompletion, InteractiveBashKeepsWordsWithEqualsAndColons) {
 }
 
 // Names that would run a command, expand, redirect or split if a shell read
-// them as code, as labels (typed after "-l" with their first letter) and one
-// state (after "mv WEB-1 D"). Each ends in a tail that nothing else on the
+// them as code, or that hold characters that draw as nothing, as labels
+// (typed after "-l" with their first letter) and one state (after
+// "mv WEB-1 D"). Each ends in a tail that nothing else on the
 // screen shows, so that a test can see the word completed.
 struct HostileName {
   std::string typed;
@@ -290,6 +291,7 @@ const HostileName kHostileNames[] = {
     {"tavro new -l k", "k=~/Zk", "Zk"},
     {"tavro new -l m", "m\u00e9t\u00e9o\u0130Zm", "Zm"},
     {"tavro new -l n", "n%x,y@z+w:Zn", "Zn"},
+    {"tavro new -l p", "pBack\u00ADend\u200BZp", "Zp"},
     {"tavro mv WEB-1 D", "Done$(touch${IFS}pwned)Zs", "Zs"},
 };
 
@@ -388,7 +390,7 @@ TEST_F(HostileCompletion, CandidatesComeQuotedOrNotAtAll) {
   EXPECT_EQ(Bash("tavro new -l ''", 3),
             "'a;touch pwned;:Za'\n'b$(touch pwned)Zb'\n'c`touch pwned`Zc'\n'd|touch pwned|:Zd'\n"
             "'e&&touch pwned&&:Ze'\n'f>pwned;Zf'\n'g*?[x]{1,2}Zg'\n'h~#!%^Zh'\n'i'\\''q\"q\\Zi'\n"
-            "'j k  Zj'\n'k=~/Zk'\nm\u00e9t\u00e9o\u0130Zm\nn%x,y@z+w:Zn\n");
+            "'j k  Zj'\n'k=~/Zk'\nm\u00e9t\u00e9o\u0130Zm\nn%x,y@z+w:Zn\n'pBack\u00ADend\u200BZp'\n");
   EXPECT_EQ(Bash("tavro mv WEB-1 ''", 3), "'Done$(touch${IFS}pwned)Zs'\n");
   EXPECT_FALSE(SomethingRan(home_));
 }
