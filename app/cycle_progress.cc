@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/saturating.h"
 #include "i18n/i18n.h"
 
 namespace tavro::app {
@@ -21,8 +22,9 @@ void CycleProgress::Count(const std::vector<ListedItem>& rows) {
     first_ = rows_now;
     return;
   }
-  now_.items = service_.items + rows_now.items - first_->items;
-  now_.done = service_.done + rows_now.done - first_->done;
+  // The rows' counts are small, the service's may be anything.
+  now_.items = SaturatingAdd(service_.items, rows_now.items - first_->items);
+  now_.done = SaturatingAdd(service_.done, rows_now.done - first_->done);
 }
 
 std::string CycleProgress::Title(std::string_view project) const {

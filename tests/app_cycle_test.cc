@@ -3,6 +3,8 @@
 // since the first load, never below zero and never more done than there are.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,8 @@ std::vector<ListedItem> CycleRows(CycleLoad load) {
 
 TEST(AppCycleProgress, LoadsMoveTheServicesCountsByWhatChanged) {
   i18n::Use("en");
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
   struct Case {
     std::string name;
     std::int64_t done, items;  // as the service counted
@@ -44,6 +48,11 @@ TEST(AppCycleProgress, LoadsMoveTheServicesCountsByWhatChanged) {
       {"each load counts from the first", 3, 10, {{1, 2}, {2, 1}, {1, 2}}, "(3/10 done)"},
       {"never below zero", 0, 0, {{1, 1}, {0, 0}}, "(0/0 done)"},
       {"never more done than there are", 5, 5, {{0, 5}, {5, 0}}, "(5/5 done)"},
+      // The service's counts may be any number: moved past the range they
+      // stop at its end.
+      {"past the largest count", kMost, kMost, {{1, 2}, {2, 2}},
+       "(9223372036854775807/9223372036854775807 done)"},
+      {"past the smallest", kLeast, kLeast, {{1, 2}, {0, 1}}, "(0/0 done)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
