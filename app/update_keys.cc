@@ -112,16 +112,20 @@ term::Cmd Model::BoardKey(const term::KeyMsg& key) {
   }
   const bool left = keys.MoveLeft.Matches(key);
   if (left || keys.MoveRight.Matches(key)) {
-    auto move = MoveCard(*board, left ? -1 : 1);
-    if (!move) return {};  // no card, or the board's edge
+    const ListedItem* card = board->Card();
+    if (!card) return {};
     // One change at a time: a held move key repeats faster than the service
     // answers, and the board shows where the cards were before the change
     // on its way. A move refused meanwhile says so, so that the user knows
     // which moves were made; the card moves again once the last is saved.
+    // The card may stand at the board's edge only as drawn, its last move
+    // not yet shown: that move is refused aloud too.
     if (jobs.Running(Job::kSave)) {
-      status = i18n::T("tui.moveWait", move->code);
+      status = i18n::T("tui.moveWait", card->Code);
       return {};
     }
+    auto move = MoveCard(*board, left ? -1 : 1);
+    if (!move) return {};  // the board's edge
     return jobs.Start(Job::kSave, MoveToState(Env(), move->code, move->state_id));
   }
   if (keys.Left.Matches(key)) board->MoveCursor(-1, 0);

@@ -451,8 +451,10 @@ TEST_F(AppUpdate, AHeldMoveKeySendsOneMoveUntilTheServiceAnswers) {
 }
 
 // A move key pressed while the last change is on its way moves nothing,
-// and the status line says so: the user can tell which moves were made. At
-// the board's edge the key does nothing, as ever.
+// and the status line says so: the user can tell which moves were made.
+// So at the board's edge too, where the card is drawn until its last move
+// is shown: from the first column, L then H would move it back. Without a
+// card the key does nothing.
 TEST_F(AppUpdate, AMoveWhileAChangeIsOnItsWayIsRefusedWithAWord) {
   OnBoard();  // doing [ABC-2], todo [ABC-1, ABC-3], review []
   const term::Cmd first = model->Update(Key("L"));
@@ -462,9 +464,11 @@ TEST_F(AppUpdate, AMoveWhileAChangeIsOnItsWayIsRefusedWithAWord) {
     const char* key;
     std::string status;
   };
-  for (const Case& c : {Case{"H", ""}, Case{"L", "ABC-2" + refused},
+  for (const Case& c : {Case{"H", "ABC-2" + refused}, Case{"L", "ABC-2" + refused},
                         Case{"shift+right", "ABC-2" + refused}, Case{"right", ""},
-                        Case{"H", "ABC-1" + refused}, Case{"left", ""}, Case{"shift+left", ""}}) {
+                        Case{"H", "ABC-1" + refused}, Case{"left", ""},
+                        Case{"shift+left", "ABC-2" + refused}, Case{"right", ""}, Case{"right", ""},
+                        Case{"L", ""}, Case{"H", ""}, Case{"left", ""}, Case{"left", ""}}) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(CallsOf(model->Update(Key(c.key))), Calls{});
     EXPECT_EQ(model->status, c.status);
