@@ -1,30 +1,71 @@
 #include "base/safe_text.h"
 
+#include <utf8proc.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 #include "base/utf8_rune.h"
 
 namespace tavro {
 
 bool IsNeutralised(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069) || IsInvisible(c);
+  return IsControlOrReordering(c) || IsInvisible(c) || IsNoncharacter(c);
 }
 
+bool IsControlOrReordering(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+namespace {
+
+// What names need: ZWNJ and ZWJ, the left-to-right, right-to-left and
+// Arabic letter marks, and the variation selectors, which choose how a
+// character is drawn.
+bool IsKept(char32_t c) {
+  return (c >= 0x200C && c <= 0x200F) || c == 0x061C || (c >= 0x180B && c <= 0x180D) ||
+         c == 0x180F || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The default-ignorable code points that Unicode keeps for later: utf8proc
+// marks only those assigned.
+bool IsReservedIgnorable(char32_t c) {
+  return c == 0x2065 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+bool LooksUpInvisible(char32_t c) {
+  if (IsKept(c) || IsControlOrReordering(c)) return false;
+  const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+  return p->ignorable || p->category == UTF8PROC_CATEGORY_CF ||
+         (p->category == UTF8PROC_CATEGORY_CN && IsReservedIgnorable(c));
+}
+
+// Every character of every table cell passes here, so what the tables say
+// of a character of the Basic Multilingual Plane is kept after the first
+// look: bit 1 set once known, bit 0 for invisible. Threads that look at
+// once at worst compute the same byte twice.
+std::array<std::atomic<std::uint8_t>, 0x10000> known_invisible;
+
+constexpr std::uint8_t kKnown = 2;
+
+}  // namespace
+
 bool IsInvisible(char32_t c) {
-  // Every character of every table cell passes here: the letters of most
-  // names are below the first of these.
-  if (c < 0xAD) return false;
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range kInvisible[] = {
-      {0x00AD, 0x00AD},   {0x180E, 0x180E},   {0x200B, 0x200B},   {0x2060, 0x2065},
-      {0x206A, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
-      {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF}, {0xE01F0, 0xE0FFF},
-  };
-  for (const Range& r : kInvisible)
-    if (c <= r.last) return c >= r.first;
-  return false;
+  if (c < 0xAD) return false;  // the first is the soft hyphen
+  if (c > 0x10FFFF) return false;
+  if (c >= known_invisible.size()) return LooksUpInvisible(c);
+  std::uint8_t seen = known_invisible[c].load(std::memory_order_relaxed);
+  if (!(seen & kKnown)) {
+    seen = static_cast<std::uint8_t>(kKnown | (LooksUpInvisible(c) ? 1 : 0));
+    known_invisible[c].store(seen, std::memory_order_relaxed);
+  }
+  return seen & 1;
+}
+
+bool IsNoncharacter(char32_t c) {
+  return (c >= 0xFDD0 && c <= 0xFDEF) || ((c & 0xFFFE) == 0xFFFE && c <= 0x10FFFF);
 }
 
 namespace {

@@ -1,9 +1,10 @@
 // Text from the service on its way to the terminal. A title or comment could
 // carry escape sequences that move the cursor, retitle the window, set the
 // clipboard or worse; they are shown as U+FFFD instead, as are bytes that are
-// not UTF-8, the characters that reorder or break what follows them, and
-// those that draw as nothing, so that a name cannot show as another. Both
-// programs follow this one rule.
+// not UTF-8, the characters that reorder or break what follows them, those
+// that draw as nothing, so that a name cannot show as another, and the
+// noncharacters, which no terminal draws alike. Both programs follow this
+// one rule.
 //
 // SafeWriter stands between the program and its standard output and error
 // streams, so every line written for people is neutralised whatever path
@@ -19,25 +20,32 @@
 namespace tavro {
 
 // The characters that outside text never brings to a terminal as they are:
-// C0 controls, DEL, C1 controls, the line and paragraph separators U+2028
-// and U+2029, the bidirectional embeddings, overrides and isolates (U+202A
-// to U+202E, U+2066 to U+2069), and IsInvisible. The joiners and marks that
-// real names need (ZWJ in emoji sequences, ZWNJ, left-to-right and
-// right-to-left marks, variation selectors) are none of these.
+// IsControlOrReordering, IsInvisible and IsNoncharacter. The joiners and
+// marks that real names need (ZWJ in emoji sequences, ZWNJ, left-to-right,
+// right-to-left and Arabic letter marks, variation selectors) are none of
+// these.
 bool IsNeutralised(char32_t c);
 
-// The format characters that a terminal draws as nothing (the soft hyphen,
-// at most, as a hyphen that reads as part of the word), so that "Done" with
-// one of them looks like "Done": the soft hyphen U+00AD, the Mongolian
-// vowel separator U+180E, the zero-width space U+200B, the word joiner and
-// the invisible operators and deprecated format characters of U+2060 to
-// U+206F (the isolates among them aside), the byte order mark U+FEFF, the
-// shorthand and musical format controls, the tags U+E0000 to U+E007F, and
-// the code points that Unicode keeps default-ignorable for later (U+2065,
-// U+FFF0 to U+FFF8, the rest of U+E0000 to U+E0FFF but the variation
-// selectors U+E0100 to U+E01EF). They break no line and act on no
-// terminal, so a completion candidate with one is quoted, not left out.
+// The characters that act on the terminal or on the text around them: C0
+// controls, DEL, C1 controls, the line and paragraph separators U+2028 and
+// U+2029, and the bidirectional embeddings, overrides and isolates (U+202A
+// to U+202E, U+2066 to U+2069). No line could carry one to a shell intact.
+bool IsControlOrReordering(char32_t c);
+
+// The characters that a terminal draws as nothing (the soft hyphen, at
+// most, as a hyphen that reads as part of the word), so that "Done" with
+// one of them looks like "Done": as Unicode's properties have it, those
+// that are Default_Ignorable_Code_Point (the code points kept so for later
+// among them) or of category Cf (format), but the joiners, marks and
+// variation selectors above and those of IsControlOrReordering. They break
+// no line and act on no terminal, so a completion candidate with one is
+// quoted, not left out.
 bool IsInvisible(char32_t c);
+
+// The code points that Unicode never assigns (U+FDD0 to U+FDEF and the last
+// two of every plane): terminals draw them each their own way, so no width
+// counted for one holds.
+bool IsNoncharacter(char32_t c);
 
 // For one line or one cell of a table: tabs and line ends become blanks,
 // the other characters of IsNeutralised U+FFFD.

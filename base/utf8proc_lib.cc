@@ -23,6 +23,7 @@ struct Library {
   utf8proc_int32_t (*toupper)(utf8proc_int32_t) = nullptr;
   int (*charwidth)(utf8proc_int32_t) = nullptr;
   utf8proc_category_t (*category)(utf8proc_int32_t) = nullptr;
+  const utf8proc_property_t* (*get_property)(utf8proc_int32_t) = nullptr;
   utf8proc_ssize_t (*map)(const utf8proc_uint8_t*, utf8proc_ssize_t, utf8proc_uint8_t**,
                           utf8proc_option_t) = nullptr;
 };
@@ -43,6 +44,7 @@ Library Open() {
   symbols.Bind("utf8proc_toupper", lib.toupper);
   symbols.Bind("utf8proc_charwidth", lib.charwidth);
   symbols.Bind("utf8proc_category", lib.category);
+  symbols.Bind("utf8proc_get_property", lib.get_property);
   symbols.Bind("utf8proc_map", lib.map);
   if (auto complete = symbols.Complete(kLibraryName); !complete) Unavailable(complete.error().Text());
   return lib;
@@ -65,6 +67,10 @@ int utf8proc_charwidth(utf8proc_int32_t codepoint) { return Lib().charwidth(code
 
 utf8proc_category_t utf8proc_category(utf8proc_int32_t codepoint) {
   return Lib().category(codepoint);
+}
+
+const utf8proc_property_t* utf8proc_get_property(utf8proc_int32_t codepoint) {
+  return Lib().get_property(codepoint);
 }
 
 utf8proc_ssize_t utf8proc_map(const utf8proc_uint8_t* str, utf8proc_ssize_t strlen,

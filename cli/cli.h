@@ -133,9 +133,11 @@ std::string ShellQuote(std::string_view text);
 
 // Writes one completion candidate on its line, through ShellQuote. A
 // candidate of the service may hold anything; one with a control character
-// (a line end among them), a character that reorders text or a byte that is
-// not UTF-8 is not offered: no line could carry it to the shell intact. One
-// with an invisible character (IsInvisible) is offered, quoted.
+// (a line end among them), a character that reorders text, a noncharacter
+// or a byte that is not UTF-8 is not offered: no line could carry it to
+// every shell intact. One with an invisible character (IsInvisible) is
+// offered as it is, quoted: the text written for people shows such a
+// character as U+FFFD, a candidate never.
 void WriteCandidate(io::Writer& out, std::string_view candidate);
 
 // Writes the line that tells the scripts that the command has all its

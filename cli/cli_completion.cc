@@ -213,12 +213,14 @@ bool IsPlainInWord(char32_t c) {
 }
 
 // No line of a candidate with one of these reaches the shell as it is; an
-// empty one completes nothing. An invisible character reaches it intact,
-// quoted: a real name with a soft hyphen still completes.
+// empty one completes nothing. Noncharacters are left out too: fish keeps
+// some of them for its own wildcards. An invisible character reaches the
+// shell intact, quoted: a real name with a soft hyphen still completes.
 bool CanBeOffered(std::string_view candidate) {
   bool offered = !candidate.empty();
   ForEachRune(candidate, [&offered](Rune r, std::size_t) {
-    if ((IsNeutralised(r.value) && !IsInvisible(r.value)) || (r.value == kReplacementChar && r.size == 1))
+    if (IsControlOrReordering(r.value) || IsNoncharacter(r.value) ||
+        (r.value == kReplacementChar && r.size == 1))
       offered = false;
   });
   return offered;

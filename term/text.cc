@@ -11,25 +11,25 @@
 
 namespace tavro::term {
 
-bool IsControl(char32_t r) { return IsNeutralised(r); }
-
 namespace {
 
 // A frame of a large window measures thousands of characters, most of them
 // ASCII or the same few others (box lines, letters of the user's language),
 // so what the Unicode tables say of a character of the Basic Multilingual
-// Plane is kept after the first look: bit 3 set once known, bit 2 for a
-// format character, bits 0-1 the width. Threads that look at once at worst
-// compute the same byte twice.
+// Plane is kept after the first look: bit 4 set once known, bit 3 for a
+// control character, bit 2 for a format character, bits 0-1 the width.
+// Threads that look at once at worst compute the same byte twice.
 std::array<std::atomic<std::uint8_t>, 0x10000> known_runes;
 
-constexpr std::uint8_t kKnown = 8;
+constexpr std::uint8_t kKnown = 16;
+constexpr std::uint8_t kControl = 8;
 constexpr std::uint8_t kFormat = 4;
 
 std::uint8_t Lookup(char32_t r) {
+  const bool control = IsNeutralised(r);
   const bool format = utf8proc_category(static_cast<utf8proc_int32_t>(r)) == UTF8PROC_CATEGORY_CF;
   const int width = format ? 0 : utf8proc_charwidth(static_cast<utf8proc_int32_t>(r));
-  return static_cast<std::uint8_t>((format ? kFormat : 0) | (width & 3));
+  return static_cast<std::uint8_t>((control ? kControl : 0) | (format ? kFormat : 0) | (width & 3));
 }
 
 std::uint8_t Properties(char32_t r) {
@@ -44,15 +44,22 @@ std::uint8_t Properties(char32_t r) {
 
 }  // namespace
 
+bool IsControl(char32_t r) {
+  if (r < 0x80) return r < 0x20 || r == 0x7F;
+  if (r >= known_runes.size()) return IsNeutralised(r);
+  return Properties(r) & kControl;
+}
+
 bool IsFormat(char32_t r) {
   if (r < 0xAD) return false;  // the first format character is the soft hyphen
   return r <= 0x10FFFF && (Properties(r) & kFormat);
 }
 
 int RuneWidth(char32_t r) {
-  if (r < 0x80 || IsControl(r)) return 1;  // a control is drawn as its one-cell stand-in
-  if (r > 0x10FFFF) return 0;
-  return Properties(r) & 3;
+  if (r < 0x80) return 1;
+  if (r > 0x10FFFF) return IsNeutralised(r) ? 1 : 0;
+  const std::uint8_t p = Properties(r);
+  return (p & kControl) ? 1 : p & 3;  // a control is drawn as its one-cell stand-in
 }
 
 int DisplayWidth(std::u32string_view runes) {

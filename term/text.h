@@ -3,8 +3,9 @@
 // hold anything, so every control character counts, and is drawn, as one
 // cell: a tab, which only spaces words apart, as a blank, and any other as a
 // visible placeholder. The controls are those that tavro neutralises too
-// (base/safe_text.h), the bidirectional overrides and isolates and the
-// invisible format characters among them; the other format characters
+// (base/safe_text.h), the bidirectional overrides and isolates, the
+// characters that draw as nothing and the noncharacters among them; the
+// other format characters
 // (joiners, bidirectional marks) are dropped, since a joiner that made the
 // terminal fuse two characters into one would move all that follows it off
 // the cells counted for it: nothing that reaches the screen can move the
@@ -21,8 +22,8 @@ namespace tavro::term {
 inline constexpr char32_t kPlaceholder = 0xFFFD;
 
 // C0 controls, DEL, C1 controls, the line and paragraph separators, the
-// bidirectional embeddings, overrides and isolates, and the invisible format
-// characters: IsNeutralised.
+// bidirectional embeddings, overrides and isolates, the characters that
+// draw as nothing and the noncharacters: IsNeutralised.
 bool IsControl(char32_t r);
 // What is drawn for the control character `r`: a blank for a tab, else the
 // placeholder.

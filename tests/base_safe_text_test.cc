@@ -47,6 +47,8 @@ TEST(SafeTextTest, OneRuleForLinesAndTexts) {
       {"Wei\u00ADter\uFEFF", "Wei\uFFFDter\uFFFD", "Wei\uFFFDter\uFFFD"},
       {"a\u2060b\u2064c\u180Ed\u206Ae", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"},
       {"\U0001F3F4\U000E0067\U000E007F", "\U0001F3F4\uFFFD\uFFFD", "\U0001F3F4\uFFFD\uFFFD"},
+      {"a\u034Fb\u3164c\uFFA0d\u17B4e\uFFF9f", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SafeLine(c.in), c.line) << c.in;
@@ -59,15 +61,25 @@ TEST(SafeTextTest, InvisibleAreTheFormatCharactersThatDrawAsNothing) {
     char32_t c;
     bool invisible;
   } cases[] = {
-      {U'a', false},     {0xAC, false},    {0xAD, true},     {0xAE, false},    {0x034F, false},
+      {U'a', false},     {0xAC, false},    {0xAD, true},     {0xAE, false},    {0x034F, true},
       {0x061C, false},   {0x180B, false},  {0x180E, true},   {0x200A, false},  {0x200B, true},
       {0x200C, false},   {0x200D, false},  {0x200E, false},  {0x200F, false},  {0x205F, false},
       {0x2060, true},    {0x2065, true},   {0x2066, false},  {0x2069, false},  {0x206A, true},
-      {0x206F, true},    {0x2070, false},  {0x3164, false},  {0xFE0F, false},  {0xFEFF, true},
-      {0xFFF0, true},    {0xFFF8, true},   {0xFFF9, false},  {0x1BCA0, true},  {0x1BCA3, true},
+      {0x206F, true},    {0x2070, false},  {0x3164, true},   {0xFE0F, false},  {0xFEFF, true},
+      {0xFFF0, true},    {0xFFF8, true},   {0xFFF9, true},   {0x1BCA0, true},  {0x1BCA3, true},
       {0x1D173, true},   {0x1D17A, true},  {0x1D17B, false}, {0xE0000, true},  {0xE0001, true},
       {0xE007F, true},   {0xE00FF, true},  {0xE0100, false}, {0xE01EF, false}, {0xE01F0, true},
       {0xE0FFF, true},   {0xE1000, false}, {0x10FFFF, false},
+      // Default-ignorable though not format characters: the combining
+      // grapheme joiner, the Hangul fillers, the Khmer inherent vowels.
+      {0x115F, true},    {0x1160, true},   {0x17B4, true},   {0x17B5, true},   {0xFFA0, true},
+      {0x1161, false},   {0x17B6, false},  {0x3165, false},  {0xFFA1, false},
+      // Format characters though not default-ignorable: the interlinear
+      // annotation controls, the prepended number signs of Arabic, the
+      // Egyptian hieroglyph format controls.
+      {0xFFFA, true},    {0xFFFB, true},   {0xFFFC, false},  {0x0600, true},   {0x13430, true},
+      // The reordering ones are neutralised on their own count.
+      {0x202A, false},   {0x202E, false},  {0x180F, false},  {0xFE00, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsInvisible(c.c), c.invisible) << std::hex << static_cast<std::uint32_t>(c.c);
@@ -75,6 +87,22 @@ TEST(SafeTextTest, InvisibleAreTheFormatCharactersThatDrawAsNothing) {
       EXPECT_TRUE(IsNeutralised(c.c)) << std::hex << static_cast<std::uint32_t>(c.c);
     }
   }
+}
+
+TEST(SafeTextTest, NoncharactersAreShownAsTheReplacementCharacter) {
+  const struct {
+    char32_t c;
+    bool noncharacter;
+  } cases[] = {
+      {0xFDCF, false}, {0xFDD0, true},   {0xFDEF, true},   {0xFDF0, false},  {0xFFFD, false},
+      {0xFFFE, true},  {0xFFFF, true},   {0x1FFFE, true},  {0x1FFFF, true},  {0x20000, false},
+      {0xEFFFF, true}, {0x10FFFE, true}, {0x10FFFF, true}, {0x110000, false}, {U'a', false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsNoncharacter(c.c), c.noncharacter) << std::hex << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(IsNeutralised(c.c), c.noncharacter) << std::hex << static_cast<std::uint32_t>(c.c);
+  }
+  EXPECT_EQ(SafeLine("a\uFDD0b\uFFFE\U0010FFFF"), "a\uFFFDb\uFFFD\uFFFD");
 }
 
 // ESC, CSI, OSC 52 ending in BEL, C1 (as a character and as a lone byte),

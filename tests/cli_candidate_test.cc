@@ -46,6 +46,11 @@ TEST(CliCandidate, QuotedUnlessEveryCharacterIsPlain) {
       {"Wei\u00ADter", "'Wei\u00ADter'\n"},
       {"a\u2060b\uFEFF", "'a\u2060b\uFEFF'\n"},
       {"t\U000E0041", "'t\U000E0041'\n"},
+      {"a\u034Fb\u3164c\uFFF9d", "'a\u034Fb\u3164c\uFFF9d'\n"},
+      // Noncharacters: fish keeps some of them for its own wildcards.
+      {"a\uFDD0b", ""},
+      {"a\uFFFE", ""},
+      {"a\U0010FFFF", ""},
       // A line end or another control would break the line, or reach the
       // terminal as a control: such a candidate is not offered.
       {"a\nb", ""},

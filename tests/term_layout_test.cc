@@ -27,6 +27,11 @@ TEST(TermText, DisplayWidth) {
       {"\x1b[31m", 5},                           // ESC drawn as one placeholder
       {"a\tb", 3},
       {"\xff", 1},                               // bad byte: placeholder
+      {"a\xef\xb7\x90" "b", 3},                  // noncharacter U+FDD0: placeholder
+      {"a\xef\xbf\xbf" "b", 3},                  // noncharacter U+FFFF
+      {"a\xf4\x8f\xbf\xbe" "b", 3},              // noncharacter U+10FFFE
+      {"a\xe3\x85\xa4" "b", 3},                  // Hangul filler U+3164: placeholder
+      {"a\xef\xbf\xb9" "b", 3},                  // annotation anchor U+FFF9: placeholder
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << testing::PrintToString(std::string(c.text));
 }
@@ -50,6 +55,9 @@ TEST(TermText, SanitizeNeutralisesControls) {
       {"sep\xe2\x80\xa8", "sep\xef\xbf\xbd"},
       {"tab\there", "tab here"},  // a tab only spaces words apart
       {"\t\x1b\t", " \xef\xbf\xbd "},
+      // Noncharacters and what draws as nothing, as tavro shows them.
+      {"a\xef\xb7\x90" "b\xef\xbf\xbe", "a\xef\xbf\xbd" "b\xef\xbf\xbd"},
+      {"a\xcd\x8f" "b\xe1\x85\x9f" "c\xef\xbe\xa0", "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd"},
   };
   for (const auto& c : cases) EXPECT_EQ(Sanitize(c.in), c.out) << testing::PrintToString(c.in);
 }
