@@ -2,6 +2,7 @@
 // options it offers and computes again, its checks and its last question.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -269,13 +270,21 @@ TEST_F(NewItemForm, DroppingTheFormEndsItsOptionRequestsFirst) {
   std::atomic<int> done = 0;
   std::vector<std::thread> running;
   for (auto& t : tasks) running.emplace_back([&done, t] { t(); ++done; });
-  // Every option request has arrived, the types' one among them: a request
-  // cut off by the drop while on its way could otherwise arrive after the
-  // count below, and pass for one made once the form had gone.
-  EXPECT_TRUE(testing::Eventually([&] { return service.Requests().size() >= before + tasks.size(); }))
-      << service.Requests().size() - before << " requests of " << tasks.size() << " tasks";
-  const auto requests = service.Requests();
-  EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.path.ends_with("/types"); }));
+  // Every option request has arrived: the types' one, which stalls, and
+  // those of every other task, which then ends. A request cut off by the
+  // drop while on its way could otherwise arrive after the count below,
+  // and pass for one made once the form had gone. A task may ask more than
+  // once (the labels of the workspace and of the project), so no count of
+  // requests says that the types' one is among them.
+  auto types_asked = [&] {
+    const auto requests = service.Requests();
+    return std::ranges::any_of(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                               [](const auto& r) { return r.path.ends_with("/types"); });
+  };
+  EXPECT_TRUE(testing::Eventually(
+      [&] { return types_asked() && done == static_cast<int>(tasks.size()) - 1; }))
+      << done << " of " << tasks.size() << " tasks ended";
+  EXPECT_TRUE(types_asked());
 
   const auto start = std::chrono::steady_clock::now();
   built.reset();
