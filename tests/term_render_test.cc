@@ -255,6 +255,20 @@ TEST(TermRenderOutput, TextCannotSmuggleControlSequences) {
   EXPECT_TRUE(OnlyOwnSequences(out)) << ::testing::PrintToString(out);
 }
 
+// A noncharacter or a character that draws as nothing is written as the
+// placeholder, in the one cell counted for it: a terminal that drew the
+// character raw as nothing, or as two cells, would leave the rest of the
+// row where the frame does not have it, and stale text when it changes.
+TEST(TermRenderOutput, WhatNoTerminalDrawsAlikeTakesThePlaceholder) {
+  for (const char* shown : {"\uFDD0", "\uFFFF", "\U0010FFFE", "\u3164", "\uFFF9", "\u034F"}) {
+    Block frame;
+    frame.Append(Line(std::string("a") + shown + "b"));
+    const std::string out = Renderer().Render(frame, {10, 1});
+    EXPECT_NE(out.find("a\uFFFDb"), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.find(shown), std::string::npos) << ::testing::PrintToString(out);
+  }
+}
+
 TEST(TermRenderOutput, WritesOnlyWhatChanged) {
   Block a;
   for (int i = 0; i < 10; ++i) a.Append(Line("line number " + std::to_string(i) + " of the frame"));
