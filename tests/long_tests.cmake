@@ -5,7 +5,7 @@
 # on it alone. CTest passes over a name it does not know: the test
 # long_tests_exist fails on it instead.
 set_tests_properties(HostileText.NoCommandPassesEscapeSequencesToTheTerminal PROPERTIES COST 14)
-set_tests_properties(HostileText.NamesNeverForgeARowOrAColumn PROPERTIES COST 30)
+set_tests_properties(HostileText.NamesNeverForgeARowOrAColumn PROPERTIES COST 5)
 set_tests_properties(TavroCompletion.CandidatesByFlagAndCommand PROPERTIES COST 10)
 set_tests_properties(TavroCompletion.InteractiveBashKeepsWordsWithEqualsAndColons PROPERTIES COST 8)
 set_tests_properties(TavroCli.AFullDeviceFailsEveryCommand PROPERTIES COST 6)

@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_service.h"
@@ -147,19 +149,22 @@ Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
   return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
 }
 
-class HostileText : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = testing::MakeHome("hostile");
-    // No browser can be started: addresses are printed instead.
+// A home of its own, where no browser can be started (addresses are
+// printed instead), configured for a fake service whose every text is one
+// of `hostile`'s: homes run side by side, each its own sequence of
+// commands.
+class HostileHome {
+ public:
+  explicit HostileHome(HostileTexts hostile) : hostile_(std::move(hostile)) {
     testing::WriteStub(home_, "xdg-open", "#!/bin/sh\nexit 3\n");
-    env_ = testing::HomeEnv(home_);
     WriteFile(testing::ConfigFileAt(home_), "server = \"" + service_.URL() + "/v1\"\n");
     service_.Fallback([this](const RecordedRequest& r) { return Serve(r, hostile_); });
   }
-  void TearDown() override { fs::remove_all(home_); }
+  ~HostileHome() { fs::remove_all(home_); }
+  HostileHome(const HostileHome&) = delete;
+  HostileHome& operator=(const HostileHome&) = delete;
 
-  Outcome Run(std::vector<std::string> args, const std::string& input = "") {
+  Outcome Run(std::vector<std::string> args, const std::string& input = "") const {
     return testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
                                 .args = std::move(args),
                                 .env = env_,
@@ -168,10 +173,23 @@ class HostileText : public ::testing::Test {
                                 .scratch = home_});
   }
 
-  fs::path home_;
-  std::map<std::string, std::string> env_;
-  HostileTexts hostile_{std::string(kEscaped), std::string(kEscaped)};
+  const fs::path& Home() const { return home_; }
+  const std::map<std::string, std::string>& Env() const { return env_; }
+
+ private:
+  const HostileTexts hostile_;
+  const fs::path home_ = testing::MakeHome("hostile");
+  const std::map<std::string, std::string> env_ = testing::HomeEnv(home_);
   testing::FakeService service_;
+};
+
+class HostileText : public ::testing::Test {
+ protected:
+  Outcome Run(std::vector<std::string> args, const std::string& input = "") {
+    return home_.Run(std::move(args), input);
+  }
+
+  HostileHome home_{{std::string(kEscaped), std::string(kEscaped)}};
 };
 
 TEST_F(HostileText, NoCommandPassesEscapeSequencesToTheTerminal) {
@@ -278,19 +296,20 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
       {{"templates"}, 0, "", 1},
       {{"logout"}, 0, "", 1},
   };
-  for (const auto& name : names) {
-    hostile_ = {name.escaped, "Plain text"};
-    fs::remove_all(home_ / "cfg" / "tavro" / "credentials.json");
-    WriteFile(testing::ConfigFileAt(home_), "server = \"" + service_.URL() + "/v1\"\n");
+  // Each name in a home of its own, the names side by side: run one after
+  // another, the 144 starts of a sanitizer build outlast a loaded machine's
+  // patience.
+  auto run_cases = [&cases](const std::string& escaped, const std::string& shown) {
+    const HostileHome home({escaped, "Plain text"});
     for (const Case& c : cases) {
       std::string line;
       for (const auto& a : c.args) line += a + " ";
-      line += "with " + name.shown;
-      Outcome o = Run(c.args, c.input);
+      line += "with " + shown;
+      Outcome o = home.Run(c.args, c.input);
       EXPECT_EQ(o.status, c.status) << line << o.err;
       const std::string all = o.out + o.err;
       if (!c.quoted) {
-        EXPECT_EQ(testing::LineForgedWithout(all, "FORGED", name.shown), "") << line;
+        EXPECT_EQ(testing::LineForgedWithout(all, "FORGED", shown), "") << line;
       }
       if (c.lines >= 0) {
         std::istringstream lines(all);
@@ -299,7 +318,10 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
         EXPECT_EQ(count, c.lines) << line << "\n" << all;
       }
     }
-  }
+  };
+  std::vector<std::thread> homes;
+  for (const auto& name : names) homes.emplace_back(run_cases, name.escaped, name.shown);
+  for (std::thread& home : homes) home.join();
 }
 
 TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
@@ -334,8 +356,8 @@ TEST_F(HostileText, DataForProgramsIsTheServicesOwn) {
 TEST_F(HostileText, ApiAnswersOnATerminalAreNeutralised) {
   if (!testing::TmuxPane::Available()) GTEST_SKIP() << "tmux is needed";
   ASSERT_EQ(Run({"login", "--no-browser"}, "the-code\n").status, 0);
-  testing::TmuxPane pane(home_.string(), "api");
-  const std::string exports = "export " + testing::ShellAssignments(env_);
+  testing::TmuxPane pane(home_.Home().string(), "api");
+  const std::string exports = "export " + testing::ShellAssignments(home_.Env());
   const std::string tavro = std::string(TAVRO_BUILD_DIR) + "/tavro api raw.get kind=";
   pane.Run({exports, "printf '\\033]2;kept-title\\033\\\\'", "clear"},
            "echo before; " + tavro + "text; " + tavro + "events; " + tavro + "json");
