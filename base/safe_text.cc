@@ -53,7 +53,10 @@ constexpr std::uint8_t kKnown = 2;
 }  // namespace
 
 bool IsInvisible(char32_t c) {
-  if (c < 0xAD) return false;  // the first is the soft hyphen
+  // Below the Arabic block only these two are, as Unicode's tables have
+  // it: text in the scripts before it (Latin, Greek, Cyrillic...) then
+  // needs no lookup, and no loading of the library that answers one.
+  if (c < 0x600) return c == 0xAD || c == 0x34F;
   if (c > 0x10FFFF) return false;
   if (c >= known_invisible.size()) return LooksUpInvisible(c);
   std::uint8_t seen = known_invisible[c].load(std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <cstdint>
 #include <string>
@@ -85,6 +86,31 @@ TEST(SafeTextTest, InvisibleAreTheFormatCharactersThatDrawAsNothing) {
     EXPECT_EQ(IsInvisible(c.c), c.invisible) << std::hex << static_cast<std::uint32_t>(c.c);
     if (c.invisible) {
       EXPECT_TRUE(IsNeutralised(c.c)) << std::hex << static_cast<std::uint32_t>(c.c);
+    }
+  }
+}
+
+// The rule as Unicode's properties give it, asked of every code point: the
+// answers kept, and those given without a lookup, are the same.
+TEST(SafeTextTest, InvisibleFollowsUnicodesPropertiesEverywhere) {
+  auto kept = [](char32_t c) {
+    return (c >= 0x200C && c <= 0x200F) || c == 0x061C || (c >= 0x180B && c <= 0x180D) ||
+           c == 0x180F || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  };
+  auto reserved = [](char32_t c) {
+    return c == 0x2065 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    int wrong = 0;
+    for (char32_t c = 0; c <= 0x10FFFF && wrong < 5; ++c) {
+      const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+      const bool invisible = !kept(c) && (p->ignorable || p->category == UTF8PROC_CATEGORY_CF ||
+                                          (p->category == UTF8PROC_CATEGORY_CN && reserved(c)));
+      if (IsInvisible(c) != invisible) {
+        ++wrong;
+        ADD_FAILURE() << std::hex << static_cast<std::uint32_t>(c) << " pass " << pass;
+      }
     }
   }
 }
