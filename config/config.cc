@@ -54,11 +54,15 @@ Config::CurrentWorkspace Config::Current() const {
 }
 
 Result<std::string> PathFrom(std::string_view xdg_config_home, std::string_view home) {
+  // A relative folder is no base folder: it would put the configuration
+  // and the tokens beside it under whatever folder the command runs in.
   std::string dir;
-  if (!xdg_config_home.empty()) {
+  if (xdg_config_home.starts_with('/')) {
     dir = xdg_config_home;
-  } else if (!home.empty()) {
+  } else if (home.starts_with('/')) {
     dir = Join(home, ".config");
+  } else if (!home.empty()) {
+    return Fail("finding the configuration folder: $HOME is not an absolute path");
   } else {
     return Fail("finding the configuration folder: $HOME is not defined");
   }

@@ -49,8 +49,9 @@ struct Config {
   friend bool operator==(const Config&, const Config&) = default;
 };
 
-// "<dir>/tavro/config.toml", where <dir> is $XDG_CONFIG_HOME when set and
-// not empty, else "$HOME/.config".
+// "<dir>/tavro/config.toml", where <dir> is $XDG_CONFIG_HOME when it is an
+// absolute path, else "$HOME/.config"; a relative path counts as unset, and
+// a HOME that is not absolute is an error.
 Result<std::string> Path();
 // The same rule with the two variables given (empty means unset).
 Result<std::string> PathFrom(std::string_view xdg_config_home, std::string_view home);

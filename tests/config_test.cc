@@ -129,6 +129,27 @@ TEST(ConfigPath, FollowsXdgThenHome) {
   }
 }
 
+// A relative folder is no base folder: the sign-in wrote credentials.json
+// under whatever folder the command ran in.
+TEST(ConfigPath, ARelativeFolderIsNoBaseFolder) {
+  struct Case {
+    std::string_view xdg, home;
+    std::string want;  // the path, or the error's text
+  } cases[] = {
+      {"cfg", "/home/u", "/home/u/.config/tavro/config.toml"},
+      {"./cfg", "/home/u", "/home/u/.config/tavro/config.toml"},
+      {"cfg", "", "finding the configuration folder: $HOME is not defined"},
+      {"", "home", "finding the configuration folder: $HOME is not an absolute path"},
+      {"cfg", "../home", "finding the configuration folder: $HOME is not an absolute path"},
+      {"/x", "home", "/x/tavro/config.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg) + " | " + std::string(c.home));
+    auto got = PathFrom(c.xdg, c.home);
+    EXPECT_EQ(got ? *got : got.error().Text(), c.want);
+  }
+}
+
 TEST(ConfigPath, ReadsTheEnvironment) {
   auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = getenv(name);

@@ -404,6 +404,24 @@ TEST_F(SessionTest, AnEmptyOrFailedAppURLIsNotKept) {
   EXPECT_EQ(service.RequestCount(), 3u);
 }
 
+// The code is one segment of the page's path: typed with a blank, "?",
+// "#" or "/" it made a query, a fragment or another path of the address.
+TEST_F(SessionTest, ItemURLPutsTheCodeAsOneEscapedSegment) {
+  auto s = Connected();
+  service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example"})"));
+  const struct {
+    std::string_view code, want;
+  } cases[] = {
+      {"WEB-12", "WEB-12"},
+      {"WEB 12?x=1#y", "WEB%2012%3Fx=1%23y"},
+      {"../admin", "..%2Fadmin"},
+      {"..", "%2E%2E"},
+      {".", "%2E"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(*s->ItemURL(Bg(), c.code), "https://app.example/w/acme/items/" + std::string(c.want));
+}
+
 TEST_F(SessionTest, ItemURLWithoutTheServiceFails) {
   config::Config cfg = SignedIn();
   cfg.server = "http://127.0.0.1:1/v1";

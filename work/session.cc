@@ -33,6 +33,14 @@ bool HasWebScheme(std::string_view server) {
   return false;
 }
 
+// The code as one segment of the item's path: a code typed with a blank,
+// "?", "#" or "/" must not make a query, a fragment or another path of it,
+// nor "." or ".." a step up.
+std::string ItemSegment(std::string_view code) {
+  if (code == "." || code == "..") return code.size() == 1 ? "%2E" : "%2E%2E";
+  return url::EscapePathSegment(code);
+}
+
 }  // namespace
 
 const tavro::Error& ErrNotSignedIn() {
@@ -209,7 +217,7 @@ Result<std::string> Session::ItemURL(const Context& ctx, std::string_view code) 
   url += "/w/";
   url += slug;
   url += "/items/";
-  url += code;
+  url += ItemSegment(code);
   return url;
 }
 

@@ -95,7 +95,8 @@ class Session {
 
   // The web application's base address, asked once per session.
   Result<std::string> AppURL(const Context& ctx);
-  // The item's page: AppURL, "/w/", slug, "/items/", the code unchanged.
+  // The item's page: AppURL, "/w/", slug, "/items/", the code as one
+  // escaped path segment (a code such as WEB-12 stays as it is).
   Result<std::string> ItemURL(const Context& ctx, std::string_view code);
 
   // --- names ------------------------------------------------------------
