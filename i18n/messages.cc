@@ -95,6 +95,21 @@ constexpr Message kMessages[] = {
      "geçerli çalışma alanından çıkış yap (token'ı iptal edilir)"},
     {"logout.all", "every workspace", "tüm çalışma alanları"},
     {"logout.done", "Signed out of %s.", "%s alanından çıkış yapıldı."},
+    {"logout.revokedAnyway", "The token of %s is already revoked: tavro login signs in again.",
+     "%s alanının token'ı zaten iptal edildi: tavro login ile yeniden giriş yapın."},
+
+    // a token that the service did not revoke
+    {"revoke.failed", "The token of %s could not be revoked and stays valid until it expires: %s",
+     "%s alanının token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor: %s"},
+    {"revoke.failedUntil",
+     "The token of %s could not be revoked and stays valid until it expires on %s: %s",
+     "%s alanının token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor: %s"},
+    {"revoke.earlierFailed",
+     "The earlier token of %s could not be revoked and stays valid until it expires: %s",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor: %s"},
+    {"revoke.earlierFailedUntil",
+     "The earlier token of %s could not be revoked and stays valid until it expires on %s: %s",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor: %s"},
 
     // whoami
     {"whoami.usage", "who you are, where", "kim olduğunuz, nerede"},

@@ -353,6 +353,57 @@ TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces"), std::string::npos);
 }
 
+// A revocation that fails leaves the token valid on the service's side
+// with nothing here naming it any more: the sign-out goes on, and says so
+// with the cause.
+TEST_F(TavroCli, ALogoutThatCannotRevokeSaysTheTokenStaysValid) {
+  const std::string stays =
+      "The token of Acme could not be revoked and stays valid until it expires on 2031-05-06: ";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string cause;  // the start of it
+  } cases[] = {
+      {"the service refuses", {}, "500 boom: down"},
+      {"no service there", {{"TAVRO_SERVER", "http://127.0.0.1:1/v1"}}, ""},
+  };
+  service_.On("DELETE", "/v1/ws/acme/tokens/7",
+              Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignedIn();
+    Outcome o = Run({"logout"}, c.env);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Signed out of Acme.\n");
+    EXPECT_TRUE(o.err.starts_with(stays + c.cause)) << o.err;
+    EXPECT_EQ(std::ranges::count(o.err, '\n'), 1) << o.err;
+    EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces.acme]"), std::string::npos);
+  }
+}
+
+// A sign-out that cannot be saved has already revoked the token: the error
+// says so, and nothing says signed out.
+TEST_F(TavroCli, ALogoutThatCannotBeSavedSaysTheTokenIsRevoked) {
+  SignedIn();
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  service_.On("DELETE", "/v1/ws/beta/tokens/8", Reply::Json(204, ""));
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  const std::string lock = ConfigFileAt(home_).string() + ".lock";
+  fs::create_symlink(home_ / "planted", lock);
+  const std::string refused =
+      "error: locking " + lock + ": it is a symbolic link; a lock file must be a plain file\n";
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, refused + "The token of Acme is already revoked: tavro login signs in again.\n");
+  Outcome all = Run({"logout", "--all"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out, "");
+  EXPECT_EQ(all.err, refused + "The token of Acme is already revoked: tavro login signs in again.\n"
+                               "The token of Beta is already revoked: tavro login signs in again.\n");
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+}
+
 TEST_F(TavroCli, LogoutWithNothingToDoStillSaves) {
   Outcome o = Run({"logout"});
   EXPECT_EQ(o.status, 0) << o.err;

@@ -137,5 +137,48 @@ TEST_F(SignInWithoutADisplay, ATokenThatCannotBeSavedIsRevoked) {
   EXPECT_FALSE(fs::exists(home_ / "elsewhere"));
 }
 
+// A token that can be neither saved nor revoked stays valid with nothing
+// naming it: below the reason it could not be saved, the error says so.
+TEST_F(SignInWithoutADisplay, ATokenNeitherSavedNorRevokedIsSaid) {
+  const fs::path lock = home_ / "cfg" / "tavro" / "credentials.json.lock";
+  fs::create_symlink(home_ / "elsewhere", lock);
+  service_.On("DELETE", "/v1/ws/gamma/tokens/9",
+              Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    testing::Outcome o = testing::RunProgram(
+        {.program = p.path, .args = p.args, .env = env_, .input = "the-code\n", .scratch = home_});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "error: locking " + lock.string() +
+                         ": it is a symbolic link; a lock file must be a plain file\n"
+                         "The token of Gamma could not be revoked and stays valid until it "
+                         "expires on 2031-02-03: 500 boom: down\n");
+  }
+}
+
+// A sign-in again whose earlier token the service does not revoke signs in,
+// and says on the error stream that the earlier token stays valid.
+TEST_F(SignInWithoutADisplay, AnEarlierTokenNotRevokedIsSaid) {
+  service_.On("DELETE", "/v1/ws/gamma/tokens/4",
+              Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    testing::WriteFile(testing::ConfigFileAt(home_),
+                       "server = \"" + service_.URL() + "/v1\"\n[workspaces.gamma]\n"
+                       "name = \"Gamma\"\ntoken_id = 4\nexpires = 2030-01-02T03:04:05Z\n");
+    testing::RunningProgram run(
+        {.program = p.path, .args = p.args, .env = env_, .scratch = home_});
+    EXPECT_EQ(run.ReadLine(), std::optional<std::string>(kPasteInvitation)) << run.Err();
+    ASSERT_TRUE(run.ReadLine());
+    ASSERT_TRUE(run.WriteLine("the-code"));
+    EXPECT_EQ(run.ReadLine(), "Code: Signed in to Gamma as Ada (until 2031-02-03).") << run.Err();
+    ASSERT_TRUE(run.Wait());
+    EXPECT_NE(run.Err().find("The earlier token of Gamma could not be revoked and stays valid "
+                             "until it expires on 2030-01-02: 500 boom: down\n"),
+              std::string::npos)
+        << run.Err();
+  }
+}
+
 }  // namespace
 }  // namespace tavro

@@ -245,6 +245,32 @@ TEST_F(SessionTest, AFailedSaveRevokesNothing) {
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
 }
 
+// A sign-in that replaces a token the service then does not revoke still
+// signs in, and says that the earlier token stays valid, and why.
+TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
+  auto s = LoadFrom(SignedIn());
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(9);
+  };
+  service.On("DELETE", "/v1/ws/acme/tokens/7",
+             Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_TRUE(done) << done.error().Text();
+  ASSERT_TRUE(done->earlier_valid);
+  EXPECT_EQ(done->earlier_valid->Note(),
+            "The earlier token of Acme could not be revoked and stays valid until it expires: "
+            "500 boom: down");
+  EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
+
+  service.On("DELETE", "/v1/ws/acme/tokens/9", Reply::Json(204, ""));
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(10);
+  };
+  done = s->SignIn(Bg(), {});
+  ASSERT_TRUE(done) << done.error().Text();
+  EXPECT_FALSE(done->earlier_valid);
+}
+
 // The folder that must keep the token is tried before anything is asked of
 // the service or the user: the service issued a token that could not be
 // kept, and it stayed valid with nothing here naming it.
@@ -326,6 +352,26 @@ TEST_F(SessionTest, ATokenThatCannotBeKeptIsRevoked) {
     EXPECT_EQ(left == store->tokens.end() ? std::nullopt : std::optional(left->second), c.earlier);
     EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
   }
+  store->set_error.reset();
+}
+
+// A token that cannot be kept and that the service then does not revoke
+// either stays valid with nothing here naming it: the error says so below
+// the reason it could not be kept.
+TEST_F(SessionTest, ATokenNeitherKeptNorRevokedIsSaid) {
+  store->set_error = tavro::Error("keyring locked");
+  auto s = LoadFrom(SignedIn());
+  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(9);
+  };
+  service.On("DELETE", "/v1/ws/acme/tokens/9",
+             Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(),
+            "keyring locked\nThe token of Acme Inc could not be revoked and stays valid until it "
+            "expires on 2030-01-02: 500 boom: down");
+  EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/9").size(), 1u);
   store->set_error.reset();
 }
 
@@ -429,11 +475,33 @@ TEST_F(SessionTest, ItemURLWithoutTheServiceFails) {
   EXPECT_FALSE(s->ItemURL(Bg(), "ABC-1"));
 }
 
-TEST_F(SessionTest, RevokeIgnoresTheAnswer) {
+// A refused revocation leaves the token valid on the service's side: the
+// caller hears of it, to tell the user.
+TEST_F(SessionTest, RevokeReturnsTheRefusal) {
   auto s = Connected();
-  service.On("DELETE", "/v1/ws/acme/tokens/5", Reply::Json(500, "{}"));
-  s->Revoke(Bg(), 5);
+  service.On("DELETE", "/v1/ws/acme/tokens/5", Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  auto revoked = s->Revoke(Bg(), 5);
+  ASSERT_FALSE(revoked);
+  EXPECT_EQ(revoked.error().Text(), "500 boom: down");
   EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/5").size(), 1u);
+  service.On("DELETE", "/v1/ws/acme/tokens/6", Reply::Json(204, ""));
+  EXPECT_TRUE(s->Revoke(Bg(), 6));
+}
+
+// The line that says a token stays valid names the workspace, the day it
+// expires when that is known, and the cause.
+TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
+  const DateTime expires = *ParseDateTime("2030-01-02T03:04:05Z");
+  const tavro::Error cause("500 boom: down");
+  EXPECT_EQ((Unrevoked{"Acme", expires, cause}.Note()),
+            "The token of Acme could not be revoked and stays valid until it expires on "
+            "2030-01-02: 500 boom: down");
+  EXPECT_EQ((Unrevoked{"Acme", {}, cause}.Note()),
+            "The token of Acme could not be revoked and stays valid until it expires: "
+            "500 boom: down");
+  EXPECT_EQ((Unrevoked{"Acme", expires, cause, true}.Note()),
+            "The earlier token of Acme could not be revoked and stays valid until it expires on "
+            "2030-01-02: 500 boom: down");
 }
 
 TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {

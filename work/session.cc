@@ -117,14 +117,20 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   std::optional<config::Workspace> previous;
   auto in_file = Keep(*token, previous);
   if (!in_file) {
-    Withdraw(ctx, *token, earlier);
-    return Fail(in_file.error());
+    auto withdrawn = Withdraw(ctx, *token, earlier);
+    if (withdrawn) return Fail(in_file.error());
+    const Unrevoked valid{token->Workspace.Name, token->Key.ExpiresAt, withdrawn.error()};
+    return Fail(WrapBelow(in_file.error(), valid.Note()));
   }
   if (auto connected = ConnectTo(token->Workspace.Slug); !connected) return Fail(connected.error());
+  SignedIn done{std::move(*token), *in_file};
   // Only now that the file names the new token: a failed save must not
   // leave the file naming a token that no longer works.
-  if (previous && previous->token_id != token->Key.Id) Revoke(ctx, previous->token_id);
-  return SignedIn{std::move(*token), *in_file};
+  if (previous && previous->token_id != done.token.Key.Id) {
+    if (auto revoked = Revoke(ctx, previous->token_id); !revoked)
+      done.earlier_valid = Unrevoked{previous->name, previous->expires, revoked.error(), true};
+  }
+  return done;
 }
 
 Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous) {
@@ -154,21 +160,25 @@ Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Wor
   return *in_file;
 }
 
-void Session::Withdraw(const Context& ctx, const api::CLIToken& token,
-                       const Result<std::string>& earlier) const {
+Status Session::Withdraw(const Context& ctx, const api::CLIToken& token,
+                         const Result<std::string>& earlier) const {
   // Revoked with itself, the one token that the service surely takes for it.
-  if (auto issued = client::API(cfg.server, token.Token))
-    (void)client::Check(issued->WsTokenRevokeWithResponse(ctx, token.Workspace.Slug, token.Key.Id));
+  Status revoked = [&]() -> Status {
+    auto issued = client::API(cfg.server, token.Token);
+    if (!issued) return Fail(issued.error());
+    return client::Check(issued->WsTokenRevokeWithResponse(ctx, token.Workspace.Slug, token.Key.Id));
+  }();
   // A store that took it would hand out a revoked token: it gets back the
   // workspace's earlier token, which the file still names, or holds none.
   // One that refused it still holds the earlier token.
   const std::string& slug = token.Workspace.Slug;
   auto stored = store->Get(cfg.server, slug);
-  if (!stored || *stored != token.Token) return;
+  if (!stored || *stored != token.Token) return revoked;
   if (earlier)
     (void)store->Set(cfg.server, slug, *earlier);
   else
     (void)store->Delete(cfg.server, slug);
+  return revoked;
 }
 
 Result<client::Client> Session::Raw() const {
@@ -192,11 +202,17 @@ Status Session::Update(const std::function<void(config::Config&)>& change,
   return {};
 }
 
-void Session::Revoke(const Context& ctx, std::int64_t token_id) const {
-  // A refused revocation leaves the old token valid on the service's side;
-  // nothing here can do better about it.
-  (void)CheckedCall(
+Status Session::Revoke(const Context& ctx, std::int64_t token_id) const {
+  return CheckedCall(
       [&](const auto& c) { return c.WsTokenRevokeWithResponse(ctx, slug, token_id); });
+}
+
+std::string Unrevoked::Note() const {
+  const std::string_view key = expires.IsZero() ? (earlier ? "revoke.earlierFailed" : "revoke.failed")
+                                                : (earlier ? "revoke.earlierFailedUntil"
+                                                           : "revoke.failedUntil");
+  if (expires.IsZero()) return i18n::T(key, ws_name, cause.Text());
+  return i18n::T(key, ws_name, FormatDate(expires.DatePart()), cause.Text());
 }
 
 Result<std::string> Session::AppURL(const Context& ctx) {

@@ -41,9 +41,22 @@ const tavro::Error& ErrNotSignedIn();
 template <class T>
 using SharedList = std::shared_ptr<const std::vector<T>>;
 
+// A token that the service was asked to revoke and that it did not: it
+// stays valid there until it expires, and the user is told so.
+struct Unrevoked {
+  std::string ws_name;   // the workspace's name
+  DateTime expires;      // zero when not known
+  tavro::Error cause;
+  bool earlier = false;  // the token that a new sign-in replaced
+  // The line that says so, in the interface language.
+  std::string Note() const;
+};
+
 struct SignedIn {
   api::CLIToken token;
   bool in_file = false;  // the token went to the credentials file
+  // The workspace's earlier token, when its revocation failed.
+  std::optional<Unrevoked> earlier_valid;
 };
 
 class Session {
@@ -74,7 +87,9 @@ class Session {
   // current one, saves the file and connects to it. Nothing is asked of the
   // service or the user unless files can be made in the configuration's
   // folder; a token that cannot be kept after all is revoked, so that no
-  // token stays valid that nothing here names.
+  // token stays valid that nothing here names. A revocation that fails is
+  // said: below the error for the new token, in `earlier_valid` for the
+  // token it replaced.
   Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
   // A plain client on the configured server with the connected workspace's token.
   Result<client::Client> Raw() const;
@@ -89,9 +104,10 @@ class Session {
                 const std::function<Status()>& report = {});
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
-  // Asks the service to revoke a token of the connected workspace; the
-  // answer is ignored.
-  void Revoke(const Context& ctx, std::int64_t token_id) const;
+  // Asks the service to revoke a token of the connected workspace. A
+  // failure (no answer, a refusal) leaves the token valid on the service's
+  // side, and is the caller's to tell the user.
+  Status Revoke(const Context& ctx, std::int64_t token_id) const;
 
   // The web application's base address, asked once per session.
   Result<std::string> AppURL(const Context& ctx);
@@ -170,9 +186,9 @@ class Session {
   Result<bool> Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous);
   // Revokes a token issued to a sign-in that could not keep it and, if the
   // store took it, puts back there what Get gave before (`earlier`), or
-  // takes it out when that was none.
-  void Withdraw(const Context& ctx, const api::CLIToken& token,
-                const Result<std::string>& earlier) const;
+  // takes it out when that was none. The revocation's failure is returned.
+  Status Withdraw(const Context& ctx, const api::CLIToken& token,
+                  const Result<std::string>& earlier) const;
 
   // The non-empty server and workspace that Load put in place of the saved ones.
   std::string server_override_;

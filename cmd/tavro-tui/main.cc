@@ -85,6 +85,7 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
     if (!signed_in) return tavro::Fail(signed_in.error());
     const tavro::api::CLIToken& token = signed_in->token;
     if (signed_in->in_file) err << T("login.fileFallback", session->store->File()) << '\n';
+    if (signed_in->earlier_valid) err << tavro::SafeLine(signed_in->earlier_valid->Note()) << '\n';
     out << tavro::SafeLine(T("login.done", token.Workspace.Name, token.User.Name,
                              tavro::FormatDate(token.Key.ExpiresAt.DatePart())))
         << '\n';

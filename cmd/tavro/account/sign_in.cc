@@ -35,14 +35,26 @@ Status Login(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   if (!signed_in) return Fail(signed_in.error());
   const api::CLIToken& token = signed_in->token;
   if (signed_in->in_file) *env.err_out << T("login.fileFallback", (*session)->store->File()) << '\n';
+  if (signed_in->earlier_valid) *env.err_out << SafeLine(signed_in->earlier_valid->Note()) << '\n';
   *env.out << SafeLine(T("login.done", token.Workspace.Name, token.User.Name,
                          FormatDate(token.Key.ExpiresAt.DatePart())))
            << '\n';
   return {};
 }
 
+// `why`, and below it the workspaces whose tokens the service has revoked
+// already: the next command there is refused, and it is no surprise.
+tavro::Error RevokedAnyway(const tavro::Error& why, const std::vector<std::string>& names) {
+  tavro::Error error = why;
+  for (const std::string& name : names) error = WrapBelow(error, T("logout.revokedAnyway", name));
+  return error;
+}
+
 // The configuration is saved only at the end: a failing deletion leaves
-// the file as it was, with the entries of the slugs already handled.
+// the file as it was, with the entries of the slugs already handled. Each
+// is said signed out once the save holds; a token that the service did not
+// revoke is said at once, and so, when the sign-out fails after all, are
+// those that it did.
 Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   auto loaded = LoadSession(inv);
   if (!loaded) return Fail(loaded.error());
@@ -52,21 +64,36 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     slugs.clear();
     for (const auto& [slug, entry] : s.cfg.workspaces) slugs.push_back(slug);
   }
-  std::vector<std::string> gone;
+  std::vector<std::string> gone, names, revoked;
   for (const std::string& slug : slugs) {
     auto found = s.cfg.workspaces.find(slug);
     if (found == s.cfg.workspaces.end()) continue;
     const config::Workspace entry = found->second;
     // Without a stored token there is nothing to revoke; the entry still goes.
-    if (s.ConnectTo(slug)) s.Revoke(ctx, entry.token_id);
-    if (auto st = s.store->Delete(s.cfg.server, slug); !st) return st;
+    if (s.ConnectTo(slug)) {
+      if (auto done = s.Revoke(ctx, entry.token_id); done)
+        revoked.push_back(entry.name);
+      else
+        *env.err_out << SafeLine(work::Unrevoked{entry.name, entry.expires, done.error()}.Note())
+                     << '\n';
+    }
+    if (auto st = s.store->Delete(s.cfg.server, slug); !st)
+      return Fail(RevokedAnyway(st.error(), revoked));
     gone.push_back(slug);
-    *env.out << SafeLine(T("logout.done", entry.name)) << '\n';
+    names.push_back(entry.name);
   }
-  return s.Update([&](config::Config& cfg) {
-    for (const std::string& slug : gone) cfg.workspaces.erase(slug);
-    if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
-  });
+  auto saved = s.Update(
+      [&](config::Config& cfg) {
+        for (const std::string& slug : gone) cfg.workspaces.erase(slug);
+        if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
+      },
+      [&]() -> Status {
+        for (const std::string& name : names)
+          if (auto said = WriteLine(*env.out, T("logout.done", name)); !said) return said;
+        return {};
+      });
+  if (!saved) return Fail(RevokedAnyway(saved.error(), revoked));
+  return {};
 }
 
 Status Whoami(const Env& env, const Context& ctx, const cli::Invocation& inv) {
