@@ -1,6 +1,8 @@
 // The operating system's credential store, reduced to what the token store
 // needs: one secret per service and account. Any failure, a missing entry
-// included, sends the caller to its fallback, so failures carry only text.
+// included, sends the caller to its fallback, so failures carry only text;
+// a missing entry alone is also ErrNoEntry, for the caller that must tell
+// an entry that is not there from one that could not be read.
 #pragma once
 
 #include <memory>
@@ -10,6 +12,9 @@
 #include "base/error.h"
 
 namespace tavro::creds {
+
+// What Get answers for an account without an entry; test with Error::Is.
+const Error& ErrNoEntry();
 
 class Keyring {
  public:

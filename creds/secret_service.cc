@@ -121,7 +121,7 @@ Result<std::string> SecretServiceKeyring::Get(std::string_view service, std::str
     gchar* secret = lib->lookup_sync(&kSchema, c, &error, "service", service.c_str(), "account",
                                      account.c_str(), kEnd);
     if (error) return Refused(lib, error);
-    if (!secret) return Fail("secret service: no entry for " + account);
+    if (!secret) return Fail(Wrap("secret service: " + account, ErrNoEntry()));
     std::string out(secret);
     lib->password_free(secret);
     return out;
@@ -149,6 +149,11 @@ Status SecretServiceKeyring::Delete(std::string_view service, std::string_view a
     if (error) return Refused(lib, error);
     return {};
   });
+}
+
+const Error& ErrNoEntry() {
+  static const Error e("no entry");
+  return e;
 }
 
 std::shared_ptr<Keyring> SystemKeyring() { return std::make_shared<SecretServiceKeyring>(); }

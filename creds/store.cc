@@ -56,13 +56,12 @@ Result<bool> Store::Set(std::string_view server, std::string_view slug, std::str
     return false;
   }
 
-  std::lock_guard hold(mu_);
-  auto lock = config::FileLock::Acquire(file_);
-  if (!lock) return Fail(lock.error());
-  auto tokens = ReadTokenFile(file_);
-  if (!tokens) return Fail(tokens.error());
-  (*tokens)[key] = std::string(token);
-  if (auto s = WriteTokenFile(file_, *tokens); !s) return Fail(s.error());
+  if (auto s = ChangeFile([&](TokenTable& tokens) {
+        tokens[key] = std::string(token);
+        return true;
+      });
+      !s)
+    return Fail(s.error());
   return true;
 }
 
@@ -81,14 +80,61 @@ Status Store::Drop(const std::string& key) {
   auto seen = ReadTokenFile(file_);
   if (!seen) return Fail(seen.error());
   if (!seen->find(key)) return {};
+  return ChangeFile([&](TokenTable& tokens) { return tokens.fill().erase(key) != 0; });
+}
 
+Status Store::ChangeFile(const std::function<bool(TokenTable&)>& change) {
   std::lock_guard hold(mu_);
   auto lock = config::FileLock::Acquire(file_);
   if (!lock) return Fail(lock.error());
   auto tokens = ReadTokenFile(file_);
   if (!tokens) return Fail(tokens.error());
-  if (tokens->fill().erase(key) == 0) return {};
+  if (!change(*tokens)) return {};
   return WriteTokenFile(file_, *tokens);
+}
+
+Held Store::Holding(std::string_view server, std::string_view slug) {
+  const std::string key = TokenKey(server, slug);
+  Held held;
+  held.keyring = [&]() -> HeldToken {
+    auto secret = keyring_->Get(kService, key);
+    if (secret) return std::move(*secret);
+    if (secret.error().Is(ErrNoEntry())) return std::nullopt;
+    return Fail(secret.error());
+  }();
+  held.file = [&]() -> HeldToken {
+    auto tokens = ReadTokenFile(file_);
+    if (!tokens) return Fail(tokens.error());
+    if (const std::string* token = tokens->find(key)) return *token;
+    return std::nullopt;
+  }();
+  return held;
+}
+
+Status Store::Restore(std::string_view server, std::string_view slug, const Held& held,
+                      std::string_view token) {
+  const std::string key = TokenKey(server, slug);
+  // The credential store's failures are not reported, as in Set and Delete.
+  auto in_keyring = keyring_->Get(kService, key);
+  const bool took_it = in_keyring && *in_keyring == token;
+  if (took_it) {
+    if (held.keyring && *held.keyring)
+      (void)keyring_->Set(kService, key, **held.keyring);
+    else
+      (void)keyring_->Delete(kService, key);
+  }
+  if (!held.file) return {};
+  return ChangeFile([&](TokenTable& tokens) {
+    const std::string* now = tokens.find(key);
+    // Set took the file's token out when the credential store took the new one.
+    const bool taken = took_it && !now && *held.file;
+    if (!(now && *now == token) && !taken) return false;
+    if (*held.file)
+      tokens[key] = **held.file;
+    else
+      tokens.fill().erase(key);
+    return true;
+  });
 }
 
 }  // namespace tavro::creds

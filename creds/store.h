@@ -5,13 +5,16 @@
 // lookup asks again.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "creds/keyring.h"
+#include "creds/token_file.h"
 
 namespace tavro::creds {
 
@@ -26,6 +29,17 @@ std::string TokenKey(std::string_view server, std::string_view slug);
 
 // "credentials.json" in the folder of the configuration file `config_path`.
 std::string CredentialsFileBeside(const std::string& config_path);
+
+// What one place of the store held for a key: a token, nothing, or the
+// error of a lookup that could not tell.
+using HeldToken = Result<std::optional<std::string>>;
+
+// What the store itself held for a key, TAVRO_TOKEN aside, place by place:
+// for Restore to put back after a Set that must be undone.
+struct Held {
+  HeldToken keyring;
+  HeldToken file;
+};
 
 class Store {
  public:
@@ -52,8 +66,24 @@ class Store {
   // Removes the token from both places; a token stored nowhere is no error.
   Status Delete(std::string_view server, std::string_view slug);
 
+  // What each place holds now, TAVRO_TOKEN aside.
+  Held Holding(std::string_view server, std::string_view slug);
+
+  // Undoes a Set of `token` that followed Holding's `held`: a place that
+  // holds `token` gets back what it held, or loses it when it held nothing
+  // or could not be read (a revoked token is of no use there), and the file
+  // gets back a token that Set took out of it when the credential store
+  // took `token`. A place whose lookup failed is never emptied of anything
+  // else, and what another process has put in a place since stays. Only
+  // failures of the file are reported.
+  Status Restore(std::string_view server, std::string_view slug, const Held& held,
+                 std::string_view token);
+
  private:
   Status Drop(const std::string& key);
+  // Under both locks: reads the file's tokens, lets `change` change them,
+  // and writes them back when it says it did.
+  Status ChangeFile(const std::function<bool(TokenTable&)>& change);
 
   const std::string file_;
   const std::shared_ptr<Keyring> keyring_;

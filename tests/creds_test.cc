@@ -70,8 +70,9 @@ class FakeKeyring : public Keyring {
  public:
   Result<std::string> Get(std::string_view service, std::string_view account) override {
     std::lock_guard hold(mu_);
+    if (fail_lookups) return Fail("lookup timed out");
     auto it = entries_.find(Name(service, account));
-    if (it == entries_.end()) return Fail("no entry");
+    if (it == entries_.end()) return Fail(Wrap("fake", ErrNoEntry()));
     return it->second;
   }
   Status Set(std::string_view service, std::string_view account, std::string_view secret) override {
@@ -94,6 +95,7 @@ class FakeKeyring : public Keyring {
   }
 
   std::atomic<bool> refuse = false;
+  std::atomic<bool> fail_lookups = false;  // Get fails, though entries are there
 
  private:
   static std::string Name(std::string_view service, std::string_view account) {
@@ -249,6 +251,58 @@ TEST_F(CredsStore, DeleteOfATokenStoredNowhereSucceedsAndCreatesNothing) {
   EXPECT_TRUE(store_->Delete("s", "w"));
   EXPECT_EQ(fs::last_write_time(file_), before);
   EXPECT_FALSE(fs::exists(file_ + ".lock"));
+}
+
+// A Set that must be undone (the sign-in could not save the file that names
+// the new token) gives each place back what it held: not TAVRO_TOKEN, which
+// is no place of the store, and nothing taken out of a place whose lookup
+// failed, where a token may well be.
+TEST_F(CredsStore, RestoreGivesEachPlaceBackWhatItHeld) {
+  const std::string key = "s#w";
+  const struct {
+    const char* name;
+    std::optional<std::string> keyring, file;  // before the Set
+    bool refuse = false, fail_lookups = false;
+    const char* env_token = nullptr;
+  } cases[] = {
+      {"the keyring held one", "in-keyring", std::nullopt},
+      {"the keyring held none, the file one", std::nullopt, "in-file"},
+      {"the keyring refuses, the file held one", std::nullopt, "in-file", true},
+      {"the keyring refuses, nothing held", std::nullopt, std::nullopt, true},
+      {"the keyring's lookup fails", "in-keyring", std::nullopt, true, true},
+      {"the keyring's lookup fails, the file held one", "in-keyring", "in-file", true, true},
+      {"TAVRO_TOKEN is set", std::nullopt, "in-file", true, false, "from-env"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyring_ = std::make_shared<FakeKeyring>();
+    store_.emplace(file_, keyring_);
+    fs::remove(file_);
+    if (c.keyring) keyring_->Put(key, *c.keyring);
+    if (c.file) WriteFile(file_, R"({"s#w": ")" + *c.file + R"(", "s#other": "kept"})");
+    keyring_->refuse = c.refuse;
+    keyring_->fail_lookups = c.fail_lookups;
+    ScopedEnv env("TAVRO_TOKEN", c.env_token);
+    const Held held = store_->Holding("s", "w");
+    ASSERT_TRUE(store_->Set("s", "w", "new"));
+    EXPECT_TRUE(store_->Restore("s", "w", held, "new"));
+    keyring_->fail_lookups = false;
+    EXPECT_EQ(keyring_->Find(key), c.keyring);
+    auto tokens = ReadTokenFile(file_);
+    ASSERT_TRUE(tokens);
+    const std::string* in_file = tokens->find(key);
+    EXPECT_EQ(in_file ? std::optional(*in_file) : std::nullopt, c.file);
+  }
+}
+
+// What another process put in a place since the Set stays there.
+TEST_F(CredsStore, RestoreLeavesAnotherToken) {
+  keyring_->refuse = true;
+  const Held held = store_->Holding("s", "w");
+  ASSERT_TRUE(store_->Set("s", "w", "new"));
+  ASSERT_TRUE(store_->Set("s", "w", "another"));
+  EXPECT_TRUE(store_->Restore("s", "w", held, "new"));
+  EXPECT_EQ(store_->Get("s", "w"), "another");
 }
 
 TEST_F(CredsStore, ServerAddressIsTakenAsConfigured) {

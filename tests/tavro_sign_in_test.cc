@@ -137,6 +137,30 @@ TEST_F(SignInWithoutADisplay, ATokenThatCannotBeSavedIsRevoked) {
   EXPECT_FALSE(fs::exists(home_ / "elsewhere"));
 }
 
+// A sign-in whose new token cannot be saved gives the store back what it
+// held itself: the token that TAVRO_TOKEN stands in front of is no token of
+// the store, and the revoked new one stayed stored in its place.
+TEST_F(SignInWithoutADisplay, ATokenNotSavedGivesTheStoreBackItsOwn) {
+  const fs::path credentials = home_ / "cfg" / "tavro" / "credentials.json";
+  const std::string held = "{\n  \"" + service_.URL() + "/v1#gamma\": \"tok-old\"\n}";
+  testing::WriteFile(testing::ConfigFileAt(home_),
+                     "server = \"" + service_.URL() + "/v1\"\n[workspaces.gamma]\n"
+                     "name = \"Gamma\"\ntoken_id = 4\n");
+  fs::create_symlink(home_ / "elsewhere", testing::ConfigFileAt(home_).string() + ".lock");
+  service_.On("DELETE", "/v1/ws/gamma/tokens/9", Reply::Json(204, ""));
+  std::map<std::string, std::string> env = env_;
+  env["TAVRO_TOKEN"] = "tok-env";
+  for (const Program& p : Programs()) {
+    SCOPED_TRACE(p.path);
+    testing::WriteFile(credentials, held);
+    testing::Outcome o = testing::RunProgram(
+        {.program = p.path, .args = p.args, .env = env, .input = "the-code\n", .scratch = home_});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.starts_with("error: locking ")) << o.err;
+    EXPECT_EQ(testing::ReadFile(credentials), held);
+  }
+}
+
 // A token that can be neither saved nor revoked stays valid with nothing
 // naming it: below the reason it could not be saved, the error says so.
 TEST_F(SignInWithoutADisplay, ATokenNeitherSavedNorRevokedIsSaid) {

@@ -111,9 +111,11 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   auto token = exchange(ctx, opts);
   if (!token) return Fail(token.error());
 
-  // What the store holds for the workspace before the new token takes its
-  // place, for it to hold again should the new one not be kept.
-  const auto earlier = store->Get(cfg.server, token->Workspace.Slug);
+  // What the store itself holds for the workspace before the new token
+  // takes its place, for it to hold again should the new one not be kept:
+  // not TAVRO_TOKEN, which Get would answer, and not a token that a lookup
+  // could not read.
+  const creds::Held earlier = store->Holding(cfg.server, token->Workspace.Slug);
   std::optional<config::Workspace> previous;
   auto in_file = Keep(*token, previous);
   if (!in_file) {
@@ -161,7 +163,7 @@ Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Wor
 }
 
 Status Session::Withdraw(const Context& ctx, const api::CLIToken& token,
-                         const Result<std::string>& earlier) const {
+                         const creds::Held& earlier) const {
   // Revoked with itself, the one token that the service surely takes for it.
   Status revoked = [&]() -> Status {
     auto issued = client::API(cfg.server, token.Token);
@@ -171,13 +173,7 @@ Status Session::Withdraw(const Context& ctx, const api::CLIToken& token,
   // A store that took it would hand out a revoked token: it gets back the
   // workspace's earlier token, which the file still names, or holds none.
   // One that refused it still holds the earlier token.
-  const std::string& slug = token.Workspace.Slug;
-  auto stored = store->Get(cfg.server, slug);
-  if (!stored || *stored != token.Token) return revoked;
-  if (earlier)
-    (void)store->Set(cfg.server, slug, *earlier);
-  else
-    (void)store->Delete(cfg.server, slug);
+  (void)store->Restore(cfg.server, token.Workspace.Slug, earlier, token.Token);
   return revoked;
 }
 

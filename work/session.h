@@ -184,11 +184,11 @@ class Session {
   // `previous` receives the entry that the file held for the workspace. True
   // when the token went to the credentials file.
   Result<bool> Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous);
-  // Revokes a token issued to a sign-in that could not keep it and, if the
-  // store took it, puts back there what Get gave before (`earlier`), or
-  // takes it out when that was none. The revocation's failure is returned.
+  // Revokes a token issued to a sign-in that could not keep it and, where
+  // the store took it, puts back what the store itself held before
+  // (`earlier`). The revocation's failure is returned.
   Status Withdraw(const Context& ctx, const api::CLIToken& token,
-                  const Result<std::string>& earlier) const;
+                  const creds::Held& earlier) const;
 
   // The non-empty server and workspace that Load put in place of the saved ones.
   std::string server_override_;

@@ -20,6 +20,13 @@ class CredentialStore : public TokenStore {
   Status Delete(std::string_view server, std::string_view ws) override {
     return store_.Delete(server, ws);
   }
+  creds::Held Holding(std::string_view server, std::string_view ws) const override {
+    return store_.Holding(server, ws);
+  }
+  Status Restore(std::string_view server, std::string_view ws, const creds::Held& held,
+                 std::string_view token) override {
+    return store_.Restore(server, ws, held, token);
+  }
   const std::string& File() const override { return store_.File(); }
 
  private:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "creds/store.h"
 
 namespace tavro::work {
 
@@ -22,6 +23,13 @@ class TokenStore {
   virtual Result<bool> Set(std::string_view server, std::string_view ws,
                            std::string_view token) = 0;
   virtual Status Delete(std::string_view server, std::string_view ws) = 0;
+  // What the store itself holds for the workspace, TAVRO_TOKEN aside, place
+  // by place, for Restore.
+  virtual creds::Held Holding(std::string_view server, std::string_view ws) const = 0;
+  // Undoes a Set of `token` that followed Holding's `held`
+  // (creds::Store::Restore): never empties a place of what it could not read.
+  virtual Status Restore(std::string_view server, std::string_view ws, const creds::Held& held,
+                         std::string_view token) = 0;
   // Path of the credentials file.
   virtual const std::string& File() const = 0;
 };

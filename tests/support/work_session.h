@@ -50,9 +50,32 @@ class MemoryTokenStore : public work::TokenStore {
     tokens.erase(Key(server, ws));
     return {};
   }
+  // One place, the credential store's: a lookup that fails is held_error.
+  creds::Held Holding(std::string_view server, std::string_view ws) const override {
+    std::lock_guard lock(mu_);
+    creds::Held held{std::nullopt, std::nullopt};
+    if (held_error) {
+      held.keyring = Fail(*held_error);
+    } else if (auto it = tokens.find(Key(server, ws)); it != tokens.end()) {
+      held.keyring = it->second;
+    }
+    return held;
+  }
+  Status Restore(std::string_view server, std::string_view ws, const creds::Held& held,
+                 std::string_view token) override {
+    std::lock_guard lock(mu_);
+    auto it = tokens.find(Key(server, ws));
+    if (it == tokens.end() || it->second != token) return {};
+    if (held.keyring && *held.keyring)
+      it->second = **held.keyring;
+    else
+      tokens.erase(it);
+    return {};
+  }
   const std::string& File() const override { return file; }
 
   std::map<std::string, std::string> tokens;
+  std::optional<tavro::Error> held_error;  // Holding cannot read the store
   std::optional<tavro::Error> get_error;
   std::optional<tavro::Error> set_error;  // Set refuses every token with it
   bool in_file = false;
