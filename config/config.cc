@@ -88,20 +88,57 @@ Status Save(const std::string& path, const Config& cfg) {
   return staged->Commit();
 }
 
+namespace {
+
+// What the file holds now, `change` applied, staged beside it; `read`
+// receives what the file held.
+Result<StagedFile> StageChanged(const std::string& path, const std::function<void(Config&)>& change,
+                                Config& read, Config& changed) {
+  auto cfg = Load(path);
+  if (!cfg) return Fail(cfg.error());
+  read = *cfg;
+  if (change) change(*cfg);
+  changed = std::move(*cfg);
+  return Stage(path, changed);
+}
+
+}  // namespace
+
 Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
                       const std::function<Status()>& report) {
+  Config read, changed;
+  std::optional<StagedFile> staged;
+  {
+    auto lock = FileLock::Acquire(path);
+    if (!lock) return Fail(lock.error());
+    auto made = StageChanged(path, change, read, changed);
+    if (!made) return Fail(made.error());
+    if (!report) {
+      if (auto saved = made->Commit(); !saved) return Fail(saved.error());
+      return changed;
+    }
+    staged.emplace(std::move(*made));
+  }
+  // Said without the lock: a stopped terminal or a full pipe must not keep
+  // every other command that saves waiting.
+  if (auto said = report(); !said) return Fail(said.error());
+
   auto lock = FileLock::Acquire(path);
   if (!lock) return Fail(lock.error());
-  auto cfg = Load(path);
-  if (!cfg) return cfg;
-  if (change) change(*cfg);
-  auto staged = Stage(path, *cfg);
-  if (!staged) return Fail(staged.error());
-  if (report) {
-    if (auto said = report(); !said) return Fail(said.error());
+  // Another command may have saved meanwhile: the change is made again on
+  // what it saved, which stays.
+  auto current = Load(path);
+  if (!current) return Fail(current.error());
+  if (*current != read) {
+    changed = std::move(*current);
+    if (change) change(changed);
+    staged.reset();
+    auto made = Stage(path, changed);
+    if (!made) return Fail(made.error());
+    staged.emplace(std::move(*made));
   }
   if (auto saved = staged->Commit(); !saved) return Fail(saved.error());
-  return cfg;
+  return changed;
 }
 
 }  // namespace tavro::config

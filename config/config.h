@@ -73,7 +73,11 @@ Status Save(const std::string& path, const Config& cfg);
 // is on disk beside the file and only its rename is left: a caller says
 // what it changed only when the save has come that far, and a report that
 // fails (output that cannot be written) leaves the file as it was and is
-// the error.
+// the error. The report runs without the lock, however long its output
+// makes it wait; the rename then takes the lock again, and when another
+// process has saved meanwhile, `change` runs again on what it saved.
+// Until the rename, SIGINT, SIGTERM and SIGHUP remove the new content
+// before they end the process (config/removed_on_signal.h).
 Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
                       const std::function<Status()>& report = {});
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "config/removed_on_signal.h"
 #include "config/staged_file.h"
 
 namespace tavro::config {
@@ -102,10 +103,10 @@ Status CheckWritable(const std::string& dir) {
   const std::string doing = "cannot write in " + dir;
   if (auto made = MakePrivateDirs(dir); !made) return Fail(Wrap(doing, made.error()));
   std::string probe = dir + "/.write-check.XXXXXX";
-  int fd = mkostemp(probe.data(), O_CLOEXEC);
+  int fd = CreateRemovedOnSignal(probe);
   if (fd < 0) return Fail(doing + ": " + std::strerror(errno));
   close(fd);
-  unlink(probe.c_str());
+  UnlinkRemovedOnSignal(probe);
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "config/private_file.h"
+#include "config/removed_on_signal.h"
 
 namespace tavro::config {
 
@@ -42,7 +43,9 @@ Result<StagedFile> StagedFile::Write(const std::string& path, const std::string&
   const std::string base = target.substr(target.find_last_of('/') + 1);
   std::string temp = dir + "/." + base + ".XXXXXX";
 
-  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 until it is set
+  // Mode 0600 until it is set; a signal that ends the program while the
+  // file waits for its rename removes it.
+  int fd = CreateRemovedOnSignal(temp);
   if (fd < 0) return Fail("writing " + path + ": " + std::strerror(errno));
   Status s = WriteAll(fd, content);
   if (s && mode != 0600 && fchmod(fd, mode) != 0)
@@ -50,7 +53,7 @@ Result<StagedFile> StagedFile::Write(const std::string& path, const std::string&
   if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
   if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
   if (!s) {
-    unlink(temp.c_str());
+    UnlinkRemovedOnSignal(temp);
     return Fail("writing " + path + ": " + s.error().Text());
   }
   return StagedFile(path, target, std::move(temp));
@@ -62,15 +65,15 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temp_(std::exchange(other.temp_, {})) {}
 
 StagedFile::~StagedFile() {
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) UnlinkRemovedOnSignal(temp_);
 }
 
 Status StagedFile::Commit() {
   if (temp_.empty()) return Fail("writing " + path_ + ": already written");
   const std::string temp = std::exchange(temp_, {});
-  if (rename(temp.c_str(), target_.c_str()) != 0) {
+  if (RenameRemovedOnSignal(temp, target_) != 0) {
     const int err = errno;
-    unlink(temp.c_str());
+    UnlinkRemovedOnSignal(temp);
     return Fail("writing " + path_ + ": " + std::strerror(err));
   }
   SyncDir(FolderOf(target_));

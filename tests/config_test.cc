@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -554,6 +556,73 @@ TEST_F(ConfigFile, AnUpdateIsReportedOnlyOnceItsContentIsWritten) {
   ASSERT_FALSE(done);
   EXPECT_FALSE(reported);
   EXPECT_EQ(ReadFile(path), old);
+}
+
+// The report may wait on its output for as long as the user likes: it runs
+// without the lock, so that other processes save meanwhile, and what they
+// saved stays, the update's change made again on it.
+TEST_F(ConfigFile, AReportHoldsNoLockAndAChangeSavedMeanwhileStays) {
+  const std::string path = In("config.toml");
+  ASSERT_TRUE(Save(path, Defaults()));
+  auto done = Update(
+      path, [](Config& c) { c.workspace = "acme"; },
+      [&]() -> Status {
+        // As another process would take it; held, it answers at once.
+        const int fd = open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) close(fd);
+        if (!free) return Fail("the lock is held");
+        auto other = Update(path, [](Config& c) { c.lang = "tr"; });
+        if (!other) return Fail(other.error());
+        return {};
+      });
+  ASSERT_TRUE(done) << done.error().Text();
+  EXPECT_EQ(done->workspace, "acme");
+  EXPECT_EQ(done->lang, "tr");
+  auto file = Load(path);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, *done);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+}
+
+// A signal that would end the process removes the new content staged beside
+// the file first; a program that handles or ignores the signal itself keeps
+// doing so, and the file stays for its rename.
+TEST_F(ConfigFile, ATerminatingSignalLeavesNoStagedFile) {
+  const std::string path = In("config.toml");
+  ASSERT_TRUE(Save(path, Defaults()));
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(sig, SIG_DFL);
+      (void)Update(path, [](Config& c) { c.workspace = "acme"; }, [&]() -> Status {
+        raise(sig);
+        return {};
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+    EXPECT_EQ(Load(path).value_or(Config{}).workspace, "");
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_IGN);
+    auto done = Update(path, [](Config& c) { c.workspace = "acme"; }, [&]() -> Status {
+      raise(SIGTERM);
+      return {};
+    });
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Load(path).value_or(Config{}).workspace, "acme");
 }
 
 TEST_F(ConfigFile, ReadOnlyFolderKeepsTheOldFile) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "http/http.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/files.h"
 #include "tests/support/program_home.h"
@@ -333,6 +334,82 @@ TEST_F(TavroCli, AChoiceWhoseReaderHasGoneLeavesNothingBeside) {
     EXPECT_EQ(names, (std::vector<std::string>{"config.toml", "config.toml.lock"})) << args[0];
   }
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+}
+
+// A pipe whose buffer is full and whose reader reads nothing: a program
+// that writes its report there waits, as on a terminal stopped by Ctrl-S.
+struct FullPipe {
+  int fds[2] = {-1, -1};
+  FullPipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(fds[1], block.data(), block.size()) > 0) {
+    }
+    // Once the buffer takes no more, the writer waits again.
+    fcntl(fds[1], F_SETFL, 0);
+  }
+  ~FullPipe() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+  // Reads what there is, for a writer still waiting on it.
+  void Drain() const {
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    while (read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+};
+
+// A choice whose report waits on its output (a stopped terminal, a full
+// pipe) held the configuration's lock meanwhile, and every other command
+// that saves waited for it; ended then by SIGTERM, SIGHUP or SIGINT, it left
+// its new content beside the file. Now the other command saves, and the
+// signal ends the waiting one with nothing left beside the file and the
+// other's change kept.
+TEST_F(TavroCli, AChoiceWaitingOnItsOutputHoldsNoLockAndLeavesNothingOnASignal) {
+  const fs::path folder = ConfigFileAt(home_).parent_path();
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
+    std::ranges::sort(found);
+    return found;
+  };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    SignedIn();
+    FullPipe full;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, full.fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t waiting = testing::SpawnProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                                 .args = {"ws", "use", "beta"},
+                                                 .env = env_,
+                                                 .default_signals = {SIGTERM, SIGHUP, SIGINT}},
+                                                actions);
+    ASSERT_GT(waiting, 0);
+    // Its new content is staged: it waits on the report.
+    ASSERT_TRUE(testing::Eventually([&] { return names().size() == 3; }));
+
+    auto other = std::async(std::launch::async, [&] { return Run({"project", "use", "ops"}); });
+    const bool saved = other.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
+    if (!saved) full.Drain();  // lets the waiting one go, for the test to end
+    ASSERT_TRUE(saved) << "the other command waited for the lock";
+    Outcome o = other.get();
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    ASSERT_EQ(kill(waiting, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(names(), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+    const std::string file = ReadFile(ConfigFileAt(home_));
+    EXPECT_NE(file.find("workspace = \"acme\""), std::string::npos) << file;
+    EXPECT_NE(file.find("project = \"OPS\""), std::string::npos) << file;
+  }
 }
 
 TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {

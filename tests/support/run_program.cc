@@ -43,10 +43,11 @@ pid_t SpawnProgram(const ProgramRun& run, posix_spawn_file_actions_t& actions) {
   // ignored); a program started from a shell has it at its default.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  for (int sig : run.default_signals) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, run.program.c_str(), &actions, &attributes,

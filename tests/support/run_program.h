@@ -37,6 +37,9 @@ struct ProgramRun {
   // Standard output is a pipe whose reader has gone before the start, as
   // `head` leaves it once it has its lines.
   bool output_reader_gone = false;
+  // Signals besides SIGPIPE that start at their default, whatever the test
+  // program inherited (a background job's SIGINT is ignored).
+  std::vector<int> default_signals;
 };
 
 Outcome RunProgram(const ProgramRun& run);

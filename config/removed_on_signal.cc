@@ -1,0 +1,180 @@
+#include "config/removed_on_signal.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+namespace tavro::config {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kSignals);
+
+// A command stages one or two files at a time; one past the table is made
+// as before, without the handler's care.
+constexpr std::size_t kSlots = 8;
+enum SlotState : int { kFree, kFilling, kUsed };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+
+// Steps under way that change the table, and a signal that came meanwhile.
+std::atomic<int> g_busy{0};
+std::atomic<int> g_pending{0};
+
+// The handlers are in place while the table holds a file (normal context
+// only).
+std::mutex g_install_mu;
+int g_files = 0;
+bool g_installed[kSignalCount] = {};
+
+void EndBySignal(int sig) {
+  for (Slot& slot : g_slots)
+    if (slot.state.load(std::memory_order_acquire) == kUsed) ::unlink(slot.path);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+  // Called outside the handler, the signal may be blocked in this thread.
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnSignal(int sig) {
+  if (g_busy.load() > 0) {
+    g_pending.store(sig);
+    return;
+  }
+  EndBySignal(sig);
+}
+
+void Install() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction old {};
+    if (::sigaction(kSignals[i], nullptr, &old) != 0) continue;
+    // A program that handles or ignores the signal decides what it does.
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+    struct sigaction act {};
+    act.sa_handler = OnSignal;
+    ::sigemptyset(&act.sa_mask);
+    g_installed[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
+  }
+}
+
+void Uninstall() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (!g_installed[i]) continue;
+    g_installed[i] = false;
+    struct sigaction now {};
+    // One that the program put in place since stays.
+    if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler != OnSignal) continue;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(kSignals[i], &dfl, nullptr);
+  }
+}
+
+// A step that changes the table: a signal meanwhile waits for its end.
+class Busy {
+ public:
+  Busy() { g_busy.fetch_add(1); }
+  ~Busy() {
+    if (g_busy.fetch_sub(1) != 1) return;
+    if (int sig = g_pending.exchange(0)) EndBySignal(sig);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
+void Count(int change) {
+  std::lock_guard hold(g_install_mu);
+  if (g_files == 0 && change > 0) Install();
+  g_files += change;
+  if (g_files == 0) Uninstall();
+}
+
+Slot* Claim(const std::string& path) {
+  if (path.size() >= PATH_MAX) return nullptr;
+  for (Slot& slot : g_slots) {
+    int free = kFree;
+    if (slot.state.compare_exchange_strong(free, kFilling)) {
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+Slot* Find(const std::string& path) {
+  for (Slot& slot : g_slots)
+    if (slot.state.load(std::memory_order_acquire) == kUsed && path == slot.path) return &slot;
+  return nullptr;
+}
+
+// Runs `step` on a file of the table and takes it out, unless the step
+// failed and the file is still there.
+template <class Step>
+int Release(const std::string& path, bool always, Step step) {
+  int result;
+  int err;
+  bool found = false;
+  {
+    Busy busy;
+    result = step();
+    err = errno;
+    Slot* slot = always || result == 0 ? Find(path) : nullptr;
+    found = slot != nullptr;
+    if (found) slot->state.store(kFree, std::memory_order_release);
+  }
+  if (found) Count(-1);
+  errno = err;
+  return result;
+}
+
+}  // namespace
+
+int CreateRemovedOnSignal(std::string& pattern) {
+  Count(1);
+  int fd;
+  int err;
+  bool kept = false;
+  {
+    Busy busy;
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    err = errno;
+    if (fd >= 0) {
+      if (Slot* slot = Claim(pattern)) {
+        slot->state.store(kUsed, std::memory_order_release);
+        kept = true;
+      }
+    }
+  }
+  if (!kept) Count(-1);
+  errno = err;
+  return fd;
+}
+
+int RenameRemovedOnSignal(const std::string& from, const std::string& to) {
+  return Release(from, false, [&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+void UnlinkRemovedOnSignal(const std::string& path) {
+  Release(path, true, [&] { return ::unlink(path.c_str()); });
+}
+
+}  // namespace tavro::config
