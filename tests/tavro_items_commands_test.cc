@@ -203,9 +203,10 @@ TEST_F(ItemCommands, OpenGivesTheAddressToTheBrowser) {
   service.On("GET", "/v1/cli", Reply::Json(200, R"({"appUrl":"https://app.example/"})"));
   EXPECT_EQ(Run({"open", "abc-7"}), "");
   browser = false;
-  EXPECT_EQ(Run({"open", "x\x1b"}), "https://app.example/w/acme/items/x\uFFFD\n");
+  // The code is one escaped segment of the address: nothing of it is raw.
+  EXPECT_EQ(Run({"open", "x\x1b"}), "https://app.example/w/acme/items/x%1B\n");
   EXPECT_EQ(opened, (std::vector<std::string>{"https://app.example/w/acme/items/ABC-7",
-                                              "https://app.example/w/acme/items/x\x1b"}));
+                                              "https://app.example/w/acme/items/x%1B"}));
 }
 
 TEST_F(ItemCommands, BranchPrintSwitchAndCreate) {
