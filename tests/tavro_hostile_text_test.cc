@@ -146,6 +146,8 @@ Reply Serve(const RecordedRequest& r, const HostileTexts& hostile) {
       "body":"@T\n@T"}]})");
   }
   if (p.starts_with(items)) return Answer(200, kItem);
+  // The revocation of logout is refused, and the refusal is said.
+  if (p.starts_with("/v1/ws/acme/tokens/")) return Answer(500, R"({"code":"@@","message":"@@"})");
   return Reply::Json(404, R"({"code":"not_found","message":"no route"})");
 }
 
@@ -294,7 +296,8 @@ TEST_F(HostileText, NamesNeverForgeARowOrAColumn) {
       {{"ls"}},
       {{"show", "WEB-1"}},
       {{"templates"}, 0, "", 1},
-      {{"logout"}, 0, "", 1},
+      // Signed out, and the token that stays valid, with the refusal.
+      {{"logout"}, 0, "", 2},
   };
   // Each name in a home of its own, the names side by side: run one after
   // another, the 144 starts of a sanitizer build outlast a loaded machine's
