@@ -71,6 +71,8 @@ void Install() {
     struct sigaction act {};
     act.sa_handler = OnSignal;
     ::sigemptyset(&act.sa_mask);
+    // A signal put off for a step under way interrupts no call.
+    act.sa_flags = SA_RESTART;
     g_installed[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
   }
 }

@@ -161,6 +161,16 @@ api::CLIToken IssuedToken(std::int64_t key_id) {
   return t;
 }
 
+// The sign-in exchange that issues IssuedToken(key_id).
+SignInExchange Issuing(std::int64_t key_id) {
+  return [key_id](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
+    return IssuedToken(key_id);
+  };
+}
+
+// The service's refusal of a revocation.
+Reply Refused() { return Reply::Json(500, R"({"code":"boom","message":"down"})"); }
+
 TEST_F(SessionTest, SignInAgainRevokesTheOldTokenAndKeepsTheProject) {
   auto s = LoadFrom(SignedIn(), "", "");
   std::optional<LoginOptions> seen;
@@ -249,11 +259,8 @@ TEST_F(SessionTest, AFailedSaveRevokesNothing) {
 // signs in, and says that the earlier token stays valid, and why.
 TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
   auto s = LoadFrom(SignedIn());
-  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
-    return IssuedToken(9);
-  };
-  service.On("DELETE", "/v1/ws/acme/tokens/7",
-             Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  s->exchange = Issuing(9);
+  service.On("DELETE", "/v1/ws/acme/tokens/7", Refused());
   auto done = s->SignIn(Bg(), {});
   ASSERT_TRUE(done) << done.error().Text();
   ASSERT_TRUE(done->earlier_valid);
@@ -263,9 +270,7 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
 
   service.On("DELETE", "/v1/ws/acme/tokens/9", Reply::Json(204, ""));
-  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
-    return IssuedToken(10);
-  };
+  s->exchange = Issuing(10);
   done = s->SignIn(Bg(), {});
   ASSERT_TRUE(done) << done.error().Text();
   EXPECT_FALSE(done->earlier_valid);
@@ -361,11 +366,8 @@ TEST_F(SessionTest, ATokenThatCannotBeKeptIsRevoked) {
 TEST_F(SessionTest, ATokenNeitherKeptNorRevokedIsSaid) {
   store->set_error = tavro::Error("keyring locked");
   auto s = LoadFrom(SignedIn());
-  s->exchange = [](const Context&, const LoginOptions&) -> Result<api::CLIToken> {
-    return IssuedToken(9);
-  };
-  service.On("DELETE", "/v1/ws/acme/tokens/9",
-             Reply::Json(500, R"({"code":"boom","message":"down"})"));
+  s->exchange = Issuing(9);
+  service.On("DELETE", "/v1/ws/acme/tokens/9", Refused());
   auto done = s->SignIn(Bg(), {});
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Text(),
