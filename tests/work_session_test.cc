@@ -276,6 +276,22 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
   EXPECT_FALSE(done->earlier_valid);
 }
 
+// A sign-in that cannot connect with the token it kept sends no revocation
+// of the token it replaced: that one stays valid, and the error says so.
+TEST_F(SessionTest, AnEarlierTokenNotRevokedForWantOfAConnectionIsSaid) {
+  auto s = LoadFrom(SignedIn());
+  s->exchange = Issuing(9);
+  store->get_error = tavro::Error("keyring gone");
+  auto done = s->SignIn(Bg(), {});
+  store->get_error.reset();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(),
+            "keyring gone\nThe earlier token of Acme could not be revoked and stays valid until "
+            "it expires: keyring gone");
+  EXPECT_EQ(service.RequestCount(), 0u);
+  EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
+}
+
 // The folder that must keep the token is tried before anything is asked of
 // the service or the user: the service issued a token that could not be
 // kept, and it stayed valid with nothing here naming it.

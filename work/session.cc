@@ -124,11 +124,16 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
     const Unrevoked valid{token->Workspace.Name, token->Key.ExpiresAt, withdrawn.error()};
     return Fail(WrapBelow(in_file.error(), valid.Note()));
   }
-  if (auto connected = ConnectTo(token->Workspace.Slug); !connected) return Fail(connected.error());
-  SignedIn done{std::move(*token), *in_file};
   // Only now that the file names the new token: a failed save must not
   // leave the file naming a token that no longer works.
-  if (previous && previous->token_id != done.token.Key.Id) {
+  const bool replaced = previous && previous->token_id != token->Key.Id;
+  if (auto connected = ConnectTo(token->Workspace.Slug); !connected) {
+    if (!replaced) return Fail(connected.error());
+    const Unrevoked valid{previous->name, previous->expires, connected.error(), true};
+    return Fail(WrapBelow(connected.error(), valid.Note()));
+  }
+  SignedIn done{std::move(*token), *in_file};
+  if (replaced) {
     if (auto revoked = Revoke(ctx, previous->token_id); !revoked)
       done.earlier_valid = Unrevoked{previous->name, previous->expires, revoked.error(), true};
   }
