@@ -168,16 +168,6 @@ std::optional<std::string> StringValue(std::string_view value) {
   return std::string(doc->root().GetString());
 }
 
-std::optional<Node> FindMember(Node object, std::string_view key) {
-  std::optional<Node> found;
-  object.ForEachMember([&](std::string_view k, Node v) {
-    if (k != key) return true;
-    found = v;
-    return false;
-  });
-  return found;
-}
-
 std::string_view TrimJSON(std::string_view text) {
   while (!text.empty() && IsJSONBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsJSONBlank(text.back())) text.remove_suffix(1);

@@ -40,9 +40,6 @@ std::optional<Document> ParseScalar(std::string_view value);
 // blanks around it), decoded; nothing for any other value.
 std::optional<std::string> StringValue(std::string_view value);
 
-// The first member `key` of a parsed object, or nothing.
-std::optional<Node> FindMember(Node object, std::string_view key);
-
 // `text` without JSON white space at both ends.
 std::string_view TrimJSON(std::string_view text);
 
