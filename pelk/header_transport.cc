@@ -1,5 +1,8 @@
 #include "pelk/header_transport.h"
 
+#include <optional>
+#include <utility>
+
 namespace tavro::mcp {
 
 namespace {
@@ -25,13 +28,13 @@ std::string CanonicalHeaderName(std::string_view name) {
 }
 
 Result<http::Response> HeaderTransport::Do(http::Request& req) {
-  // The body is lent to the copy rather than copied, since a tool's
-  // arguments may be megabytes, and is back in `req` once it has been sent.
-  http::Request copy{.method = req.method,
-                     .url = req.url,
-                     .headers = req.headers,
-                     .body = std::move(req.body),
-                     .ctx = req.ctx};
+  // The copy is `req` whole, so that a field that requests gain later
+  // reaches the next doer too, but for the body: that is lent to the copy
+  // rather than copied, since a tool's arguments may be megabytes, and is
+  // back in `req` once it has been sent.
+  std::optional<std::string> body = std::exchange(req.body, std::nullopt);
+  http::Request copy = req;
+  copy.body = std::move(body);
   for (const auto& [name, values] : header_) {
     const std::string canonical = CanonicalHeaderName(name);
     for (const auto& value : values) copy.headers.Add(canonical, value);

@@ -1,6 +1,7 @@
 // The MCP bridge against a remote MCP server on loopback that speaks the
 // streamable HTTP transport: handshake, paged tool list, forwarded calls,
 // answers as JSON and as event streams, and failures of the remote side.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -197,13 +198,19 @@ TEST(HeaderTransport, CanonicalNames) {
 TEST(HeaderTransport, SendsACopyAndLeavesTheRequestAsItWas) {
   auto next = std::make_shared<testing::FakeDoer>();
   HeaderTransport transport(next, "tok", {{"x-extra", {"a", "b"}}});
-  http::Request req{.method = "POST", .url = "http://remote/mcp", .body = "payload"};
+  auto call = WithCancel(Context::Background());
+  http::Request req{
+      .method = "POST", .url = "http://remote/mcp", .body = "payload", .ctx = call.ctx};
   req.headers.Set("Authorization", "Basic old");
   req.headers.Set("X-Extra", "first");
   ASSERT_TRUE(transport.Do(req));
   ASSERT_EQ(next->sent.size(), 1u);
   const http::Request& sent = next->sent.front();
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.url, "http://remote/mcp");
   EXPECT_EQ(sent.body, "payload");
+  call.cancel();
+  EXPECT_TRUE(sent.ctx.Err()) << "the copy goes with the request's context";
   using Fields = std::vector<http::Headers::Field>;
   EXPECT_EQ(sent.headers.Fields(), (Fields{{"X-Extra", "first"},
                                            {"X-Extra", "a"},
@@ -211,6 +218,56 @@ TEST(HeaderTransport, SendsACopyAndLeavesTheRequestAsItWas) {
                                            {"Authorization", "Bearer tok"}}));
   EXPECT_EQ(req.body, "payload");
   EXPECT_EQ(req.headers.Fields(), (Fields{{"Authorization", "Basic old"}, {"X-Extra", "first"}}));
+}
+
+// The next doer sees the very memory of the caller's body, which is back in
+// the caller's request afterwards: a tool's arguments of megabytes are not
+// copied on their way out.
+TEST(HeaderTransport, LendsTheBodyRatherThanCopyingIt) {
+  struct BodyWatch : http::Doer {
+    const char* seen = nullptr;
+    Result<http::Response> Do(http::Request& req) override {
+      seen = req.body ? req.body->data() : nullptr;
+      return http::Response{.status = 202};
+    }
+  };
+  auto next = std::make_shared<BodyWatch>();
+  HeaderTransport transport(next, "tok", {{"x-extra", {"a"}}});
+  http::Request req{.method = "POST", .url = "http://remote/mcp", .body = std::string(65536, 'x')};
+  const char* const body = req.body->data();
+  ASSERT_TRUE(transport.Do(req));
+  EXPECT_EQ(next->seen, body);
+  ASSERT_TRUE(req.body);
+  EXPECT_EQ(req.body->data(), body);
+  EXPECT_EQ(*req.body, std::string(65536, 'x'));
+}
+
+// A request that the fake remote cannot read fails the test that sent it;
+// the test program goes on.
+TEST(RemoteMcpFake, ARequestItCannotReadFailsTheTest) {
+  RemoteMcp remote({{Tool("a")}});
+  auto http = http::NewHTTPClient(std::chrono::seconds(30));
+  http::Request init{
+      .method = "POST", .url = remote.Endpoint(), .body = std::string(testing::kInitialize)};
+  auto opened = http->Do(init);
+  ASSERT_TRUE(opened) << opened.error().Text();
+  const auto session = opened->headers.Get("Mcp-Session-Id");
+  ASSERT_TRUE(session);
+  for (const std::string params : {"[1]", R"({"cursor":"p9"})"}) {
+    const std::string method = params == "[1]" ? "tools/call" : "tools/list";
+    http::Request req{.method = "POST",
+                      .url = remote.Endpoint(),
+                      .body = R"({"jsonrpc":"2.0","id":1,"method":")" + method +
+                              R"(","params":)" + params + "}"};
+    req.headers.Set("Mcp-Session-Id", *session);
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        {
+          auto resp = http->Do(req);
+          ASSERT_TRUE(resp);
+          EXPECT_EQ(resp->status, 400);
+        },
+        "the remote got a request it cannot read");
+  }
 }
 
 }  // namespace

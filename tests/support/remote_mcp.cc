@@ -21,6 +21,13 @@ Reply EventStream(const std::string& stream, std::size_t piece) {
   return r;
 }
 
+// The answer to a request that the bridge should never have sent: the test
+// fails, and the test program goes on with the next.
+Reply Malformed(std::string_view params) {
+  ADD_FAILURE() << "the remote got a request it cannot read, with the parameters " << params;
+  return Reply::Json(400, R"({"error":"malformed request"})");
+}
+
 }  // namespace
 
 std::string McpTool(const std::string& name) {
@@ -98,8 +105,10 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
     return Reply{.status = 202};
   if (m.method == "tools/list") {
     if (refuse_list) return Reply::Json(401, R"({"error":"token expired"})");
+    const std::size_t cursor = m.params.find("\"p");
     const std::size_t page =
-        m.params.find("\"p") == std::string::npos ? 0 : m.params[m.params.find("\"p") + 2] - '0';
+        cursor == std::string::npos || cursor + 2 >= m.params.size() ? 0 : m.params[cursor + 2] - '0';
+    if (page >= pages_.size()) return Malformed(m.params);
     std::string tools = "[";
     for (const auto& t : pages_[page]) tools += (tools.size() > 1 ? "," : "") + t;
     tools += "]";
@@ -126,6 +135,7 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
 // ends. Any other tool answers with its arguments as text.
 Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_view params) {
   auto members = json::ObjectMembers(params);
+  if (!members) return Malformed(params);
   const std::string name(json::MemberValue(*members, "name"));
   const std::string args(json::MemberValue(*members, "arguments"));
   const std::string echo =
