@@ -283,6 +283,12 @@ TEST_F(ConfigFile, OnlyARegularFileOfABoundedSizeIsRead) {
          fs::resize_file(path, kMaxWholeFile + 1);
        },
        "it is larger than 16 MiB, more than such a file holds"},
+      // A file that grows past the bound as it is read: this one says it
+      // holds nothing and reads eight bytes for each page of the reader's
+      // address space, gigabytes of them.
+      {"a link to a file that grows as it is read",
+       [&] { fs::create_symlink("/proc/self/pagemap", path); },
+       "it is larger than 16 MiB, more than such a file holds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
