@@ -58,10 +58,16 @@ Error EventReader::TooLarge() const {
   return Error("event too large: more than " + http::SizeText(longest_));
 }
 
+// The data is the message, and is held to the bound that a message in a
+// plain answer is held to, byte for byte; the name and the id, which only
+// label it, have a small bound of their own.
 Status EventReader::Keep(std::string& into, std::string_view bytes) {
-  if (bytes.size() > longest_ - std::min(longest_, Kept())) return Fail(TooLarge());
-  if (&into == &event_.data && !MakeRoom(into, bytes.size(), longest_))
-    return Fail("out of memory");
+  if (&into == &event_.data) {
+    if (bytes.size() > longest_ - into.size()) return Fail(TooLarge());
+    if (!MakeRoom(into, bytes.size(), longest_)) return Fail("out of memory");
+  } else if (bytes.size() + type_.size() + event_.id.size() > kLongestTags) {
+    return Fail("event name and id too long: more than " + http::SizeText(kLongestTags));
+  }
   into.append(bytes);
   return {};
 }

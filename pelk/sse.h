@@ -23,15 +23,17 @@ struct Event {
 
 class EventReader {
  public:
-  // An event's data, type and id together may hold `longest` bytes: a
+  // An event's data may hold `longest` bytes, the bound of a message
+  // whichever way it comes, and its type and id together kLongestTags: a
   // stream whose data lines never reach the blank line that ends an event
   // must not take all memory. What is not kept (comments, fields the format
   // ignores) costs nothing, however long.
   EventReader(http::BodyReader& body, std::size_t longest);
+  static constexpr std::size_t kLongestTags = 4096;
 
   // The next complete event, or nothing at the end of the stream (an event
-  // cut off by the end is dropped, as the format wants). An event longer
-  // than the bound is the error, and the stream should be dropped.
+  // cut off by the end is dropped, as the format wants). An event past its
+  // bounds is the error, and the stream should be dropped.
   Result<std::optional<Event>> Next();
 
  private:
@@ -45,7 +47,6 @@ class EventReader {
   // The field named so far begins its value.
   Status StartValue();
   Status Keep(std::string& into, std::string_view bytes);
-  std::size_t Kept() const { return event_.data.size() + type_.size() + event_.id.size(); }
   Error TooLarge() const;
 
   http::BodyReader& body_;

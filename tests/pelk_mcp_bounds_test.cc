@@ -81,12 +81,20 @@ TEST(McpBounds, AnEventHoldsAtMostItsBound) {
       // Data lines that never reach the blank line that ends the event.
       {"data: " + std::string(100, 'x'), {}, "event too large: more than 10 bytes"},
       {"data: 1234\ndata: 5678\ndata: 9\ndata: z\n", {}, "event too large: more than 10 bytes"},
-      // What is not kept does not count, however long; the type and id count
-      // with the data.
+      // What is not kept does not count, however long; the type and id do
+      // not count with the data, which is held to the bound alone, but have
+      // a bound of their own.
       {": cccccccc\n: cccccccc\ndata: " + ten + "\n\n", {ten}, ""},
       {": " + std::string(100, 'c') + "\nretry: 1234567890\ndata: " + ten + "\n\n", {ten}, ""},
       {"event: message\nid: 12\ndata: x\n\n", {"x"}, ""},
-      {"id: 123456\ndata: abcde\n\n", {}, "event too large: more than 10 bytes"},
+      {"event: message\nid: 123456\ndata: " + ten + "\n\n", {ten}, ""},
+      {"event: " + std::string(4000, 'e') + "\nid: " + std::string(96, 'i') + "\ndata: x\n\n",
+       {"x"},
+       ""},
+      {"event: " + std::string(4000, 'e') + "\nid: " + std::string(97, 'i') + "\ndata: x\n\n",
+       {},
+       "event name and id too long: more than 4096 bytes"},
+      {"id: " + std::string(5000, 'i') + "\n\n", {}, "event name and id too long: more than 4096 bytes"},
   };
   for (const Case& c : cases) {
     // Whole, and in pieces that cut names, values and line ends anywhere.
@@ -461,6 +469,40 @@ TEST(McpBounds, AnAnswerPastTheBoundFailsItsCallAlone) {
         std::string(stream ? "event" : "answer") + R"( too large: more than 65536 bytes"}})"))
         << (stream ? "event stream" : "plain JSON");
     EXPECT_TRUE(answers.contains(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+  }
+}
+
+// A message is held to one bound, counted on its own bytes, whichever way
+// it comes: an event whose data is exactly the bound passes as a plain
+// answer of that size does (the event's name is not counted with it), and
+// a byte less fails both.
+TEST(McpBounds, AMessageOfExactlyTheBoundPassesWhicheverWayItComes) {
+  const MadeResult text{R"({"content":[{"type":"text","text":")", std::string(1000, 'x'), 64000,
+                        R"("}]})"};
+  const std::size_t message = AnswerHead("1").size() + text.Size() + 1;
+  for (const bool stream : {true, false}) {
+    for (const std::size_t longest : {message, message - 1}) {
+      SCOPED_TRACE(std::string(stream ? "event stream" : "plain JSON") + " held to " +
+                   std::to_string(longest) + " bytes");
+      CountingClient client(2);
+      CountingClient::Input in(client, std::string(kInitialize) + "\n" + CallLine("1", "big") + "\n");
+      CountingClient::Output out(client);
+      ASSERT_TRUE(Bridge(Context::Background(), in, out,
+                         {.Endpoint = "http://remote/mcp", .Name = "tavro",
+                          .HTTPClient = std::make_shared<MadeRemote>(text, stream)},
+                         {.longest_answer = longest}));
+      const auto answers = client.Answers();
+      ASSERT_EQ(answers.size(), 2u);
+      if (longest == message) {
+        EXPECT_TRUE(answers[1].start.starts_with(AnswerHead("1") + text.head)) << answers[1].start;
+        EXPECT_EQ(answers[1].size, message);
+      } else {
+        EXPECT_EQ(answers[1].start,
+                  R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"tools/call: )" +
+                      std::string(stream ? "event" : "answer") + " too large: more than " +
+                      std::to_string(longest) + R"( bytes"}})");
+      }
+    }
   }
 }
 
