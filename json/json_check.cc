@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/utf8_rune.h"
 #include "json/document.h"
 
 namespace tavro::json {
@@ -22,9 +23,22 @@ constexpr std::array<bool, 256> kStringStops = [] {
   return stops;
 }();
 
+// kStringStops with the bytes that start a UTF-8 sequence past ASCII, or
+// are bad: where a string is read rune by rune.
+constexpr std::array<bool, 256> kUTF8StringStops = [] {
+  std::array<bool, 256> stops = kStringStops;
+  for (int c = 0x80; c < 0x100; ++c) stops[c] = true;
+  return stops;
+}();
+
 class Checker {
  public:
-  explicit Checker(std::string_view text) : text_(text) {}
+  // With `utf8`, a string must hold UTF-8 only.
+  Checker(std::string_view text, bool utf8)
+      : text_(text), stops_(utf8 ? kUTF8StringStops : kStringStops) {}
+
+  // Why Check failed.
+  JSONFault Fault() const { return fault_; }
 
   // One value after another as the nesting asks for them, with no call
   // deeper for a nested one.
@@ -73,7 +87,7 @@ class Checker {
       want_value = false;
       return true;
     }
-    if (nesting_.size() + 1 == kMaxDepth) return false;
+    if (nesting_.size() + 1 == kMaxDepth) return Failed(JSONFault::kTooDeep);
     nesting_.push_back(open);
     return open == '[' || Key();
   }
@@ -110,8 +124,14 @@ class Checker {
   bool String() {
     ++pos_;
     while (true) {
-      while (pos_ < text_.size() && !kStringStops[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+      while (pos_ < text_.size() && !stops_[static_cast<unsigned char>(text_[pos_])]) ++pos_;
       if (pos_ == text_.size()) return false;
+      if (static_cast<unsigned char>(text_[pos_]) >= 0x80) {
+        const Rune r = DecodeMultibyteRune(text_.substr(pos_));
+        if (r.size == 1 && r.value == kReplacementChar) return Failed(JSONFault::kNotUTF8);
+        pos_ += r.size;
+        continue;
+      }
       const char c = text_[pos_++];
       if (c == '"') return true;
       if (c != '\\' || pos_ == text_.size()) return false;
@@ -142,13 +162,26 @@ class Checker {
     return true;
   }
 
+  bool Failed(JSONFault fault) {
+    fault_ = fault;
+    return false;
+  }
+
   std::string_view text_;
+  const std::array<bool, 256>& stops_;
   std::size_t pos_ = 0;
   std::string nesting_;  // the brackets open, innermost last
+  JSONFault fault_ = JSONFault::kNotJSON;
 };
 
 }  // namespace
 
-bool IsJSON(std::string_view text) { return Checker(text).Check(); }
+bool IsJSON(std::string_view text) { return Checker(text, false).Check(); }
+
+JSONFault CheckJSONText(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return JSONFault::kByteOrderMark;
+  Checker checker(text, true);
+  return checker.Check() ? JSONFault::kNone : checker.Fault();
+}
 
 }  // namespace tavro::json

@@ -20,4 +20,18 @@ constexpr bool IsJSONBlank(char c) { return c == ' ' || c == '\t' || c == '\n' |
 // Parse reads, but for the numbers above: nested no deeper than kMaxDepth.
 bool IsJSON(std::string_view text);
 
+// What keeps a text from being one JSON value that may pass between
+// systems, which is IsJSON's value in UTF-8 (RFC 8259): a peer that reads
+// JSON strictly cannot read a line with one bad byte.
+enum class JSONFault {
+  kNone,
+  kNotJSON,        // IsJSON refuses it, for none of the reasons below
+  kByteOrderMark,  // it starts with one, which JSON text never does
+  kTooDeep,        // nested as deep as kMaxDepth or deeper
+  kNotUTF8,        // a string holds bytes that are not UTF-8
+};
+// The first of the above that `text` shows, in one pass; UTF-8 costs
+// nothing in ASCII text.
+JSONFault CheckJSONText(std::string_view text);
+
 }  // namespace tavro::json

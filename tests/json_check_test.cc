@@ -102,5 +102,41 @@ TEST(JsonCheck, PassesNumbersTheParserCannotHold) {
   }
 }
 
+// JSON text as it passes between systems: what IsJSON passes, in UTF-8,
+// with no byte order mark before it; and a text refused is refused for
+// what it is.
+TEST(JsonCheck, TellsWhyATextCannotPassBetweenSystems) {
+  struct Case {
+    std::string text;
+    JSONFault fault;
+  };
+  const std::vector<Case> cases = {
+      {"{\"a\":[1,\"b\"]}", JSONFault::kNone},
+      {"\"Ayşe Yılmaz, Ömer 😀 \\u00e9\"", JSONFault::kNone},
+      {"[1,]", JSONFault::kNotJSON},
+      {"", JSONFault::kNotJSON},
+      // A byte past ASCII outside a string is no JSON, UTF-8 or not.
+      {"[\xC3\xA9]", JSONFault::kNotJSON},
+      {"\xEF\xBB\xBF{}", JSONFault::kByteOrderMark},
+      {" \xEF\xBB\xBF{}", JSONFault::kNotJSON},
+      {Nested(kMaxDepth - 1, "1"), JSONFault::kNone},
+      {Nested(kMaxDepth, "1"), JSONFault::kTooDeep},
+      {"[1," + Nested(kMaxDepth + 5) + "]", JSONFault::kTooDeep},
+      {"[\"a\xFFb\"]", JSONFault::kNotUTF8},
+      {"{\"k\xC3\":1}", JSONFault::kNotUTF8},
+      {"\"\xE2\x82\"", JSONFault::kNotUTF8},          // cut short by the quote
+      {"\"\xC0\xAF\"", JSONFault::kNotUTF8},          // an overlong "/"
+      {"\"\xED\xA0\x80\"", JSONFault::kNotUTF8},      // a surrogate
+      {"\"\xF4\x90\x80\x80\"", JSONFault::kNotUTF8},  // past U+10FFFF
+      {"\"\x80\"", JSONFault::kNotUTF8},
+      // The first fault is the one told.
+      {"[\"\xFF\"," + Nested(kMaxDepth + 5) + "]", JSONFault::kNotUTF8},
+      {"[\"\xFF\",]", JSONFault::kNotUTF8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckJSONText(c.text), c.fault) << c.text;
+  // IsJSON stays as lenient as the parser.
+  EXPECT_TRUE(IsJSON("[\"a\xFFb\"]"));
+}
+
 }  // namespace
 }  // namespace tavro::json
