@@ -1,7 +1,11 @@
 #include "pelk/jsonrpc.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 
+#include "json/document.h"
 #include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/raw_json.h"
@@ -12,13 +16,36 @@ namespace {
 
 using Kind = json::Node::Kind;
 
-Message Invalid(int code, std::string message, std::string id = {}) {
+constexpr std::string_view kNotRpc = "is not a JSON-RPC message";
+
+Message Invalid(int code, std::string message, std::string id = {},
+                std::string_view fault = kNotRpc) {
   Message m;
   m.kind = Message::Kind::kInvalid;
   m.id = std::move(id);
   m.error.code = code;
   m.error.message = std::move(message);
+  m.fault = fault;
   return m;
+}
+
+// What keeps a text from being JSON as peers exchange it.
+std::string_view FaultText(json::JSONFault fault) {
+  static_assert(json::kMaxDepth == 1000, "the text below names the depth");
+  switch (fault) {
+    case json::JSONFault::kByteOrderMark: return "starts with a byte order mark";
+    case json::JSONFault::kTooDeep: return "nests 1000 levels deep or more";
+    case json::JSONFault::kNotUTF8: return "is not UTF-8";
+    default: return "is not JSON";
+  }
+}
+
+// A text that is not JSON as peers exchange it, answered with a parse error
+// that says why when there is more to say than that.
+Message Unreadable(json::JSONFault fault) {
+  const std::string_view why = FaultText(fault);
+  if (fault == json::JSONFault::kNotJSON) return Invalid(kParseError, "Parse error", {}, why);
+  return Invalid(kParseError, "Parse error: the message " + std::string(why), {}, why);
 }
 
 // Whether a raw value is an id that a request may have: a string or an
@@ -30,17 +57,33 @@ bool IsId(std::string_view value) {
   return k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64;
 }
 
-void ReadError(std::string_view raw, Message& m) {
+// An error's code as sent: a JSON integer of 32 bits; nothing for any other
+// value, which an RpcError would carry changed.
+std::optional<int> ErrorCode(std::string_view text) {
+  auto code = json::ParseScalar(text);
+  if (!code || code->root().kind() != Kind::kInt64) return std::nullopt;
+  const std::int64_t value = code->root().GetInt64();
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// The content of an error answer; false when it has a code that could not
+// pass on as it was sent (one without a code is an internal error).
+bool ReadError(std::string_view raw, Message& m) {
   m.failed = true;
   m.error.code = kInternalError;
   auto members = json::ObjectMembers(raw);
-  if (!members) return;
-  auto code = json::ParseScalar(json::MemberValue(*members, "code"));
-  if (code && code->root().kind() == Kind::kInt64)
-    m.error.code = static_cast<int>(code->root().GetInt64());
+  if (!members) return true;
+  if (const std::string_view code = json::MemberValue(*members, "code"); !code.empty()) {
+    const auto read = ErrorCode(code);
+    if (!read) return false;
+    m.error.code = *read;
+  }
   if (auto message = json::StringValue(json::MemberValue(*members, "message")))
     m.error.message = std::move(*message);
   m.error.data = std::string(json::MemberValue(*members, "data"));
+  return true;
 }
 
 }  // namespace
@@ -66,7 +109,8 @@ namespace {
 // whole, but only its small members are parsed: params and a result may be
 // megabytes of small tokens, whose parsed form would take ten times as much.
 Message ReadUnparsed(std::string_view text, std::string_view& payload) {
-  if (!json::IsJSON(text)) return Invalid(kParseError, "Parse error");
+  if (const auto fault = json::CheckJSONText(text); fault != json::JSONFault::kNone)
+    return Unreadable(fault);
   auto members = json::ObjectMembers(text);
   if (!members) return Invalid(kInvalidRequest, "Invalid Request");
   const std::string_view id_value = json::MemberValue(*members, "id");
@@ -91,12 +135,16 @@ Message ReadUnparsed(std::string_view text, std::string_view& payload) {
   }
   if (!has_id) return Invalid(kInvalidRequest, "Invalid Request");
   m.kind = Message::Kind::kResponse;
-  if (const std::string_view error = json::MemberValue(*members, "error"); !error.empty())
-    ReadError(error, m);
-  else if (const std::string_view result = json::MemberValue(*members, "result"); !result.empty())
+  if (const std::string_view error = json::MemberValue(*members, "error"); !error.empty()) {
+    if (!ReadError(error, m))
+      return Invalid(kInvalidRequest, "Invalid Request", id,
+                     "has an error code that is not a 32-bit integer");
+  } else if (const std::string_view result = json::MemberValue(*members, "result");
+             !result.empty()) {
     payload = result;
-  else
+  } else {
     return Invalid(kInvalidRequest, "Invalid Request", id);
+  }
   return m;
 }
 
@@ -207,6 +255,10 @@ std::string ErrorText(std::string_view id, const RpcError& error) {
   if (!error.data.empty()) {
     out += R"(,"data":)";
     out += error.data;
+    // A remote's data may span lines, and a line to the client must hold
+    // one message, not the start of one and a message forged after it. The
+    // rest of the line is compact already.
+    json::CompactJSONInPlace(out);
   }
   out += "}}";
   return out;

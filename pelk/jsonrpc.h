@@ -45,12 +45,18 @@ struct Message {
   std::string result;   // raw JSON of a successful response
   RpcError error;       // a failed response, or why the message is invalid
   bool failed = false;  // a response carrying `error`
+  // Of an invalid message, what its text is, for a report that goes on
+  // "the answer ...": "is not JSON", "is not UTF-8", "is not a JSON-RPC
+  // message"...
+  std::string_view fault;
 };
 
-// Reads one message. A text that is not JSON or not a JSON-RPC message comes
-// back as kInvalid with the error to answer it with (and its id when one
-// could be read). The params or result are checked, not parsed: what a
-// message costs follows its size, however small its tokens.
+// Reads one message. A text that is not JSON as peers exchange it (in
+// UTF-8, without a byte order mark) or not a JSON-RPC message comes back as
+// kInvalid with the error to answer it with (and its id when one could be
+// read), and so does an error answer whose code is not a 32-bit integer,
+// which could not pass on unchanged. The params or result are checked, not
+// parsed: what a message costs follows its size, however small its tokens.
 Message ReadMessage(std::string_view text);
 // As above, from a text it takes over: the params or result keep the text's
 // own memory, cut down to them, rather than a copy, when the text holds
@@ -64,6 +70,8 @@ std::string NotificationText(std::string_view method, std::string_view params);
 std::string ResultText(std::string_view id, std::string_view result);
 // ResultText made in `result`'s own memory, for a result of megabytes.
 std::string ResultTextAround(std::string_view id, std::string&& result);
+// The error's data is written compact, wherever it came from: a line holds
+// exactly one message.
 std::string ErrorText(std::string_view id, const RpcError& error);
 std::string ErrorText(std::string_view id, int code, std::string message);
 

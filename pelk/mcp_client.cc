@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/fold.h"
 #include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/sse.h"
@@ -32,13 +34,18 @@ std::optional<std::string> StringMember(std::string_view object, std::string_vie
 // other message.
 std::optional<Result<std::string>> ResponseTo(Message& m, std::string_view id) {
   if (m.kind != Message::Kind::kResponse || m.id != id) return std::nullopt;
-  if (m.failed) return Fail(MakeRpcError(m.error.code, m.error.message, m.error.data));
+  if (m.failed)
+    return Fail(MakeRpcError(m.error.code, std::move(m.error.message), std::move(m.error.data)));
   return Result<std::string>(std::move(m.result));
 }
 
+// Whether the answer's media type, before any parameter, is that of an
+// event stream, written in any case as media types may be.
 bool IsEventStream(const http::Response& resp) {
   auto type = resp.headers.Get("Content-Type");
-  return type && type->starts_with("text/event-stream");
+  if (!type) return false;
+  const std::string_view media = std::string_view(*type).substr(0, type->find(';'));
+  return ascii::EqualFold(TrimSpace(media), "text/event-stream");
 }
 
 bool Cancelled(const Context& ctx) {
@@ -135,9 +142,13 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
       auto event = events.Next();
       if (!event) return Fail(Wrap(std::string(method), event.error()));
       if (!*event) break;
-      if ((*event)->type != "message") continue;
+      // An event of no data primes a stream that may be resumed.
+      if ((*event)->type != "message" || json::TrimJSON((*event)->data).empty()) continue;
       Message m = ReadMessage(std::move((*event)->data));
       if (auto answer = ResponseTo(m, id)) return std::move(*answer);
+      if (m.kind == Message::Kind::kInvalid)
+        return Fail(std::string(method) + ": an event of the server's answer " +
+                    std::string(m.fault));
       if (m.kind == Message::Kind::kRequest) AnswerServer(ctx, m, session);
     }
     return Fail(std::string(method) + ": the event stream ended without an answer");
@@ -146,6 +157,8 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
   if (!body) return Fail(Wrap(std::string(method), body.error()));
   Message m = ReadMessage(std::move(*body));
   if (auto answer = ResponseTo(m, id)) return std::move(*answer);
+  if (m.kind == Message::Kind::kInvalid)
+    return Fail(std::string(method) + ": the server's answer " + std::string(m.fault));
   return Fail(std::string(method) + ": the server's answer is not the response to the request");
 }
 
