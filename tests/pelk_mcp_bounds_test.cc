@@ -367,38 +367,19 @@ std::string AnswerHead(std::string_view id) {
 // A remote MCP server in the test's process, without a network: a tool
 // call is answered with `result`, in an event stream or as plain JSON that
 // says its length.
-class MadeRemote : public http::Doer {
+class MadeRemote : public testing::InProcessRemote {
  public:
-  MadeRemote(MadeResult result, bool stream) : result_(std::move(result)), stream_(stream) {}
-
-  Result<http::Response> Do(http::Request& req) override {
-    http::Response r{.status = 200, .status_text = "200 OK"};
-    const Message m = ReadMessage(req.body.value_or(""));
-    std::string result;
-    if (m.kind != Message::Kind::kRequest) {
-      r.status = 202;
-    } else if (m.method == "initialize") {
-      result = R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},)"
-               R"("serverInfo":{"name":"made","version":"1"}})";
-    } else if (m.method == "tools/list") {
-      result = R"({"tools":[)" + McpTool("big") + "]}";
-    } else {
-      auto body = std::make_unique<MadeBody>(
-          (stream_ ? "event: message\ndata: " : "") + AnswerHead(m.id) + result_.head,
-          result_.filler, result_.filled, result_.tail + "}" + (stream_ ? "\n\n" : ""));
-      body->tells_size = !stream_;
-      r.headers.Set("Content-Type", stream_ ? "text/event-stream" : "application/json");
-      r.body = std::move(body);
-      return r;
-    }
-    r.headers.Set("Content-Type", "application/json");
-    r.body = std::make_unique<http::StringBody>(result.empty() ? "" : ResultText(m.id, result));
-    return r;
-  }
-
- private:
-  const MadeResult result_;
-  const bool stream_;
+  MadeRemote(MadeResult result, bool stream)
+      : InProcessRemote("big", [result = std::move(result), stream](const Message& call) {
+          http::Response r{.status = 200, .status_text = "200 OK"};
+          auto body = std::make_unique<MadeBody>(
+              (stream ? "event: message\ndata: " : "") + AnswerHead(call.id) + result.head,
+              result.filler, result.filled, result.tail + "}" + (stream ? "\n\n" : ""));
+          body->tells_size = !stream;
+          r.headers.Set("Content-Type", stream ? "text/event-stream" : "application/json");
+          r.body = std::move(body);
+          return r;
+        }) {}
 };
 
 // From the remote's answer to the client's line, a tool result of 64 MiB

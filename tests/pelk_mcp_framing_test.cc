@@ -4,6 +4,7 @@
 // refused to its call for what it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,42 +22,21 @@ namespace {
 
 using testing::CallLine;
 using testing::kInitialize;
-using testing::McpTool;
 
 // A remote MCP server in the test's process that answers a tool call with
 // `body` of the media type `type`, "@ID@" in it standing for the call's id.
-class ScriptedRemote : public http::Doer {
- public:
-  ScriptedRemote(std::string type, std::string body)
-      : type_(std::move(type)), body_(std::move(body)) {}
-
-  Result<http::Response> Do(http::Request& req) override {
-    http::Response r{.status = 200, .status_text = "200 OK"};
-    const Message m = ReadMessage(req.body.value_or(""));
-    std::string body;
-    if (m.kind != Message::Kind::kRequest) {
-      r.status = 202;
-    } else if (m.method == "initialize") {
-      body = ResultText(m.id, R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},)"
-                              R"("serverInfo":{"name":"scripted","version":"1"}})");
-    } else if (m.method == "tools/list") {
-      body = ResultText(m.id, R"({"tools":[)" + McpTool("t") + "]}");
-    } else {
-      body = body_;
-      for (std::size_t at; (at = body.find("@ID@")) != std::string::npos;)
-        body.replace(at, 4, m.id);
-      r.headers.Set("Content-Type", type_);
-      r.body = std::make_unique<http::StringBody>(std::move(body));
-      return r;
-    }
-    r.headers.Set("Content-Type", "application/json");
-    r.body = std::make_unique<http::StringBody>(std::move(body));
-    return r;
-  }
-
- private:
-  const std::string type_, body_;
-};
+std::shared_ptr<http::Doer> ScriptedRemote(std::string type, std::string body) {
+  return std::make_shared<testing::InProcessRemote>(
+      "t", [type = std::move(type), body = std::move(body)](const Message& call) {
+        std::string answer = body;
+        for (std::size_t at; (at = answer.find("@ID@")) != std::string::npos;)
+          answer.replace(at, 4, call.id);
+        http::Response r{.status = 200, .status_text = "200 OK"};
+        r.headers.Set("Content-Type", type);
+        r.body = std::make_unique<http::StringBody>(std::move(answer));
+        return r;
+      });
+}
 
 // `message` as one event, each of its lines a data line.
 std::string AsEvent(std::string_view message) {
@@ -77,8 +57,7 @@ std::vector<std::string> ClientLines(const std::string& input, std::string type,
   io::StringWriter out;
   const Status st = Bridge(Context::Background(), in, out,
                            {.Endpoint = "http://remote/mcp", .Name = "tavro",
-                            .HTTPClient = std::make_shared<ScriptedRemote>(std::move(type),
-                                                                           std::move(body))});
+                            .HTTPClient = ScriptedRemote(std::move(type), std::move(body))});
   EXPECT_TRUE(st) << st.error().Text();
   std::vector<std::string> lines;
   std::string_view text = out.str();

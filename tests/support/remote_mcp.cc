@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "base/text_io.h"
@@ -188,6 +189,24 @@ Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_v
                        std::size_t{64} << 10);
   }
   return Reply::Json(200, mcp::ResultText(id, echo));
+}
+
+Result<http::Response> InProcessRemote::Do(http::Request& req) {
+  const Message m = mcp::ReadMessage(req.body.value_or(""));
+  if (m.kind == Message::Kind::kRequest && m.method == "tools/call") return answer_(m);
+  http::Response r{.status = 200, .status_text = "200 OK"};
+  std::string result;
+  if (m.kind != Message::Kind::kRequest) {
+    r.status = 202;
+  } else if (m.method == "initialize") {
+    result = R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},)"
+             R"("serverInfo":{"name":"in-process","version":"1"}})";
+  } else if (m.method == "tools/list") {
+    result = R"({"tools":[)" + McpTool(tool_) + "]}";
+  }
+  r.headers.Set("Content-Type", "application/json");
+  r.body = std::make_unique<http::StringBody>(result.empty() ? "" : mcp::ResultText(m.id, result));
+  return r;
 }
 
 BridgeRun::BridgeRun(mcp::BridgeOptions opts, mcp::Bounds bounds)

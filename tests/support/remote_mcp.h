@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "http/http.h"
 #include "pelk/bridge.h"
+#include "pelk/jsonrpc.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/line_pipe.h"
@@ -70,6 +72,22 @@ class RemoteMcp {
   int sessions_ = 0;
   int lists_ = 0;
   std::string session_;  // the one the server knows
+};
+
+// A remote MCP server in the test's process, without a network: it opens a
+// session, lists the one tool `tool`, and answers a tool call with what
+// `answer` makes of the call's message.
+class InProcessRemote : public http::Doer {
+ public:
+  using Answer = std::function<http::Response(const mcp::Message& call)>;
+  InProcessRemote(std::string tool, Answer answer)
+      : tool_(std::move(tool)), answer_(std::move(answer)) {}
+
+  Result<http::Response> Do(http::Request& req) override;
+
+ private:
+  const std::string tool_;
+  const Answer answer_;
 };
 
 // The bridge with `opts`, for a test that plays the AI client.
