@@ -122,7 +122,7 @@ TEST(JsonCheck, TellsWhyATextCannotPassBetweenSystems) {
       {Nested(kMaxDepth - 1, "1"), JSONFault::kNone},
       {Nested(kMaxDepth, "1"), JSONFault::kTooDeep},
       {"[1," + Nested(kMaxDepth + 5) + "]", JSONFault::kTooDeep},
-      {"[\"a\xFFb\"]", JSONFault::kNotUTF8},
+      {"[\"a\xFF" "b\"]", JSONFault::kNotUTF8},
       {"{\"k\xC3\":1}", JSONFault::kNotUTF8},
       {"\"\xE2\x82\"", JSONFault::kNotUTF8},          // cut short by the quote
       {"\"\xC0\xAF\"", JSONFault::kNotUTF8},          // an overlong "/"
@@ -135,7 +135,7 @@ TEST(JsonCheck, TellsWhyATextCannotPassBetweenSystems) {
   };
   for (const Case& c : cases) EXPECT_EQ(CheckJSONText(c.text), c.fault) << c.text;
   // IsJSON stays as lenient as the parser.
-  EXPECT_TRUE(IsJSON("[\"a\xFFb\"]"));
+  EXPECT_TRUE(IsJSON("[\"a\xFF" "b\"]"));
 }
 
 }  // namespace
