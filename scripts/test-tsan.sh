@@ -16,6 +16,7 @@ files=(
   pelk_mcp_bridge_test          # the bridge reading its input beside the calls it runs
   pelk_mcp_bridge_serving_test  # the bridge against a remote, its event reader, the hang-up watch
   pelk_mcp_bounds_test          # the bridge's bounds while calls run
+  pelk_mcp_framing_test         # the bridge's calls on threads, what each answer becomes
   login_test                    # the loopback server's thread, the opener's reaper, a waiting sign-in
   creds_test                    # the secret service behind its time-outs, writers at once
   http_curl_doer_test           # one client shared by many threads, a transfer cancelled from another
