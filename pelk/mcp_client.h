@@ -95,7 +95,8 @@ class ClientSession {
   Result<http::Response> Post(const Context& ctx, std::string_view method, std::string& body,
                               const Session& session);
   // The response to `id` from the answer, answering the server's own
-  // requests met on the way.
+  // requests met on the way. An answer, or an event of one, that is no
+  // JSON-RPC message as peers exchange it fails for what it is.
   Result<std::string> ReadAnswer(const Context& ctx, http::Response& resp,
                                  std::string_view method, std::string_view id,
                                  const Session& session);
