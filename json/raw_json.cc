@@ -100,44 +100,97 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
-}  // namespace
-
-Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
+// Hands each member of `object` to `each(key, value)`, the key as its raw
+// string with its quotes, in one pass; fails on what is not an object.
+template <typename Each>
+Status WalkMembers(std::string_view object, Each&& each) {
   Scanner s(object);
   s.SkipBlanks();
   if (!s.Take('{')) return Fail("not a JSON object");
-  std::vector<RawMember> members;
   s.SkipBlanks();
-  if (s.Take('}') && s.Done()) return members;
+  if (s.Take('}') && s.Done()) return {};
   do {
     s.SkipBlanks();
-    auto key = StringValue(s.Value());
-    if (!key) return Fail("not a JSON object");
+    const std::string_view key = s.Value();
+    if (key.size() < 2 || key.front() != '"' || key.back() != '"') return Fail("not a JSON object");
     s.SkipBlanks();
     if (!s.Take(':')) return Fail("not a JSON object");
     s.SkipBlanks();
-    members.push_back({std::move(*key), s.Value()});
-    if (members.back().value.empty()) return Fail("not a JSON object");
+    const std::string_view value = s.Value();
+    if (value.empty()) return Fail("not a JSON object");
+    if (auto st = each(key, value); !st) return st;
     s.SkipBlanks();
   } while (s.Take(','));
   if (!s.Take('}') || !s.Done()) return Fail("not a JSON object");
+  return {};
+}
+
+// Whether the text between a key's quotes is its name as it stands: no
+// escape, and no byte that a string may not hold.
+bool IsPlainKey(std::string_view inner) {
+  for (unsigned char c : inner)
+    if (c == '\\' || c < 0x20) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<std::vector<RawMember>> ObjectMembers(std::string_view object) {
+  std::vector<RawMember> members;
+  auto walked = WalkMembers(object, [&](std::string_view key, std::string_view value) -> Status {
+    auto decoded = StringValue(key);
+    if (!decoded) return Fail("not a JSON object");
+    members.push_back({std::move(*decoded), value});
+    return {};
+  });
+  if (!walked) return Fail(walked.error());
   return members;
 }
 
-Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
+Status PickMembersInto(std::string_view object, std::span<const std::string_view> names,
+                       std::span<std::string_view> values) {
+  for (auto& v : values) v = {};
+  return WalkMembers(object, [&](std::string_view key, std::string_view value) -> Status {
+    // Most keys are plain and compared where they lie; the others are
+    // decoded, and fail as in ObjectMembers when they are no string.
+    std::string_view name = key.substr(1, key.size() - 2);
+    std::optional<std::string> decoded;
+    if (!IsPlainKey(name)) {
+      decoded = StringValue(key);
+      if (!decoded) return Fail("not a JSON object");
+      name = *decoded;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (values[i].empty() && names[i] == name) values[i] = value;
+    return {};
+  });
+}
+
+Status ForEachElement(std::string_view array,
+                      FunctionRef<Status(std::string_view element)> each) {
   Scanner s(array);
   s.SkipBlanks();
   if (!s.Take('[')) return Fail("not a JSON array");
-  std::vector<std::string_view> elements;
   s.SkipBlanks();
-  if (s.Take(']') && s.Done()) return elements;
+  if (s.Take(']') && s.Done()) return {};
   do {
     s.SkipBlanks();
-    elements.push_back(s.Value());
-    if (elements.back().empty()) return Fail("not a JSON array");
+    const std::string_view element = s.Value();
+    if (element.empty()) return Fail("not a JSON array");
+    if (auto st = each(element); !st) return st;
     s.SkipBlanks();
   } while (s.Take(','));
   if (!s.Take(']') || !s.Done()) return Fail("not a JSON array");
+  return {};
+}
+
+Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
+  std::vector<std::string_view> elements;
+  auto walked = ForEachElement(array, [&](std::string_view element) -> Status {
+    elements.push_back(element);
+    return {};
+  });
+  if (!walked) return Fail(walked.error());
   return elements;
 }
 

@@ -4,12 +4,16 @@
 // OpenAPI document) is cut into pieces that are parsed one at a time.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/function_ref.h"
 #include "json/json_reader.h"
 
 namespace tavro::json {
@@ -25,8 +29,31 @@ struct RawMember {
 // fails.
 Result<std::vector<RawMember>> ObjectMembers(std::string_view object);
 
+// The values of the members of `object` named `names`, found in one pass
+// that keeps nothing per member: a message of a million tiny members costs
+// what one of a few long ones does, where ObjectMembers would hold a table
+// several times its size. Each value is that of the first member of its
+// name, or empty when there is none; checked as ObjectMembers is. Names are
+// compared with the keys as decoded.
+Status PickMembersInto(std::string_view object, std::span<const std::string_view> names,
+                       std::span<std::string_view> values);
+// The same as an array, in the order of `names`:
+//   auto picked = PickMembers(text, {"id", "method"});
+template <std::size_t N>
+Result<std::array<std::string_view, N>> PickMembers(std::string_view object,
+                                                    const std::string_view (&names)[N]) {
+  std::array<std::string_view, N> values{};
+  if (auto st = PickMembersInto(object, names, values); !st) return Fail(st.error());
+  return values;
+}
+
 // The elements of `array`, in order, as texts; checked as ObjectMembers is.
 Result<std::vector<std::string_view>> ArrayElements(std::string_view array);
+// Each element of `array` handed to `each` in turn, in one pass that keeps
+// nothing per element; checked as ArrayElements is, as far as the elements
+// go. The first failure of `each` ends the pass and is returned.
+Status ForEachElement(std::string_view array,
+                      FunctionRef<Status(std::string_view element)> each);
 
 // The value of the first member `key`, or an empty view when there is none.
 std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key);

@@ -32,20 +32,24 @@ Status CopyTools(const Context& ctx, ClientSession& remote, Server& server,
   std::string cursor;
   std::size_t bytes = 0;
   for (std::size_t pages = 1;; ++pages) {
-    auto page = remote.ListTools(ctx, cursor);
-    if (!page) return Fail(page.error());
-    for (const auto& tool : page->tools) bytes += tool.size();
-    if (bytes > bounds.tool_bytes)
-      return Fail("the list holds more than " + http::SizeText(bounds.tool_bytes));
-    // A tool that a local server cannot offer is left out; the others are
-    // still served.
-    for (const auto& tool : page->tools) (void)server.AddTool(tool, forward);
-    if (page->next_cursor.empty()) return {};
-    if (!seen.insert(std::hash<std::string_view>{}(page->next_cursor)).second)
+    // The tools are added as the page is read, with nothing kept per tool
+    // but what the server keeps; past the bound, the list fails.
+    auto next = remote.ListTools(ctx, cursor, [&](std::string_view tool) -> Status {
+      bytes += tool.size();
+      if (bytes > bounds.tool_bytes)
+        return Fail("the list holds more than " + http::SizeText(bounds.tool_bytes));
+      // A tool that a local server cannot offer is left out; the others are
+      // still served.
+      (void)server.AddTool(tool, forward);
+      return {};
+    });
+    if (!next) return Fail(next.error());
+    if (next->empty()) return {};
+    if (!seen.insert(std::hash<std::string_view>{}(*next)).second)
       return Fail("the server sent the same cursor twice");
     if (pages == bounds.tool_pages)
       return Fail("the list goes on past " + std::to_string(bounds.tool_pages) + " pages");
-    cursor = std::move(page->next_cursor);
+    cursor = std::move(*next);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/raw_json.h"
+#include "pelk/request_id.h"
 
 namespace tavro::mcp {
 
@@ -48,15 +49,6 @@ Message Unreadable(json::JSONFault fault) {
   return Invalid(kParseError, "Parse error: the message " + std::string(why), {}, why);
 }
 
-// Whether a raw value is an id that a request may have: a string or an
-// integer.
-bool IsId(std::string_view value) {
-  auto doc = json::ParseScalar(value);
-  if (!doc) return false;
-  const Kind k = doc->root().kind();
-  return k == Kind::kString || k == Kind::kInt64 || k == Kind::kUint64;
-}
-
 // An error's code as sent: a JSON integer of 32 bits; nothing for any other
 // value, which an RpcError would carry changed.
 std::optional<int> ErrorCode(std::string_view text) {
@@ -73,16 +65,16 @@ std::optional<int> ErrorCode(std::string_view text) {
 bool ReadError(std::string_view raw, Message& m) {
   m.failed = true;
   m.error.code = kInternalError;
-  auto members = json::ObjectMembers(raw);
+  auto members = json::PickMembers(raw, {"code", "message", "data"});
   if (!members) return true;
-  if (const std::string_view code = json::MemberValue(*members, "code"); !code.empty()) {
+  const auto& [code, message, data] = *members;
+  if (!code.empty()) {
     const auto read = ErrorCode(code);
     if (!read) return false;
     m.error.code = *read;
   }
-  if (auto message = json::StringValue(json::MemberValue(*members, "message")))
-    m.error.message = std::move(*message);
-  m.error.data = std::string(json::MemberValue(*members, "data"));
+  if (auto text = json::StringValue(message)) m.error.message = std::move(*text);
+  m.error.data = std::string(data);
   return true;
 }
 
@@ -111,39 +103,44 @@ namespace {
 Message ReadUnparsed(std::string_view text, std::string_view& payload) {
   if (const auto fault = json::CheckJSONText(text); fault != json::JSONFault::kNone)
     return Unreadable(fault);
-  auto members = json::ObjectMembers(text);
+  // Only the members a message needs are looked for: one of a million tiny
+  // members costs no table of them.
+  auto members =
+      json::PickMembers(text, {"id", "jsonrpc", "method", "params", "error", "result"});
   if (!members) return Invalid(kInvalidRequest, "Invalid Request");
-  const std::string_view id_value = json::MemberValue(*members, "id");
+  const auto& [id_value, jsonrpc, method, params, error, result] = *members;
   const bool has_id = !id_value.empty();
-  const std::string id = has_id && IsId(id_value) ? std::string(id_value) : std::string();
-  if (json::StringValue(json::MemberValue(*members, "jsonrpc")) != "2.0")
-    return Invalid(kInvalidRequest, "Invalid Request", id);
+  // The id is copied once, and only when it is one: it may be as long as
+  // the line.
+  std::string id = has_id && IsId(id_value) ? std::string(id_value) : std::string();
+  if (json::StringValue(jsonrpc) != "2.0")
+    return Invalid(kInvalidRequest, "Invalid Request", std::move(id));
 
   Message m;
-  m.id = id;
-  if (const std::string_view method = json::MemberValue(*members, "method"); !method.empty()) {
+  if (!method.empty()) {
     auto name = json::StringValue(method);
-    if (!name || (has_id && id.empty())) return Invalid(kInvalidRequest, "Invalid Request", id);
+    if (!name || (has_id && id.empty()))
+      return Invalid(kInvalidRequest, "Invalid Request", std::move(id));
+    m.id = std::move(id);
     m.kind = has_id ? Message::Kind::kRequest : Message::Kind::kNotification;
     m.method = std::move(*name);
-    const std::string_view params = json::MemberValue(*members, "params");
     if (params.empty() || params == "null") return m;
     if (params.front() != '{' && params.front() != '[')
-      return Invalid(kInvalidRequest, "Invalid Request", id);
+      return Invalid(kInvalidRequest, "Invalid Request", std::move(m.id));
     payload = params;
     return m;
   }
   if (!has_id) return Invalid(kInvalidRequest, "Invalid Request");
+  m.id = std::move(id);
   m.kind = Message::Kind::kResponse;
-  if (const std::string_view error = json::MemberValue(*members, "error"); !error.empty()) {
+  if (!error.empty()) {
     if (!ReadError(error, m))
-      return Invalid(kInvalidRequest, "Invalid Request", id,
+      return Invalid(kInvalidRequest, "Invalid Request", std::move(m.id),
                      "has an error code that is not a 32-bit integer");
-  } else if (const std::string_view result = json::MemberValue(*members, "result");
-             !result.empty()) {
+  } else if (!result.empty()) {
     payload = result;
   } else {
-    return Invalid(kInvalidRequest, "Invalid Request", id);
+    return Invalid(kInvalidRequest, "Invalid Request", std::move(m.id));
   }
   return m;
 }

@@ -25,9 +25,9 @@ struct SessionForgotten : ErrorDetail {};
 // The text of the string member `key` of a JSON object, or nothing. The
 // object is sliced, not parsed: a result may be megabytes of small tokens.
 std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
-  auto members = json::ObjectMembers(object);
+  auto members = json::PickMembers(object, {key});
   if (!members) return std::nullopt;
-  return json::StringValue(json::MemberValue(*members, key));
+  return json::StringValue((*members)[0]);
 }
 
 // The result of the response to `id` in `m`; nothing when `m` is some
@@ -211,21 +211,24 @@ Status ClientSession::Notify(const Context& ctx, std::string_view method,
   return {};
 }
 
-Result<ToolPage> ClientSession::ListTools(const Context& ctx, std::string_view cursor) {
+Result<std::string> ClientSession::ListTools(const Context& ctx, std::string_view cursor,
+                                             FunctionRef<Status(std::string_view tool)> each) {
   const std::string params = cursor.empty() ? "{}" : R"({"cursor":)" + json::Quote(cursor) + "}";
   auto result = Call(ctx, "tools/list", params);
   if (!result) return Fail(result.error());
-  auto members = json::ObjectMembers(*result);
+  auto members = json::PickMembers(*result, {"tools", "nextCursor"});
   if (!members) return Fail("tools/list: the result is not an object");
-  ToolPage page;
-  const std::string_view tools = json::MemberValue(*members, "tools");
+  const auto& [tools, next_cursor] = *members;
   if (!tools.empty() && tools != "null") {
-    auto elements = json::ArrayElements(tools);
-    if (!elements) return Fail("tools/list: the tools are not a list");
-    for (auto e : *elements) page.tools.emplace_back(e);
+    Status took;  // the failure of `each`, returned as it is
+    auto walked = json::ForEachElement(tools, [&](std::string_view tool) {
+      took = each(tool);
+      return took;
+    });
+    if (!took) return Fail(took.error());
+    if (!walked) return Fail("tools/list: the tools are not a list");
   }
-  page.next_cursor = json::StringValue(json::MemberValue(*members, "nextCursor")).value_or("");
-  return page;
+  return json::StringValue(next_cursor).value_or("");
 }
 
 Result<std::string> ClientSession::CallTool(const Context& ctx, std::string_view name,

@@ -15,21 +15,16 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/function_ref.h"
 #include "http/http.h"
 #include "pelk/mcp_server.h"
 
 namespace tavro::mcp {
 
 struct Message;
-
-struct ToolPage {
-  std::vector<std::string> tools;  // descriptors as the server sent them
-  std::string next_cursor;         // empty on the last page
-};
 
 class ClientSession {
  public:
@@ -53,8 +48,12 @@ class ClientSession {
   std::string ProtocolVersion() const;
   std::string SessionId() const;
 
-  // One page of tools; an empty cursor asks for the first.
-  Result<ToolPage> ListTools(const Context& ctx, std::string_view cursor);
+  // One page of tools, each descriptor handed to `each` as the server sent
+  // it, in one pass that keeps nothing per tool; the cursor of the next
+  // page, empty on the last. An empty cursor asks for the first. A failure
+  // of `each` ends the page and is returned as it is.
+  Result<std::string> ListTools(const Context& ctx, std::string_view cursor,
+                                FunctionRef<Status(std::string_view tool)> each);
   // The raw result of the call; empty `arguments` sends none. When `ctx` is
   // cancelled, the server is told that the call is no longer wanted.
   Result<std::string> CallTool(const Context& ctx, std::string_view name,

@@ -16,16 +16,15 @@ namespace {
 
 // A JSON Schema of an object, as MCP wants for tool inputs and outputs.
 bool IsObjectSchema(std::string_view schema) {
-  auto members = json::ObjectMembers(schema);
-  return members && json::StringValue(json::MemberValue(*members, "type")) == "object";
+  auto members = json::PickMembers(schema, {"type"});
+  return members && json::StringValue((*members)[0]) == "object";
 }
 
 // The protocol version that the client's initialize asks for, when it is
 // one spoken here; else the newest.
 std::string AskedVersion(std::string_view params) {
-  auto members = json::ObjectMembers(params);
-  auto asked = members ? json::StringValue(json::MemberValue(*members, "protocolVersion"))
-                       : std::nullopt;
+  auto members = json::PickMembers(params, {"protocolVersion"});
+  auto asked = members ? json::StringValue((*members)[0]) : std::nullopt;
   if (asked && IsKnownProtocolVersion(*asked)) return std::move(*asked);
   return std::string(kProtocolVersions.front());
 }
@@ -40,13 +39,13 @@ Server::Server(Implementation self, std::string instructions, Bounds bounds)
 // tokens, whose parsed form would take ten times as much.
 Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   if (!json::IsJSON(descriptor)) return Fail("tool descriptor: not JSON");
-  auto members = json::ObjectMembers(descriptor);
+  auto members = json::PickMembers(descriptor, {"name", "inputSchema", "outputSchema"});
   if (!members) return Fail("tool descriptor: not an object");
-  const auto name = json::StringValue(json::MemberValue(*members, "name"));
+  const auto& [name_value, input, output] = *members;
+  const auto name = json::StringValue(name_value);
   if (!name || name->empty()) return Fail("tool descriptor: no name");
-  if (!IsObjectSchema(json::MemberValue(*members, "inputSchema")))
+  if (!IsObjectSchema(input))
     return Fail("tool \"" + *name + "\": input schema is not an object schema");
-  const std::string_view output = json::MemberValue(*members, "outputSchema");
   if (!output.empty() && output != "null" && !IsObjectSchema(output))
     return Fail("tool \"" + *name + "\": output schema is not an object schema");
 
@@ -75,15 +74,17 @@ std::string Server::ListTools() const {
 }
 
 Result<std::string> Server::CallTool(const Context& ctx, std::string_view params) const {
-  auto members = json::ObjectMembers(params);
+  // The two members are found where they lie, with no table of the
+  // others to hold while the tool runs.
+  auto members = json::PickMembers(params, {"name", "arguments"});
   if (!members)
     return Fail(MakeRpcError(kInvalidParams, "tools/call needs an object of parameters"));
-  const auto name = json::StringValue(json::MemberValue(*members, "name"));
+  auto [name_value, arguments] = *members;
+  const auto name = json::StringValue(name_value);
   if (!name) return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
   auto tool = tools_.find(*name);
   if (tool == tools_.end())
     return Fail(MakeRpcError(kInvalidParams, "unknown tool \"" + *name + "\""));
-  std::string_view arguments = json::MemberValue(*members, "arguments");
   if (arguments == "null") arguments = {};
   if (!arguments.empty() && arguments.front() != '{')
     return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
@@ -158,8 +159,7 @@ Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {
     if (m.kind == Message::Kind::kRequest && m.method == "tools/call") {
       calls.Start(std::move(m.id), std::move(m.params));
     } else if (m.kind == Message::Kind::kNotification && m.method == "notifications/cancelled") {
-      if (auto params = json::ObjectMembers(m.params))
-        calls.Cancel(json::MemberValue(*params, "requestId"));
+      if (auto params = json::PickMembers(m.params, {"requestId"})) calls.Cancel((*params)[0]);
     } else if (auto answer = Answer(ctx, m)) {
       calls.Send(*answer);
     }

@@ -2,6 +2,7 @@
 // their punctuation, whatever the values hold.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,46 @@ TEST(RawJson, StringsEndingInBackslashes) {
 
 TEST(RawJson, RefusesWhatIsNoObjectOrArray) {
   for (const char* text : {"", "[1]", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":1)", R"({a:1})",
-                           R"({"a\u00":1})", R"({"a":})", R"({"a":1} {})", R"({} x)"})
+                           R"({"a\u00":1})", R"({"a":})", R"({"a":1} {})", R"({} x)"}) {
     EXPECT_FALSE(ObjectMembers(text)) << text;
-  for (const char* text : {"", "{}", "[1 2]", "[1,", "[,]", "[] 1"}) EXPECT_FALSE(ArrayElements(text)) << text;
+    EXPECT_FALSE(PickMembers(text, {"a"})) << text;
+  }
+  for (const char* text : {"", "{}", "[1 2]", "[1,", "[,]", "[] 1"}) {
+    EXPECT_FALSE(ArrayElements(text)) << text;
+    EXPECT_FALSE(ForEachElement(text, [](std::string_view) -> Status { return {}; })) << text;
+  }
+}
+
+// The members asked for, found in one pass: the first of each name, its
+// key decoded, or nothing; the others only checked.
+TEST(RawJson, PicksTheMembersAskedFor) {
+  auto picked = PickMembers(R"({ "b" : [1, {"a":2}], "\u0061":"x", "a":"y", "\n":0, "c" : -1 })",
+                            {"a", "c", "d", "\n"});
+  ASSERT_TRUE(picked) << picked.error().Text();
+  EXPECT_EQ(*picked, (std::array<std::string_view, 4>{R"("x")", "-1", "", "0"}));
+  auto none = PickMembers("{}", {"a"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ((*none)[0], "");
+}
+
+// Elements one at a time, as ArrayElements lists them; the first failure of
+// the callback ends the walk and is what it returns.
+TEST(RawJson, WalksElementsOneAtATime) {
+  std::vector<std::string_view> seen;
+  const std::string_view array = R"([ "a,b" , {"c":[1,2]},3 ])";
+  ASSERT_TRUE(ForEachElement(array, [&](std::string_view e) -> Status {
+    seen.push_back(e);
+    return {};
+  }));
+  EXPECT_EQ(seen, *ArrayElements(array));
+  seen.clear();
+  const Status stopped = ForEachElement(array, [&](std::string_view e) -> Status {
+    seen.push_back(e);
+    return Fail("enough");
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().Text(), "enough");
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 }  // namespace

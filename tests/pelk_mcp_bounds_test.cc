@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -308,6 +309,26 @@ TEST(McpBounds, AMessageOfSmallTokensCostsAboutItsSize) {
   }
 }
 
+// A call's id is the client's to choose, and may be as long as the line: it
+// is read without a parser and copied once, however it is spelt.
+TEST(McpBounds, ALongIdIsCopiedOnce) {
+  constexpr std::size_t kId = 32 * kMiB;
+  std::string escaped;
+  while (escaped.size() < kId) escaped += R"(\u0078)";
+  for (const std::string& id : {'"' + std::string(kId, 'x') + '"', '"' + escaped + '"'}) {
+    const std::string call =
+        R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":"t"}})";
+    const auto grown = PeakGrowthMiB([&] {
+      const Message m = ReadMessage(call);
+      return m.kind == Message::Kind::kRequest && m.id == id;
+    });
+    ASSERT_TRUE(grown) << id.substr(0, 20) << ": not read as expected";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, kId * 3 / 2 / kMiB) << id.substr(0, 20);
+    }
+  }
+}
+
 // A message read from a text it takes over keeps the text's memory for its
 // params or result only when little else is around them, as around a call's
 // arguments or a tool result of megabytes: then they are not copied.
@@ -380,6 +401,29 @@ class MadeRemote : public testing::InProcessRemote {
           r.body = std::move(body);
           return r;
         }) {}
+  // The tool list as one page, made as it is read, in place of the one tool
+  // "big".
+  MadeRemote(MadeResult result, MadeResult tools)
+      : MadeRemote(std::move(result), false) {
+    tools_ = std::move(tools);
+  }
+
+  Result<http::Response> Do(http::Request& req) override {
+    if (!tools_) return InProcessRemote::Do(req);
+    const Message m = ReadMessage(req.body.value_or(""));
+    if (m.kind != Message::Kind::kRequest || m.method != "tools/list")
+      return InProcessRemote::Do(req);
+    http::Response r{.status = 200, .status_text = "200 OK"};
+    auto body = std::make_unique<MadeBody>(AnswerHead(m.id) + tools_->head, tools_->filler,
+                                           tools_->filled, tools_->tail + "}");
+    body->tells_size = true;
+    r.headers.Set("Content-Type", "application/json");
+    r.body = std::move(body);
+    return r;
+  }
+
+ private:
+  std::optional<MadeResult> tools_;
 };
 
 // From the remote's answer to the client's line, a tool result of 64 MiB
@@ -424,6 +468,76 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
     ASSERT_TRUE(grown) << c.name << ": not answered whole";
     if (kPeakShowsTheProgram) {
       EXPECT_LT(*grown, kResult * 5 / 2 / kMiB) << c.name;
+    }
+  }
+}
+
+// A message of a million tiny members or elements (`"":0,` is five bytes)
+// costs about its size, as one of a few long ones does: only the members
+// that a message needs are looked for, with no table of the others, and a
+// list of tools is read one tool at a time. Wherever such a message comes
+// from: the client's line, a call's parameters, the remote's answer or
+// error, its tool list.
+TEST(McpBounds, AMessageOfTinyMembersCostsAboutItsSize) {
+  constexpr std::size_t kSize = 32 * kMiB;
+  std::string tiny;
+  while (tiny.size() < kSize) tiny += R"("":0,)";
+  std::string zeros;
+  while (zeros.size() < 65536) zeros += "0,";
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"t","inputSchema":{"type":"object"}})",
+                             [](const Context&, std::string_view, std::string_view arguments) {
+                               return Result<std::string>(std::string(arguments));
+                             }));
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping",)" + tiny + R"("x":0})";
+  const std::string call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{)" + tiny +
+                           R"("name":"t","arguments":{"a":1}}})";
+  const std::string result = R"({"jsonrpc":"2.0","id":3,)" + tiny + R"("result":{"a":1}})";
+  const std::string error =
+      R"({"jsonrpc":"2.0","id":4,"error":{)" + tiny + R"("code":-1,"message":"no"}})";
+  struct Case {
+    std::string name;
+    std::function<bool()> read;
+    // Times its size that reading it may cost: an answer of the remote is
+    // also read into a buffer that grows as it arrives.
+    std::size_t most = 2;
+  };
+  const std::vector<Case> cases = {
+      {"a client's line",
+       [&] { return server.Answer(Context::Background(), ping) == ResultText("1", "{}"); }},
+      {"a call's parameters",
+       [&] { return server.Answer(Context::Background(), call) == ResultText("2", R"({"a":1})"); }},
+      {"a remote's result",
+       [&] { return ReadMessage(std::string(result)).result == R"({"a":1})"; }},
+      {"a remote's error",
+       [&] {
+         const Message m = ReadMessage(std::string(error));
+         return m.failed && m.error.code == -1 && m.error.message == "no";
+       }},
+      {"a remote's tool list", [&] {
+         // One page of one tool and a million elements that are none.
+         const MadeResult tools{R"({"tools":[)" + McpTool("big") + ",", zeros, kSize, "0]}"};
+         CountingClient client(2);
+         CountingClient::Input in(client, std::string(kInitialize) + "\n" +
+                                              R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                                              "\n");
+         CountingClient::Output out(client);
+         const Status st = Bridge(
+             Context::Background(), in, out,
+             {.Endpoint = "http://remote/mcp", .Name = "tavro",
+              .HTTPClient = std::make_shared<MadeRemote>(MadeResult{}, tools)},
+             {.longest_answer = 2 * kSize, .tool_bytes = 2 * kSize});
+         const auto answers = client.Answers();
+         const std::string listed = ResultText("2", R"({"tools":[)" + McpTool("big") + "]}");
+         return st && answers.size() == 2 && answers[1].size == listed.size() &&
+                listed.starts_with(answers[1].start);
+       }, 3},
+  };
+  for (const Case& c : cases) {
+    const auto grown = PeakGrowthMiB(c.read);
+    ASSERT_TRUE(grown) << c.name << ": not read as expected";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, c.most * kSize / kMiB) << c.name;
     }
   }
 }

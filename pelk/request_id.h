@@ -1,0 +1,25 @@
+// A request's id as the client sent it: raw JSON, a string or an integer.
+// Two ids are one when their values are, however they were spelt ("a" and
+// "\u0061" are one id, "1" and 1 are two). An id is the client's to choose
+// and may be as long as a line, so it is read without a parser and kept
+// once, as it came: its value is found in place, and only an id whose text
+// is not its value (one with escapes) is decoded, for the moment it is
+// compared.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tavro::mcp {
+
+// Whether `text`, blanks around it aside, is an id a request may have: a
+// JSON string, or an integer that 64 bits hold (signed or not).
+bool IsId(std::string_view text);
+
+// The same for ids that SameId finds the same; that of no id is 0.
+std::size_t IdHash(std::string_view id);
+
+// Whether `a` and `b` are both ids, of one value.
+bool SameId(std::string_view a, std::string_view b);
+
+}  // namespace tavro::mcp
