@@ -7,20 +7,9 @@
 #include "http/http.h"
 #include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
+#include "pelk/request_id.h"
 
 namespace tavro::mcp {
-
-std::string IdKey(std::string_view id) {
-  auto doc = json::ParseScalar(id);
-  if (!doc) return {};
-  const json::Node n = doc->root();
-  switch (n.kind()) {
-    case json::Node::Kind::kString: return "s" + std::string(n.GetString());
-    case json::Node::Kind::kInt64: return "n" + std::to_string(n.GetInt64());
-    case json::Node::Kind::kUint64: return "n" + std::to_string(n.GetUint64());
-    default: return {};
-  }
-}
 
 CallPool::CallPool(const Context& ctx, io::Writer& out, Limits limits, Runner run)
     : ctx_(ctx), out_(out), limits_(limits), run_(std::move(run)) {}
@@ -48,8 +37,12 @@ std::optional<std::string> CallPool::Busy(std::size_t held) const {
 }
 
 void CallPool::Start(std::string id, std::string params) {
-  std::string key = IdKey(id);
-  const std::size_t held = id.size() + key.size() + params.size();
+  const std::size_t held = id.size() + params.size();
+  if (held > limits_.bytes)
+    return Send(ErrorText(id, kCallTooLarge,
+                          "the call is too large: its id and parameters come to more than the " +
+                              http::SizeText(limits_.bytes) + " that all calls under way may hold"));
+  const std::size_t hash = IdHash(id);
   auto call = std::make_shared<Call>(Call{
       .id = std::move(id),
       .params = std::move(params),
@@ -64,7 +57,7 @@ void CallPool::Start(std::string id, std::string params) {
                           "the bridge is busy: " + *busy + "; try again once some are answered"));
   }
   bytes_ += held;
-  call->open_at = open_.emplace(std::move(key), call);
+  call->open_at = open_.emplace(hash, call);
   waiting_.push_back(std::move(call));
   // An idle worker that has been woken counts as idle until it runs, so a
   // call is only sure of a worker while the idle ones outnumber the calls
@@ -77,16 +70,17 @@ void CallPool::Start(std::string id, std::string params) {
 }
 
 void CallPool::Cancel(std::string_view id) {
-  const std::string key = IdKey(id);
-  if (key.empty()) return;
+  if (!IsId(id)) return;
+  const std::size_t hash = IdHash(id);
   std::shared_ptr<Call> call;
   {
     std::lock_guard lock(mu_);
-    auto [first, end] = open_.equal_range(key);
-    if (first == end) return;
-    auto latest = std::prev(end);
+    auto [first, end] = open_.equal_range(hash);
+    auto latest = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                               [&](const auto& open) { return SameId(open.second->id, id); });
+    if (latest == std::make_reverse_iterator(first)) return;
     call = std::move(latest->second);
-    open_.erase(latest);
+    open_.erase(std::prev(latest.base()));
     call->dropped = true;
     if (std::erase(waiting_, call) > 0) bytes_ -= call->held;
   }

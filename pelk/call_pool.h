@@ -3,7 +3,8 @@
 // running, and a call can be cancelled by the client. A few calls run at
 // once, each on a worker thread; a few more wait in arrival order, and a
 // client that sends more than that, or calls whose ids and parameters come
-// to more than the pool may hold, is told that the bridge is busy.
+// to more than the pool may hold, is told that the bridge is busy; a call
+// that alone comes to more than that is told it is too large.
 #pragma once
 
 #include <condition_variable>
@@ -33,7 +34,7 @@ class CallPool {
                                            std::string_view params)>;
 
   // What the pool takes on; past it a call is answered that the bridge is
-  // busy.
+  // busy, or that it is too large when it alone is past `bytes`.
   struct Limits {
     std::size_t running = 1;         // calls run at once
     std::size_t waiting = SIZE_MAX;  // calls that wait for one of them
@@ -51,8 +52,10 @@ class CallPool {
   // The first failure to write, if any.
   Status Written() const;
 
-  // Queues the request `id` (raw JSON), or answers it at once with
-  // kServerBusy when it would take the calls under way past the limits.
+  // Queues the request `id` (raw JSON), or answers it at once: with
+  // kCallTooLarge when its id and parameters alone are past the limit of
+  // bytes, with kServerBusy when it would take the calls under way past the
+  // limits.
   void Start(std::string id, std::string params);
   // The client no longer wants the answer to `id`: a waiting call is
   // dropped, a running one has its context cancelled, and neither is
@@ -71,17 +74,18 @@ class CallPool {
 
  private:
   struct Call;
-  // Every waiting and running call, by the key of its id in the order
-  // started: a client may send two calls with one id, and each is open
-  // until it has been answered or dropped.
-  using OpenCalls = std::multimap<std::string, std::shared_ptr<Call>, std::less<>>;
+  // Every waiting and running call, by the hash of its id (IdHash) in the
+  // order started: a client may send two calls with one id, and each is
+  // open until it has been answered or dropped. The id is kept once, in the
+  // call, however long.
+  using OpenCalls = std::multimap<std::size_t, std::shared_ptr<Call>>;
 
   struct Call {
     std::string id;
     std::string params;
-    // What the call counts against the limit of bytes: its id (kept twice,
-    // as it came and as its key) and its parameters. An id is the client's
-    // to choose, and may be as long as a line.
+    // What the call counts against the limit of bytes: its id and its
+    // parameters. An id is the client's to choose, and may be as long as a
+    // line.
     std::size_t held = 0;
     Cancelable cancel;
     OpenCalls::iterator open_at;  // valid until answered or dropped
@@ -121,9 +125,5 @@ class CallPool {
   bool silent_ = false;
   Status written_;
 };
-
-// A request id as a key that "1" and 1 do not share, and that is the same
-// however the id's text was escaped; empty for a text that is no id.
-std::string IdKey(std::string_view id);
 
 }  // namespace tavro::mcp

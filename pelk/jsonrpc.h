@@ -19,6 +19,9 @@ inline constexpr int kInternalError = -32603;
 // Of the codes left to servers: a call refused because too many are under
 // way; the same call may pass later.
 inline constexpr int kServerBusy = -32000;
+// A call that alone is more than the calls under way may hold: unlike a
+// busy one, it can never pass.
+inline constexpr int kCallTooLarge = -32001;
 
 // The MCP revisions both sides speak, newest first.
 inline constexpr std::array<std::string_view, 3> kProtocolVersions = {"2025-06-18", "2025-03-26",

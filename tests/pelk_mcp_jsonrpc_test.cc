@@ -17,6 +17,7 @@
 #include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/mcp_server.h"
+#include "pelk/request_id.h"
 #include "tests/support/line_pipe.h"
 #include "tests/support/eventually.h"
 
@@ -404,8 +405,8 @@ TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
 // The pool takes on as many calls and bytes as its limits say, counting a
 // call until its run has ended; a call past them is told that the bridge is
 // busy, and one dropped while it waits gives its room back. A call holds
-// its id twice (as it came and as its key: "1" and "n1") and its
-// parameters, so that a long id counts as much as long parameters.
+// its id, once, and its parameters, so that a long id counts as much as
+// long parameters. A call past the bytes alone is told it is too large.
 TEST(McpCallPool, ACallPastTheLimitsIsToldTheBridgeIsBusy) {
   WaitingTool held;
   LockedWriter out;
@@ -417,28 +418,64 @@ TEST(McpCallPool, ACallPastTheLimitsIsToldTheBridgeIsBusy) {
   const std::string again = R"(; try again once some are answered"}})";
   const std::string too_many =
       "the calls under way would hold more than 16 bytes of ids and parameters";
-  pool.Start("1", "123456");  // 9 bytes
+  const std::string too_large =
+      R"(,"error":{"code":-32001,"message":"the call is too large: its id and parameters come )"
+      R"(to more than the 16 bytes that all calls under way may hold"}})";
+  pool.Start("1", "12345678");  // 9 bytes
   ASSERT_TRUE(held.Running(1));
-  pool.Start("2", "12345");          // 8: past 16
-  pool.Start(R"("a-long-id")", "");  // 21 with no parameters at all: past it too
-  pool.Start("2", "1234");           // 7: 16
+  pool.Start("2", "1234567");        // 8: past 16
+  pool.Start(R"("a-long-id")", "");  // 11 with no parameters at all: past it too
+  pool.Start("2", "123456");         // 7: 16
   pool.Start("3", "1");              // a third call under way
+  pool.Start(R"("too-long-id")", "1234");  // 17: past 16 whatever is under way
   pool.Cancel("2");
-  pool.Start("4", "1234");  // 7: 16 again
+  pool.Start("4", "123456");  // 7: 16 again
   held.Go();
   pool.Settle(testing::LinePipe::kPatience);
   EXPECT_EQ(out.Text(), R"({"jsonrpc":"2.0","id":2)" + busy + too_many + again + "\n" +
                             R"({"jsonrpc":"2.0","id":"a-long-id")" + busy + too_many + again +
                             "\n" + R"({"jsonrpc":"2.0","id":3)" + busy +
-                            "2 calls are under way" + again + "\n" + "1 done\n4 done\n");
+                            "2 calls are under way" + again + "\n" +
+                            R"({"jsonrpc":"2.0","id":"too-long-id")" + too_large + "\n" +
+                            "1 done\n4 done\n");
 }
 
-TEST(McpServer, IdKeysTellKindsApartButNotSpellings) {
-  EXPECT_EQ(IdKey(R"("a")"), IdKey(R"("a")"));
-  EXPECT_NE(IdKey(R"("1")"), IdKey("1"));
-  EXPECT_EQ(IdKey("1"), IdKey(" 1 "));
-  EXPECT_EQ(IdKey("null"), "");
-  EXPECT_EQ(IdKey("{}"), "");
+TEST(McpServer, IdsTellKindsApartButNotSpellings) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {R"("a")", R"("a")", true},
+      {R"("a")", R"("\u0061")", true},
+      {R"("\/\"\n")", R"("/\"\u000A")", true},
+      {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\"", true},
+      {R"("\ud83d")", R"("\ud83e")", false},
+      {R"("1")", "1", false},
+      {"1", " 1 ", true},
+      {"-0", "0", true},
+      {"18446744073709551615", "18446744073709551615", true},
+      {"-9223372036854775808", "-9223372036854775808", true},
+      {"1", "2", false},
+      {R"("a")", R"("b")", false},
+      // What is no id is the same as nothing.
+      {"null", "null", false},
+      {"{}", "{}", false},
+      {"1.5", "1.5", false},
+      {"18446744073709551616", "18446744073709551616", false},
+      {"-9223372036854775809", "-9223372036854775809", false},
+      {"01", "01", false},
+      {"x", "x", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameId(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(SameId(c.b, c.a), c.same) << c.b << " and " << c.a;
+    if (c.same) {
+      EXPECT_EQ(IdHash(c.a), IdHash(c.b)) << c.a << " and " << c.b;
+    }
+    EXPECT_EQ(IsId(c.a), c.same || c.a != c.b) << c.a;
+  }
 }
 
 }  // namespace
