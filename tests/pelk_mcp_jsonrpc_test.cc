@@ -402,6 +402,31 @@ TEST(McpCallPool, ACancelThatNamesNoIdCancelsNothing) {
   EXPECT_EQ(held.Cancelled(), 0);
 }
 
+// A running call that the client cancels is no longer counted once its run
+// has ended, neither as a call under way nor by its bytes: the calls after
+// it run and wait as if it had never been.
+TEST(McpCallPool, ACancelledRunningCallGivesBackItsRoom) {
+  WaitingTool held;
+  LockedWriter out;
+  CallPool pool(Context::Background(), out, {.running = 1, .waiting = 1, .bytes = 4},
+                [&](const Context& ctx, std::string_view id, std::string_view) {
+                  return std::string(id) + (held.Wait(ctx) ? " done" : " cancelled");
+                });
+  pool.Start("1", "x");  // 2 bytes
+  ASSERT_TRUE(held.Running(1));
+  pool.Cancel("1");
+  ASSERT_TRUE(held.Running(0));
+  // The one worker takes the next call only once it is done with the
+  // cancelled one.
+  pool.Start("2", "x");
+  ASSERT_TRUE(held.Running(1));
+  pool.Start("3", "x");  // waits: one call runs, and 4 bytes are held
+  held.Go();
+  pool.Settle(testing::LinePipe::kPatience);
+  EXPECT_EQ(out.Text(), "2 done\n3 done\n");
+  EXPECT_EQ(held.Cancelled(), 1);
+}
+
 // The pool takes on as many calls and bytes as its limits say, counting a
 // call until its run has ended; a call past them is told that the bridge is
 // busy, and one dropped while it waits gives its room back. A call holds
