@@ -5,17 +5,21 @@
 // what is said below. The program runs with the defaults; tests pass small
 // ones, so that each bound is tried with a little data.
 //
-// What the defaults let the peers make the bridge hold at most, roughly (a
-// message is checked and sliced, never parsed whole, so what it costs
-// follows its size, however small its tokens):
+// What the defaults let the peers make the bridge hold at most, roughly, as
+// measured with each bound reached at once (a message is checked and
+// sliced, never parsed whole, and only the members it needs are looked
+// for, so what it costs follows its size, however small its tokens):
 //  - the client's line being read, as it grows: 2 x 64 MiB;
 //  - the ids and parameters of the calls under way, with the copies that a
-//    running call makes of them to send them: 3 x 64 MiB;
+//    running call makes of them to send them, or of its id to answer:
+//    3 x 64 MiB;
 //  - the answers of the calls running at once (Server::kMaxCalls), each at
 //    most twice its size from the remote's answer to the client's line:
 //    8 x 2 x 16 MiB;
-//  - the tool list, kept, listed and written as one answer: 3 x 16 MiB;
-// some 600 MiB in all, with the rest of the program well under 1 GiB.
+//  - the tool list, kept: a tool costs some 250 bytes beside its
+//    descriptor, so 16 MiB of the smallest tools a list can hold (some
+//    45 bytes each) take 6 x 16 MiB; and written as one answer: 16 MiB;
+// some 700 MiB in all, with the rest of the program under 1 GiB.
 #pragma once
 
 #include <chrono>

@@ -63,8 +63,14 @@ std::string Server::Initialize(std::string_view params) const {
   return out;
 }
 
-std::string Server::ListTools() const {
-  std::string out = R"({"tools":[)";
+std::string Server::ListTools(std::size_t room) const {
+  // Made in one block, of its size and the room for the line around it: the
+  // list may hold megabytes of tools.
+  std::size_t size = room + 12 + order_.size();
+  for (const auto& [name, tool] : tools_) size += tool.descriptor.size();
+  std::string out;
+  out.reserve(size);
+  out += R"({"tools":[)";
   for (const auto& name : order_) {
     if (out.back() != '[') out += ',';
     out += tools_.find(name)->second.descriptor;
@@ -121,7 +127,7 @@ std::optional<std::string> Server::Answer(const Context& ctx, const Message& m) 
   }
   if (m.method == "initialize") return ResultText(m.id, Initialize(m.params));
   if (m.method == "ping") return ResultText(m.id, "{}");
-  if (m.method == "tools/list") return ResultText(m.id, ListTools());
+  if (m.method == "tools/list") return ResultTextAround(m.id, ListTools(m.id.size() + 64));
   if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);
   return ErrorText(m.id, kMethodNotFound, "Method not found: " + m.method);
 }

@@ -75,7 +75,9 @@ class Server {
   // The answer to a message already read.
   std::optional<std::string> Answer(const Context& ctx, const Message& m);
   std::string Initialize(std::string_view params) const;
-  std::string ListTools() const;
+  // The tools/list result, with `room` bytes to spare for the answer's
+  // line to be made around it.
+  std::string ListTools(std::size_t room) const;
   Result<std::string> CallTool(const Context& ctx, std::string_view params) const;
   // The answer line to a tool call.
   std::string CallAnswer(const Context& ctx, std::string_view id, std::string_view params) const;
