@@ -16,3 +16,4 @@ set_tests_properties(HostileCompletion.ZshReadsTheCompletedWordBackAsItIs PROPER
 set_tests_properties(HostileCompletion.FishReadsTheCompletedWordBackAsItIs PROPERTIES COST 15)
 set_tests_properties(TavroCompletion.ZshCompletesOnTheFirstTabOfANewShell PROPERTIES COST 8)
 set_tests_properties(McpBounds.AHugeLineIsNotKept PROPERTIES COST 5)
+set_tests_properties(McpBounds.AMessageOfTinyMembersCostsAboutItsSize PROPERTIES COST 15)

@@ -479,7 +479,9 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
 // from: the client's line, a call's parameters, the remote's answer or
 // error, its tool list.
 TEST(McpBounds, AMessageOfTinyMembersCostsAboutItsSize) {
-  constexpr std::size_t kSize = 32 * kMiB;
+  // Under the sanitizers, which measure nothing here, a smaller size still
+  // takes every path: millions of members cost them minutes.
+  constexpr std::size_t kSize = (kPeakShowsTheProgram ? 32 : 4) * kMiB;
   std::string tiny;
   while (tiny.size() < kSize) tiny += R"("":0,)";
   std::string zeros;
