@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/config.h"
 #include "http/http.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
@@ -360,7 +361,32 @@ struct FullPipe {
     while (read(fds[0], buffer, sizeof buffer) > 0) {
     }
   }
+  // Starts tavro with `args`, its output here, with SIGTERM, SIGHUP and
+  // SIGINT at their defaults: its pid, or -1.
+  pid_t Start(std::vector<std::string> args, const std::map<std::string, std::string>& env) const {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t started = testing::SpawnProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
+                                                 .args = std::move(args),
+                                                 .env = env,
+                                                 .default_signals = {SIGTERM, SIGHUP, SIGINT}},
+                                                actions);
+    return started;
+  }
 };
+
+// What the configuration's folder holds, by name: a file staged for a
+// rename is there beside config.toml and its lock.
+std::vector<std::string> StagedNames(const fs::path& home) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(ConfigFileAt(home).parent_path()))
+    found.push_back(e.path().filename().string());
+  std::ranges::sort(found);
+  return found;
+}
 
 // A choice whose report waits on its output (a stopped terminal, a full
 // pipe) held the configuration's lock meanwhile, and every other command
@@ -369,30 +395,14 @@ struct FullPipe {
 // signal ends the waiting one with nothing left beside the file and the
 // other's change kept.
 TEST_F(TavroCli, AChoiceWaitingOnItsOutputHoldsNoLockAndLeavesNothingOnASignal) {
-  const fs::path folder = ConfigFileAt(home_).parent_path();
-  auto names = [&] {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
-    std::ranges::sort(found);
-    return found;
-  };
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     SignedIn();
     FullPipe full;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, full.fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const pid_t waiting = testing::SpawnProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
-                                                 .args = {"ws", "use", "beta"},
-                                                 .env = env_,
-                                                 .default_signals = {SIGTERM, SIGHUP, SIGINT}},
-                                                actions);
+    const pid_t waiting = full.Start({"ws", "use", "beta"}, env_);
     ASSERT_GT(waiting, 0);
     // Its new content is staged: it waits on the report.
-    ASSERT_TRUE(testing::Eventually([&] { return names().size() == 3; }));
+    ASSERT_TRUE(testing::Eventually([&] { return StagedNames(home_).size() == 3; }));
 
     auto other = std::async(std::launch::async, [&] { return Run({"project", "use", "ops"}); });
     const bool saved = other.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
@@ -405,11 +415,41 @@ TEST_F(TavroCli, AChoiceWaitingOnItsOutputHoldsNoLockAndLeavesNothingOnASignal) 
     int status = 0;
     ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_EQ(names(), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
     const std::string file = ReadFile(ConfigFileAt(home_));
     EXPECT_NE(file.find("workspace = \"acme\""), std::string::npos) << file;
     EXPECT_NE(file.find("project = \"OPS\""), std::string::npos) << file;
   }
+}
+
+// A sign-out that waits on its output lets other commands save meanwhile,
+// and then makes its change again on what they saved: an entry that a
+// sign-in has since given a new token is not the one signed out of. Erased,
+// it left that token stored and valid with nothing here naming it.
+TEST_F(TavroCli, ASignOutWaitingOnItsOutputKeepsASignInMadeMeanwhile) {
+  SignedIn();
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  FullPipe full;
+  const pid_t waiting = full.Start({"logout"}, env_);
+  ASSERT_GT(waiting, 0);
+  ASSERT_TRUE(testing::Eventually([&] { return StagedNames(home_).size() == 3; }));
+
+  // As a sign-in to acme saves its new token's entry.
+  auto signed_in = config::Update(ConfigFileAt(home_).string(), [](config::Config& c) {
+    c.workspaces["acme"].token_id = 9;
+    c.workspace = "acme";
+  });
+  full.Drain();
+  int status = 0;
+  ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+  ASSERT_TRUE(signed_in) << signed_in.error().Text();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  auto saved = config::Load(ConfigFileAt(home_).string());
+  ASSERT_TRUE(saved) << saved.error().Text();
+  EXPECT_EQ(saved->workspace, "acme");
+  ASSERT_TRUE(saved->workspaces.contains("acme"));
+  EXPECT_EQ(saved->workspaces.at("acme").token_id, 9);
+  EXPECT_TRUE(saved->workspaces.contains("beta"));
 }
 
 TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {

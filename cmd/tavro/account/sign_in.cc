@@ -1,7 +1,10 @@
 // Signing in and out, and who is signed in where.
 #include "cmd/tavro/account/commands.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/gen/core.h"
 #include "base/fold.h"
@@ -64,7 +67,9 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     slugs.clear();
     for (const auto& [slug, entry] : s.cfg.workspaces) slugs.push_back(slug);
   }
-  std::vector<std::string> gone, names, revoked;
+  // Each slug signed out of, with the token its entry named.
+  std::vector<std::pair<std::string, std::int64_t>> gone;
+  std::vector<std::string> names, revoked;
   for (const std::string& slug : slugs) {
     auto found = s.cfg.workspaces.find(slug);
     if (found == s.cfg.workspaces.end()) continue;
@@ -79,12 +84,18 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     }
     if (auto st = s.store->Delete(s.cfg.server, slug); !st)
       return Fail(RevokedAnyway(st.error(), revoked));
-    gone.push_back(slug);
+    gone.emplace_back(slug, entry.token_id);
     names.push_back(entry.name);
   }
   auto saved = s.Update(
       [&](config::Config& cfg) {
-        for (const std::string& slug : gone) cfg.workspaces.erase(slug);
+        // An entry that names another token is a sign-in made since, by
+        // another command, whose token this one never saw: it stays, or that
+        // token would stay valid with nothing here naming it.
+        for (const auto& [slug, token_id] : gone)
+          if (auto it = cfg.workspaces.find(slug);
+              it != cfg.workspaces.end() && it->second.token_id == token_id)
+            cfg.workspaces.erase(it);
         if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
       },
       [&]() -> Status {
