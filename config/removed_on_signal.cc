@@ -54,12 +54,14 @@ void EndBySignal(int sig) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// The signal is put down as pending before the steps under way are
+// counted: on another thread, a step may end between the two, and its end
+// either finds the signal put down or is seen here as over. Whichever of
+// them takes the signal back ends the process.
 void OnSignal(int sig) {
-  if (g_busy.load() > 0) {
-    g_pending.store(sig);
-    return;
-  }
-  EndBySignal(sig);
+  g_pending.store(sig);
+  if (g_busy.load() > 0) return;
+  if (int pending = g_pending.exchange(0)) EndBySignal(pending);
 }
 
 void Install() {
