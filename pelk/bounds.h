@@ -14,12 +14,13 @@
 //    running call makes of them to send them, or of its id to answer:
 //    3 x 64 MiB;
 //  - the answers of the calls running at once (Server::kMaxCalls), each at
-//    most twice its size from the remote's answer to the client's line:
-//    8 x 2 x 16 MiB;
+//    most twice its size from the remote's answer to the client's line, or
+//    three times for an error whose bulk is its message (held as text and
+//    as the error that carries it): 8 x 3 x 16 MiB;
 //  - the tool list, kept: a tool costs some 250 bytes beside its
 //    descriptor, so 16 MiB of the smallest tools a list can hold (some
 //    45 bytes each) take 6 x 16 MiB; and written as one answer: 16 MiB;
-// some 700 MiB in all, with the rest of the program under 1 GiB.
+// some 800 MiB in all, with the rest of the program under 1 GiB.
 #pragma once
 
 #include <chrono>

@@ -8,6 +8,7 @@
 #include "json/document.h"
 #include "json/json_check.h"
 #include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "json/raw_json.h"
 #include "pelk/request_id.h"
 
@@ -245,10 +246,14 @@ std::string ResultTextAround(std::string_view id, std::string&& result) {
 
 std::string ErrorText(std::string_view id, const RpcError& error) {
   std::string out = ResponseHead(id, "error");
+  // A remote's message or data may be megabytes: the line is made in one
+  // block of about its size, the message quoted into it, rather than grown
+  // by copies that each hold the old block beside the new one.
+  out.reserve(out.size() + error.message.size() + error.data.size() + 48);
   out += R"({"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";
-  out += json::Quote(error.message);
+  json::AppendQuoted(out, error.message);
   if (!error.data.empty()) {
     out += R"(,"data":)";
     out += error.data;

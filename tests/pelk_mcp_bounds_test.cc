@@ -472,6 +472,56 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
   }
 }
 
+// An error answer of the remote costs the bridge a few times its size,
+// whether its bulk is in its data, which passes as it came, or in its
+// message, which is decoded and quoted again and is held both as text and
+// as the error that carries it: the line to the client is made in one
+// block, never grown by copies that hold the old block beside the new.
+TEST(McpBounds, AnErrorAnswerCostsTheBridgeAFewTimesItsSize) {
+  constexpr std::size_t kError = (kPeakShowsTheProgram ? 64 : 8) * kMiB;
+  struct Case {
+    std::string name;
+    MadeResult error;  // from the error's code on
+    double most;       // times its size that it may cost
+  };
+  const std::vector<Case> cases = {
+      {"a long message", {R"(-32000,"message":")", std::string(65536, 'x'), kError, R"("})"}, 3.5},
+      {"long data", {R"(-32000,"message":"m","data":")", std::string(65536, 'x'), kError, R"("})"},
+       2.5},
+  };
+  for (const Case& c : cases) {
+    const auto grown = PeakGrowthMiB([&] {
+      auto remote = std::make_shared<testing::InProcessRemote>("big", [&](const Message& call) {
+        const std::string head = R"({"jsonrpc":"2.0","id":)" + call.id + R"(,"error":{"code":)";
+        http::Response r{.status = 200, .status_text = "200 OK"};
+        auto body = std::make_unique<MadeBody>(head + c.error.head, c.error.filler,
+                                               c.error.filled, c.error.tail + "}");
+        body->tells_size = true;
+        r.headers.Set("Content-Type", "application/json");
+        r.body = std::move(body);
+        return r;
+      });
+      CountingClient client(2);
+      CountingClient::Input in(client,
+                               std::string(kInitialize) + "\n" + CallLine("1", "big") + "\n");
+      CountingClient::Output out(client);
+      const Status st =
+          Bridge(Context::Background(), in, out,
+                 {.Endpoint = "http://remote/mcp", .Name = "tavro", .HTTPClient = remote},
+                 {.longest_answer = kError + kMiB});
+      const std::string head = R"({"jsonrpc":"2.0","id":1,"error":{"code":)" + c.error.head;
+      const auto answers = client.Answers();
+      return st && answers.size() == 2 &&
+             answers[1].size == head.size() + c.error.filled + c.error.tail.size() + 1 &&
+             answers[1].start.starts_with(head);
+    });
+    ASSERT_TRUE(grown) << c.name << ": not answered whole";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, c.most * (kError / kMiB)) << c.name;
+    }
+  }
+}
+
 // A message of a million tiny members or elements (`"":0,` is five bytes)
 // costs about its size, as one of a few long ones does: only the members
 // that a message needs are looked for, with no table of the others, and a
