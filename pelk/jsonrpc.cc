@@ -95,6 +95,14 @@ Error MakeRpcError(int code, std::string message, std::string data) {
   return Error(std::move(message), std::move(detail));
 }
 
+std::string NamedInPart(std::string_view name) {
+  constexpr std::size_t kShown = 256;
+  if (name.size() <= kShown) return std::string(name);
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "…";
+}
+
 namespace {
 
 // The message of `text` but for its params or result: `payload` is set to

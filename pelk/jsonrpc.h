@@ -39,6 +39,12 @@ struct RpcError : ErrorDetail {
 // An error whose text is `message` and which carries the RpcError.
 Error MakeRpcError(int code, std::string message, std::string data = {});
 
+// A name that a peer sent (a method, a tool, a version), as a message of
+// ours names it: its first 256 bytes, cut at a character, and "…" when
+// there is more. A name may be as long as the peer's message, and the
+// message that names it is copied on its way out.
+std::string NamedInPart(std::string_view name);
+
 struct Message {
   enum class Kind { kRequest, kNotification, kResponse, kInvalid };
   Kind kind = Kind::kInvalid;

@@ -88,7 +88,7 @@ Result<std::string> ClientSession::Handshake(const Context& ctx) {
   if (!result) return result;
   const std::string version = StringMember(*result, "protocolVersion").value_or("");
   if (!IsKnownProtocolVersion(version))
-    return Fail("initialize: unsupported protocol version \"" + version + "\"");
+    return Fail("initialize: unsupported protocol version \"" + NamedInPart(version) + "\"");
   {
     std::lock_guard lock(mu_);
     session_.version = version;
@@ -171,7 +171,8 @@ void ClientSession::AnswerServer(const Context& ctx, const Message& request,
   std::string reply =
       request.method == "ping"
           ? ResultText(request.id, "{}")
-          : ErrorText(request.id, kMethodNotFound, "Method not found: " + request.method);
+          : ErrorText(request.id, kMethodNotFound,
+                      "Method not found: " + NamedInPart(request.method));
   if (auto resp = Post(ctx, "reply", reply, session); resp && resp->body)
     resp->body->Close();
 }

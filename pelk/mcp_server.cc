@@ -90,7 +90,7 @@ Result<std::string> Server::CallTool(const Context& ctx, std::string_view params
   if (!name) return Fail(MakeRpcError(kInvalidParams, "tools/call needs a tool name"));
   auto tool = tools_.find(*name);
   if (tool == tools_.end())
-    return Fail(MakeRpcError(kInvalidParams, "unknown tool \"" + *name + "\""));
+    return Fail(MakeRpcError(kInvalidParams, "unknown tool \"" + NamedInPart(*name) + "\""));
   if (arguments == "null") arguments = {};
   if (!arguments.empty() && arguments.front() != '{')
     return Fail(MakeRpcError(kInvalidParams, "tool arguments must be an object"));
@@ -129,7 +129,7 @@ std::optional<std::string> Server::Answer(const Context& ctx, const Message& m) 
   if (m.method == "ping") return ResultText(m.id, "{}");
   if (m.method == "tools/list") return ResultTextAround(m.id, ListTools(m.id.size() + 64));
   if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);
-  return ErrorText(m.id, kMethodNotFound, "Method not found: " + m.method);
+  return ErrorText(m.id, kMethodNotFound, "Method not found: " + NamedInPart(m.method));
 }
 
 Status Server::Run(const Context& ctx, io::Reader& in, io::Writer& out) {

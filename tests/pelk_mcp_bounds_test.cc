@@ -522,6 +522,33 @@ TEST(McpBounds, AnErrorAnswerCostsTheBridgeAFewTimesItsSize) {
   }
 }
 
+// A method or tool that the bridge does not know is named in its error in
+// part: the name may be as long as the line, and the message naming it is
+// copied on its way to the client's line.
+TEST(McpBounds, AnErrorNamesALongNameInPart) {
+  constexpr std::size_t kName = 32 * kMiB;
+  Server server({"tavro", ""}, "");
+  const std::string name(kName, 'n');
+  struct Case {
+    std::string line, answer;
+  };
+  const std::vector<Case> cases = {
+      {R"({"jsonrpc":"2.0","id":1,"method":")" + name + R"("})",
+       ErrorText("1", kMethodNotFound, "Method not found: " + NamedInPart(name))},
+      {R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":")" + name + R"("}})",
+       ErrorText("2", kInvalidParams, "unknown tool \"" + NamedInPart(name) + "\"")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LT(c.answer.size(), 512u);
+    const auto grown =
+        PeakGrowthMiB([&] { return server.Answer(Context::Background(), c.line) == c.answer; });
+    ASSERT_TRUE(grown) << c.answer;
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, 3 * kName / kMiB) << c.answer;
+    }
+  }
+}
+
 // A message of a million tiny members or elements (`"":0,` is five bytes)
 // costs about its size, as one of a few long ones does: only the members
 // that a message needs are looked for, with no table of the others, and a

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pelk/call_pool.h"
@@ -463,6 +464,20 @@ TEST(McpCallPool, ACallPastTheLimitsIsToldTheBridgeIsBusy) {
                             "2 calls are under way" + again + "\n" +
                             R"({"jsonrpc":"2.0","id":"too-long-id")" + too_large + "\n" +
                             "1 done\n4 done\n");
+}
+
+// A name is named in its first 256 bytes, cut at a character.
+TEST(McpServer, NamesAreNamedInPart) {
+  const std::string n255(255, 'n');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"tools/list", "tools/list"},
+      {n255 + "x", n255 + "x"},
+      {n255 + "xy", n255 + "x…"},
+      {n255 + "é", n255 + "…"},  // the 256th byte is the middle of "é"
+      {"é" + n255, "é" + n255.substr(1) + "…"},
+  };
+  for (const auto& [name, named] : cases) EXPECT_EQ(NamedInPart(name), named) << name;
 }
 
 TEST(McpServer, IdsTellKindsApartButNotSpellings) {
