@@ -1,5 +1,6 @@
 #include "pelk/jsonrpc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -214,13 +215,24 @@ std::string CallText(const std::string_view* id, std::string_view method, std::s
   return out;
 }
 
-// A response up to its member `member`: "result" or "error".
-std::string ResponseHead(std::string_view id, std::string_view member) {
-  std::string out = R"({"jsonrpc":"2.0","id":)";
-  out += id.empty() ? "null" : id;
-  out += ",\"";
-  out += member;
-  out += "\":";
+// A response up to its id, and from its id to its member "result" or
+// "error".
+constexpr std::string_view kResponseStart = R"({"jsonrpc":"2.0","id":)";
+constexpr std::string_view kResultAfterId = R"(,"result":)", kErrorAfterId = R"(,"error":)";
+
+// The id as a response writes it: an empty id is null.
+std::string_view ShownId(std::string_view id) { return id.empty() ? "null" : id; }
+
+// A response up to where its member begins (`after_id` is kResultAfterId
+// or kErrorAfterId), in a block with `room` bytes to spare for the rest:
+// what follows may be megabytes, and a line grown by copies holds the old
+// block beside the new.
+std::string ResponseHead(std::string_view id, std::string_view after_id, std::size_t room) {
+  std::string out;
+  out.reserve(kResponseStart.size() + ShownId(id).size() + after_id.size() + room);
+  out += kResponseStart;
+  out += ShownId(id);
+  out += after_id;
   return out;
 }
 
@@ -235,7 +247,7 @@ std::string NotificationText(std::string_view method, std::string_view params) {
 }
 
 std::string ResultText(std::string_view id, std::string_view result) {
-  std::string out = ResponseHead(id, "result");
+  std::string out = ResponseHead(id, kResultAfterId, result.size() + 1);
   out += result;
   out += '}';
   return out;
@@ -244,20 +256,23 @@ std::string ResultText(std::string_view id, std::string_view result) {
 std::string ResultTextAround(std::string_view id, std::string&& result) {
   // The result's bytes move back to make room for the head, within the
   // string's own memory as far as it reaches, rather than being copied after
-  // the head into a line of their own.
-  const std::string head = ResponseHead(id, "result");
-  result.reserve(head.size() + result.size() + 1);
-  result.insert(0, head);
+  // the head into a line of their own; the head is written into that room
+  // piece by piece, since the id in it may be as long as the client's line.
+  const std::string_view pieces[] = {kResponseStart, ShownId(id), kResultAfterId};
+  std::size_t head = 0;
+  for (std::string_view piece : pieces) head += piece.size();
+  result.reserve(head + result.size() + 1);
+  result.insert(0, head, ' ');
+  char* at = result.data();
+  for (std::string_view piece : pieces) at = std::ranges::copy(piece, at).out;
   result += '}';
   return std::move(result);
 }
 
 std::string ErrorText(std::string_view id, const RpcError& error) {
-  std::string out = ResponseHead(id, "error");
   // A remote's message or data may be megabytes: the line is made in one
-  // block of about its size, the message quoted into it, rather than grown
-  // by copies that each hold the old block beside the new one.
-  out.reserve(out.size() + error.message.size() + error.data.size() + 48);
+  // block of about its size, the message quoted into it.
+  std::string out = ResponseHead(id, kErrorAfterId, error.message.size() + error.data.size() + 48);
   out += R"({"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";

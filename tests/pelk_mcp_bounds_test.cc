@@ -329,6 +329,27 @@ TEST(McpBounds, ALongIdIsCopiedOnce) {
   }
 }
 
+// The answer to a call of a long id holds the id once more, in its line: the
+// line is made in the result's own memory, with no head of its own before.
+TEST(McpBounds, TheAnswerToALongIdHoldsItOnceMore) {
+  constexpr std::size_t kId = 32 * kMiB;
+  Server server({"tavro", ""}, "");
+  ASSERT_TRUE(server.AddTool(R"({"name":"t","inputSchema":{"type":"object"}})",
+                             [](const Context&, std::string_view, std::string_view) {
+                               return Result<std::string>(R"({"content":[]})");
+                             }));
+  const std::string id = '"' + std::string(kId, 'x') + '"';
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":"t"}})";
+  const std::string answer = ResultText(id, R"({"content":[]})");
+  const auto grown =
+      PeakGrowthMiB([&] { return server.Answer(Context::Background(), call) == answer; });
+  ASSERT_TRUE(grown) << "not answered as expected";
+  if (kPeakShowsTheProgram) {
+    EXPECT_LT(*grown, kId * 5 / 2 / kMiB);
+  }
+}
+
 // A message read from a text it takes over keeps the text's memory for its
 // params or result only when little else is around them, as around a call's
 // arguments or a tool result of megabytes: then they are not copied.
