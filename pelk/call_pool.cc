@@ -70,14 +70,15 @@ void CallPool::Start(std::string id, std::string params) {
 }
 
 void CallPool::Cancel(std::string_view id) {
-  if (!IsId(id)) return;
-  const std::size_t hash = IdHash(id);
+  // Read once, before the lock, however many open calls it is compared with.
+  const IdValue wanted(id);
+  if (!wanted.IsId()) return;
   std::shared_ptr<Call> call;
   {
     std::lock_guard lock(mu_);
-    auto [first, end] = open_.equal_range(hash);
+    auto [first, end] = open_.equal_range(wanted.Hash());
     auto latest = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                               [&](const auto& open) { return SameId(open.second->id, id); });
+                               [&](const auto& open) { return IdValue(open.second->id) == wanted; });
     if (latest == std::make_reverse_iterator(first)) return;
     call = std::move(latest->second);
     open_.erase(std::prev(latest.base()));

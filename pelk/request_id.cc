@@ -76,53 +76,36 @@ std::optional<std::string> IntegerValue(std::string_view text) {
   return std::nullopt;
 }
 
-// An id's value: its kind and the text that stands for it, which is the
-// string's own text when it has no escape. It may point into `decoded_`,
-// and so is neither copied nor moved.
-class IdValue {
- public:
-  explicit IdValue(std::string_view id) {
-    id = json::TrimJSON(id);
-    if (id.starts_with('"')) {
-      if (!json::IsJSON(id)) return;
-      text_ = id.substr(1, id.size() - 2);
-      if (text_.find('\\') != std::string_view::npos) {
-        auto unescaped = Unescape(text_);
-        if (!unescaped) return;
-        decoded_ = std::move(*unescaped);
-        text_ = decoded_;
-      }
-      kind_ = 's';
-    } else if (auto integer = IntegerValue(id)) {
-      decoded_ = std::move(*integer);
-      text_ = decoded_;
-      kind_ = 'n';
-    }
-  }
-  IdValue(const IdValue&) = delete;
-  IdValue& operator=(const IdValue&) = delete;
-
-  bool IsId() const { return kind_ != 0; }
-  bool operator==(const IdValue& other) const {
-    return IsId() && kind_ == other.kind_ && text_ == other.text_;
-  }
-  std::size_t Hash() const {
-    if (!IsId()) return 0;
-    return std::hash<std::string_view>{}(text_) ^ static_cast<std::size_t>(kind_);
-  }
-
- private:
-  char kind_ = 0;  // 's' for a string, 'n' for an integer
-  std::string_view text_;
-  std::string decoded_;
-};
-
 }  // namespace
 
 bool IsId(std::string_view text) {
   // Told without decoding a string's escapes.
   text = json::TrimJSON(text);
   return text.starts_with('"') ? json::IsJSON(text) : IntegerValue(text).has_value();
+}
+
+IdValue::IdValue(std::string_view id) {
+  id = json::TrimJSON(id);
+  if (id.starts_with('"')) {
+    if (!json::IsJSON(id)) return;
+    text_ = id.substr(1, id.size() - 2);
+    if (text_.find('\\') != std::string_view::npos) {
+      auto unescaped = Unescape(text_);
+      if (!unescaped) return;
+      decoded_ = std::move(*unescaped);
+      text_ = decoded_;
+    }
+    kind_ = 's';
+  } else if (auto integer = IntegerValue(id)) {
+    decoded_ = std::move(*integer);
+    text_ = decoded_;
+    kind_ = 'n';
+  }
+}
+
+std::size_t IdValue::Hash() const {
+  if (!IsId()) return 0;
+  return std::hash<std::string_view>{}(text_) ^ static_cast<std::size_t>(kind_);
 }
 
 std::size_t IdHash(std::string_view id) { return IdValue(id).Hash(); }
