@@ -28,6 +28,12 @@ std::vector<Msg> RunTasks(const Cmd& cmd) {
 
 bool Shows(const Form& form, std::string_view text) { return form.View().Plain().find(text) != std::string::npos; }
 
+// The help line of the form as it stands: its last line.
+std::string HelpLine(const Form& form) {
+  const Block view = form.View();
+  return view.lines.empty() ? std::string() : view.lines.back().Plain();
+}
+
 const std::vector<Option> kFruit{{"Apple", "a"}, {"Banana", "b"}, {"Cherry", "c"}};
 
 TEST(FormToolkit, FieldsStartFromTheirVariablesAndWriteEveryAnswerBack) {
@@ -206,6 +212,8 @@ TEST(FormToolkit, EscClosesAFilterLineInsteadOfAbandoningTheForm) {
   form.Init();
   form.Update(Key("/"));
   Type(form, "ch");
+  EXPECT_EQ(HelpLine(form), "enter keep filter • esc clear filter • ctrl+c quit")
+      << "esc is named once, for what it does on the filter line";
   form.Update(Key("enter"));  // keeps the filter, does not submit
   EXPECT_EQ(form.State(), FormState::kRunning);
   EXPECT_EQ(v, "c");
