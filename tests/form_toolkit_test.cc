@@ -224,6 +224,77 @@ TEST(FormToolkit, EscClosesAFilterLineInsteadOfAbandoningTheForm) {
   EXPECT_EQ(form.State(), FormState::kAborted);
 }
 
+// A filter that hides the option under the cursor hides what would be
+// taken: enter takes nothing, in a one-field picker or further on in a
+// form, and the list says why, for one option and for many alike.
+TEST(FormToolkit, EnterTakesNothingWhileTheFilterShowsNoOption) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "many" : "one");
+    std::string fruit = "a", after;
+    std::vector<std::string> picks{"b"};
+    Form form;
+    Group& g = form.AddGroup();
+    if (many)
+      g.Add<MultiSelectField>(&picks).Options(kFruit);
+    else
+      g.Add<SelectField>(&fruit).Options(kFruit);
+    g.Add<InputField>(&after);
+    form.Init();
+    form.Update(Key("down"));
+    form.Update(Key("/"));
+    Type(form, "zzz");
+    for (const char* key : {"enter", "enter", "tab", "shift+tab"}) {
+      form.Update(Key(key));
+      EXPECT_EQ(form.Focused(), &g.At(0)) << key;
+      EXPECT_EQ(form.State(), FormState::kRunning) << key;
+    }
+    EXPECT_TRUE(Shows(form, "nothing matches")) << form.View().Plain();
+    EXPECT_EQ(HelpLine(form), "esc clear filter • ctrl+c quit") << "enter keeps no filter here";
+    if (!many) EXPECT_EQ(fruit, "b") << "the filter changes no answer";
+    EXPECT_EQ(picks, std::vector<std::string>{"b"});
+    for (int i = 0; i < 3; ++i) form.Update(Key("backspace"));
+    Type(form, "an");  // Banana
+    form.Update(Key("enter"));
+    EXPECT_FALSE(Shows(form, "nothing matches"));
+    form.Update(Key("enter"));
+    EXPECT_EQ(form.Focused(), &g.At(1)) << "a filter that shows an option is kept and left";
+  }
+}
+
+// Options computed again under a kept filter may leave it matching none:
+// the form does not go on past the list, though it may go back.
+TEST(FormToolkit, AKeptFilterThatNewOptionsDoNotMatchHoldsTheForm) {
+  std::string kind = "a", last;
+  std::vector<std::string> picks;
+  Form form;
+  Group& first = form.AddGroup();
+  first.Add<SelectField>(&kind).Options({{"A", "a"}, {"B", "b"}});
+  Group& g = form.AddGroup();
+  g.Add<MultiSelectField>(&picks).OptionsFunc(
+      [](const std::string& k) { return std::vector<Option>{{k + "-one", k + "1"}, {k + "-two", k + "2"}}; },
+      &kind);
+  g.Add<InputField>(&last);
+  for (const Msg& m : RunTasks(form.Init())) form.Update(m);
+  form.Update(Key("enter"));
+  form.Update(Key("/"));
+  Type(form, "a-t");
+  form.Update(Key("enter"));
+  form.Update(Key("space"));
+  ASSERT_EQ(picks, std::vector<std::string>{"a2"});
+  form.Update(Key("shift+tab"));
+  for (const Msg& m : RunTasks(form.Update(Key("down")))) form.Update(m);
+  form.Update(Key("enter"));
+  ASSERT_EQ(form.Focused(), &g.At(0));
+  EXPECT_TRUE(Shows(form, "/ a-t")) << form.View().Plain();
+  EXPECT_TRUE(Shows(form, "nothing matches")) << form.View().Plain();
+  for (const char* key : {"enter", "tab"}) {
+    form.Update(Key(key));
+    EXPECT_EQ(form.Focused(), &g.At(0)) << key;
+  }
+  form.Update(Key("shift+tab"));
+  EXPECT_EQ(form.Focused(), &first.At(0)) << "going back is never refused";
+}
+
 TEST(FormToolkit, TheViewKeepsToTheSizeAndShowsTheFocusedField) {
   std::vector<std::string> values(8);
   Form form;
