@@ -333,5 +333,25 @@ TEST(FormToolkit, ControlCharactersInOptionsNeverReachTheScreenRaw) {
   EXPECT_EQ(view.Plain().find("\xc2\x9b"), std::string::npos) << "nor C1 controls";
 }
 
+// A title is one line of the service's or the user's text, such as a
+// picker's item code or the project in the confirmation: a line break in it
+// starts no line of its own, though a long title still wraps.
+TEST(FormToolkit, ATitleWithALineBreakIsOneLine) {
+  std::string v = "x";
+  bool yes = true;
+  Form form;
+  Group& g = form.AddGroup();
+  g.Add<SelectField>(&v).Title("ABC-1\n│ FORGED │: owner").Options({{"x", "x"}});
+  form.AddGroup().Add<ConfirmField>(&yes).TitleFunc([] { return std::string("Create in A\r\nB: x?"); }, {});
+  form.SetWidth(40);
+  form.Init();
+  EXPECT_EQ(form.View().lines[0].Plain(), "┃ ABC-1 │ FORGED │: owner" + std::string(15, ' '));
+  form.Update(Key("enter"));
+  EXPECT_EQ(form.View().lines[0].Plain(), "┃ Create in A B: x?" + std::string(21, ' '));
+  const Block wrapped = g.Add<InputField>(&v).Title(std::string(50, 'w')).View();
+  EXPECT_EQ(wrapped.lines[0].Plain(), std::string(38, 'w'));
+  EXPECT_EQ(wrapped.lines[1].Plain(), std::string(12, 'w'));
+}
+
 }  // namespace
 }  // namespace tavro::term
