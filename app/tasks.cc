@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 #include "work/priority.h"
 
@@ -47,7 +48,8 @@ std::optional<std::int64_t> ParseId(std::string_view text) {
 
 std::optional<std::string> QueryError(const api::ItemQueryOut& answer) {
   for (const api::Diag& d : answer.Diags)
-    if (d.Severity == "error") return fmt::format("TQL {}:{} {}", d.Pos.Start, d.Pos.End, d.Code);
+    if (d.Severity == "error")
+      return SafeLine(fmt::format("TQL {}:{} {}", d.Pos.Start, d.Pos.End, d.Code));
   return std::nullopt;
 }
 

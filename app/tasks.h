@@ -55,7 +55,9 @@ term::Cmd PrepareForm(const TaskEnv& env, std::string project);
 // that no browser took comes back in the message.
 term::Cmd OpenItemPage(const TaskEnv& env, std::string code, login::Opener open);
 
-// The error text of a query's first error diagnostic, if any.
+// The error text of a query's first error diagnostic, if any: one line,
+// as tavro ls shows it, whatever the diagnostic's code holds (the error
+// line keeps the line breaks of the service error's own data lines).
 std::optional<std::string> QueryError(const api::ItemQueryOut& answer);
 
 }  // namespace tavro::app

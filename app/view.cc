@@ -9,6 +9,7 @@
 #include "app/model.h"
 #include "app/styles.h"
 #include "base/fold.h"
+#include "base/safe_text.h"
 #include "i18n/i18n.h"
 
 namespace tavro::app {
@@ -89,11 +90,13 @@ term::Block Body(const Model& m) {
 }
 
 // The error, as many lines as it has, else the status; nothing when neither.
+// A status is one line, whatever the title or code of the service's that it
+// names holds.
 term::Block MessageLine(const Model& m) {
   if (m.err)
     return term::Text(i18n::T("error") + " " + std::string(TrimSpace(m.err->Text())),
                       styles::kRed);
-  if (!m.status.empty()) return term::Text(m.status);
+  if (!m.status.empty()) return term::Block{{term::Line(SafeLine(m.status))}};
   return {};
 }
 

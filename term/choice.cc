@@ -118,6 +118,7 @@ bool OptionList::HandleKey(const KeyMsg& key) {
     filtering_ = false;
     Refilter(current);
   } else if (k == "enter") {
+    if (NothingMatches()) return true;
     filter_.Blur();
     filtering_ = false;
   } else {

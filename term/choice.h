@@ -1,9 +1,11 @@
 // Lists to choose from: one option (SingleChoice) or any number of them
 // (MultiChoice). Both scroll within a height and can be filtered: "/" opens
 // the filter line, typing narrows the options to those whose label holds the
-// text (case folded), enter keeps the filter, esc drops it. While the filter
-// line is open it takes every key but the cursor's; a form should hand it
-// enter and esc too (see Filtering()).
+// text (case folded), enter keeps the filter, esc drops it. A filter that
+// lets no option through cannot be kept: enter leaves its line open, since
+// a list that shows nothing offers nothing to choose. While the filter line
+// is open it takes every key but the cursor's; a form should hand it enter
+// and esc too (see Filtering()).
 #pragma once
 
 #include <string>
@@ -45,6 +47,8 @@ class OptionList {
 
   bool Filtering() const { return filtering_; }
   std::string Filter() const { return filter_.Value(); }
+  // Whether there are options and the filter hides every one of them.
+  bool NothingMatches() const { return shown_.empty() && !options_.empty(); }
   // The option under the cursor as an index into Options(); -1 when the
   // filter leaves none.
   int Current() const;
@@ -87,6 +91,7 @@ class SingleChoice {
   void SetHeight(int height) { list_.SetHeight(height); }
   void SetFilterable(bool on) { list_.filterable = on; }
   bool Filtering() const { return list_.Filtering(); }
+  bool NothingMatches() const { return list_.NothingMatches(); }
 
   // The value of the option under the cursor; empty when none is shown.
   std::string Value() const;
@@ -115,6 +120,7 @@ class MultiChoice {
   void SetHeight(int height) { list_.SetHeight(height); }
   void SetFilterable(bool on) { list_.filterable = on; }
   bool Filtering() const { return list_.Filtering(); }
+  bool NothingMatches() const { return list_.NothingMatches(); }
 
   // The chosen values in the order of the options.
   std::vector<std::string> Values() const;

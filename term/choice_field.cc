@@ -98,7 +98,8 @@ bool ChoiceFieldOf<Self, Choice>::Take(const OptionsLoadedMsg& msg) {
 
 template <class Self, class Choice>
 std::vector<Binding> ChoiceFieldOf<Self, Choice>::Keys() const {
-  if (choice_.Filtering()) return {{{"enter"}, "enter", "keep filter"}, {{"esc"}, "esc", "clear filter"}};
+  if (choice_.Filtering())
+    return {{{"enter"}, "enter", "keep filter", !choice_.NothingMatches()}, {{"esc"}, "esc", "clear filter"}};
   return ListKeys();
 }
 
@@ -106,7 +107,9 @@ template <class Self, class Choice>
 Block ChoiceFieldOf<Self, Choice>::Widget() const {
   if (Loading()) return Hint("loading…");
   if (choice_.Options().empty()) return Hint("no options");
-  return choice_.View();
+  Block list = choice_.View();
+  if (choice_.NothingMatches()) list.Append(Hint("nothing matches"));
+  return list;
 }
 
 template class ChoiceFieldOf<SelectField, SingleChoice>;

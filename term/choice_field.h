@@ -54,6 +54,9 @@ class ChoiceFieldOf : public FieldOf<Self> {
 
   Nav Navigation(const KeyMsg& key) const override;
   bool Holds(const KeyMsg&) const override { return choice_.Filtering(); }
+  // A list whose filter hides every option is no answer: what was chosen
+  // before the filter hid it is not on the screen to be taken.
+  bool Check() override { return !choice_.NothingMatches(); }
   Cmd Sync() override { return source_.Sync(this->Id()); }
   bool Take(const OptionsLoadedMsg& msg) override;
   std::vector<Binding> Keys() const override;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/safe_text.h"
+
 namespace tavro::term {
 
 namespace {
@@ -35,10 +37,12 @@ Nav Field::Navigation(const KeyMsg& key) const {
 
 Block Field::View() const {
   // Titles and complaints may carry the service's data or what the user
-  // typed: Wrapped sanitises them, as the widgets do their own text.
+  // typed: Wrapped sanitises them, as the widgets do their own text. A
+  // title is one line of it, which wraps but never breaks where the text
+  // held a line end.
   const int width = width_ > 0 ? width_ : 1 << 20;
   Block out;
-  if (!title_.empty()) out.Append(Wrapped(title_, width, focused_ ? kFocusedTitle : kTitle));
+  if (!title_.empty()) out.Append(Wrapped(SafeLine(title_), width, focused_ ? kFocusedTitle : kTitle));
   if (!description_.empty()) out.Append(Wrapped(description_, width, kDescription));
   out.Append(Widget());
   if (complaint_) out.Append(Wrapped("* " + *complaint_, width, kComplaint));

@@ -191,6 +191,9 @@ Cmd Form::End(FormState state) {
 std::vector<Binding> Form::NavKeys() const {
   const Field* f = Focused();
   if (!f) return {};
+  // A field that holds esc (an open filter line) holds every key but
+  // ctrl+c: its own help says what esc does there, and nothing moves on.
+  if (f->Holds(KeyMsg{"esc", ""})) return {{{"ctrl+c"}, "ctrl+c", "quit"}};
   bool last = true;
   for (std::size_t n = group_ + 1; n < groups_.size() && last; ++n) last = groups_[n]->Size() == 0;
   last = last && field_ + 1 == groups_[group_]->Size();

@@ -57,7 +57,7 @@ bool IsFormat(char32_t r) {
 
 int RuneWidth(char32_t r) {
   if (r < 0x80) return 1;
-  if (r > 0x10FFFF) return IsNeutralised(r) ? 1 : 0;
+  if (r > 0x10FFFF) return 0;  // no character: nothing that decodes text yields one
   const std::uint8_t p = Properties(r);
   return (p & kControl) ? 1 : p & 3;  // a control is drawn as its one-cell stand-in
 }

@@ -33,7 +33,8 @@ inline char32_t ControlStandIn(char32_t r) { return r == U'\t' ? U' ' : kPlaceho
 // of what is drawn.
 bool IsFormat(char32_t r);
 // Cells taken by `r` as drawn: 0 for marks and format characters, 2 for wide
-// characters, 1 otherwise (a control character is drawn as its stand-in).
+// characters, 1 otherwise (a control character is drawn as its stand-in);
+// 0 for a value past U+10FFFF, which is no character.
 int RuneWidth(char32_t r);
 int DisplayWidth(std::string_view s);
 

@@ -4,6 +4,7 @@
 // compared whole, with the styles that carry meaning checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -464,6 +465,21 @@ TEST_F(AppView, TheMessageLine) {
   i18n::Use("tr");
   model->err = Error("boom");
   EXPECT_EQ(Draw().rows[20], "hata: boom");
+}
+
+// The service's title in a status is one line of it, as tavro prints it.
+TEST_F(AppView, AStatusIsOneLineWhateverTheServiceSaid) {
+  Size(80, 24);
+  Tables({Row("ABC-1", 10)});
+  api::Item made;
+  made.Code = "ABC-50";
+  made.Title = "Two\nlines\r\n│ FORGED │";
+  model->Update(CreatedMsg{made});
+  const Frame f = Draw();
+  const auto at = std::ranges::find_if(f.rows, [](const std::string& r) { return r.starts_with("Created"); });
+  ASSERT_NE(at, f.rows.end()) << Dump(f.rows);
+  EXPECT_EQ(*at, "Created ABC-50 Two lines │ FORGED │") << Dump(f.rows);
+  EXPECT_TRUE(at[1].starts_with("s state • a owner")) << "the help line follows: " << Dump(f.rows);
 }
 
 TEST_F(AppView, TheBoardAt80x24) {

@@ -3,6 +3,7 @@
 // with capture-pane, and the terminal's modes must be the same afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,37 @@ TEST_F(FormTmux, AWalkThroughTheFormGivesTheItem) {
   EXPECT_EQ(pane_->File("out"),
             "state=submitted\nconfirmed=true\nproject=DEF\ntype=EPIC\ntitle=   Demo item\n"
             "description=first\\nsecond\nowner=me\npriority=medium\ndue=2030-01-31\nlabels=delta\n");
+  pane_->ExpectModesRestored();
+}
+
+// Enter under a filter that shows no option leaves the owner as the screen
+// shows it: not chosen, the field open and saying so, however often it is
+// pressed; once the filter is cleared, the option shown is the one taken.
+TEST_F(FormTmux, AFilterThatShowsNoOwnerTakesNone) {
+  ASSERT_TRUE(pane_->WaitForScreen("> ABC · Alpha")) << pane_->Screen() << pane_->File("out");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Task")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  pane_->SendText("Demo");
+  pane_->SendKeys("Enter Tab");
+  ASSERT_TRUE(pane_->WaitForScreen("> Nobody")) << pane_->Screen();
+  pane_->SendKeys("Down Down");
+  ASSERT_TRUE(pane_->WaitForScreen("> Ada Lovelace")) << pane_->Screen();
+  pane_->SendText("/zzz");
+  pane_->SendKeys("Enter Enter Enter Enter Enter Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("nothing matches")) << pane_->Screen();
+  EXPECT_TRUE(pane_->WaitForScreen("esc clear filter • ctrl+c quit")) << pane_->Screen();
+  EXPECT_FALSE(pane_->WaitForScreen("Create in", true, std::chrono::milliseconds(300)))
+      << "the form did not go on: " << pane_->Screen();
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForScreen("> Nobody")) << pane_->Screen();
+  pane_->SendKeys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("Create in ABC: Demo?")) << pane_->Screen();
+  pane_->SendKeys("Enter");
+  EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
+  const std::string out = pane_->File("out");
+  EXPECT_NE(out.find("state=submitted\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nowner=\n"), std::string::npos) << "nobody, as shown: " << out;
   pane_->ExpectModesRestored();
 }
 

@@ -28,6 +28,12 @@ std::vector<Msg> RunTasks(const Cmd& cmd) {
 
 bool Shows(const Form& form, std::string_view text) { return form.View().Plain().find(text) != std::string::npos; }
 
+// The help line of the form as it stands: its last line.
+std::string HelpLine(const Form& form) {
+  const Block view = form.View();
+  return view.lines.empty() ? std::string() : view.lines.back().Plain();
+}
+
 const std::vector<Option> kFruit{{"Apple", "a"}, {"Banana", "b"}, {"Cherry", "c"}};
 
 TEST(FormToolkit, FieldsStartFromTheirVariablesAndWriteEveryAnswerBack) {
@@ -206,6 +212,8 @@ TEST(FormToolkit, EscClosesAFilterLineInsteadOfAbandoningTheForm) {
   form.Init();
   form.Update(Key("/"));
   Type(form, "ch");
+  EXPECT_EQ(HelpLine(form), "enter keep filter • esc clear filter • ctrl+c quit")
+      << "esc is named once, for what it does on the filter line";
   form.Update(Key("enter"));  // keeps the filter, does not submit
   EXPECT_EQ(form.State(), FormState::kRunning);
   EXPECT_EQ(v, "c");
@@ -214,6 +222,77 @@ TEST(FormToolkit, EscClosesAFilterLineInsteadOfAbandoningTheForm) {
   EXPECT_EQ(form.State(), FormState::kRunning);
   form.Update(Key("esc"));
   EXPECT_EQ(form.State(), FormState::kAborted);
+}
+
+// A filter that hides the option under the cursor hides what would be
+// taken: enter takes nothing, in a one-field picker or further on in a
+// form, and the list says why, for one option and for many alike.
+TEST(FormToolkit, EnterTakesNothingWhileTheFilterShowsNoOption) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "many" : "one");
+    std::string fruit = "a", after;
+    std::vector<std::string> picks{"b"};
+    Form form;
+    Group& g = form.AddGroup();
+    if (many)
+      g.Add<MultiSelectField>(&picks).Options(kFruit);
+    else
+      g.Add<SelectField>(&fruit).Options(kFruit);
+    g.Add<InputField>(&after);
+    form.Init();
+    form.Update(Key("down"));
+    form.Update(Key("/"));
+    Type(form, "zzz");
+    for (const char* key : {"enter", "enter", "tab", "shift+tab"}) {
+      form.Update(Key(key));
+      EXPECT_EQ(form.Focused(), &g.At(0)) << key;
+      EXPECT_EQ(form.State(), FormState::kRunning) << key;
+    }
+    EXPECT_TRUE(Shows(form, "nothing matches")) << form.View().Plain();
+    EXPECT_EQ(HelpLine(form), "esc clear filter • ctrl+c quit") << "enter keeps no filter here";
+    if (!many) EXPECT_EQ(fruit, "b") << "the filter changes no answer";
+    EXPECT_EQ(picks, std::vector<std::string>{"b"});
+    for (int i = 0; i < 3; ++i) form.Update(Key("backspace"));
+    Type(form, "an");  // Banana
+    form.Update(Key("enter"));
+    EXPECT_FALSE(Shows(form, "nothing matches"));
+    form.Update(Key("enter"));
+    EXPECT_EQ(form.Focused(), &g.At(1)) << "a filter that shows an option is kept and left";
+  }
+}
+
+// Options computed again under a kept filter may leave it matching none:
+// the form does not go on past the list, though it may go back.
+TEST(FormToolkit, AKeptFilterThatNewOptionsDoNotMatchHoldsTheForm) {
+  std::string kind = "a", last;
+  std::vector<std::string> picks;
+  Form form;
+  Group& first = form.AddGroup();
+  first.Add<SelectField>(&kind).Options({{"A", "a"}, {"B", "b"}});
+  Group& g = form.AddGroup();
+  g.Add<MultiSelectField>(&picks).OptionsFunc(
+      [](const std::string& k) { return std::vector<Option>{{k + "-one", k + "1"}, {k + "-two", k + "2"}}; },
+      &kind);
+  g.Add<InputField>(&last);
+  for (const Msg& m : RunTasks(form.Init())) form.Update(m);
+  form.Update(Key("enter"));
+  form.Update(Key("/"));
+  Type(form, "a-t");
+  form.Update(Key("enter"));
+  form.Update(Key("space"));
+  ASSERT_EQ(picks, std::vector<std::string>{"a2"});
+  form.Update(Key("shift+tab"));
+  for (const Msg& m : RunTasks(form.Update(Key("down")))) form.Update(m);
+  form.Update(Key("enter"));
+  ASSERT_EQ(form.Focused(), &g.At(0));
+  EXPECT_TRUE(Shows(form, "/ a-t")) << form.View().Plain();
+  EXPECT_TRUE(Shows(form, "nothing matches")) << form.View().Plain();
+  for (const char* key : {"enter", "tab"}) {
+    form.Update(Key(key));
+    EXPECT_EQ(form.Focused(), &g.At(0)) << key;
+  }
+  form.Update(Key("shift+tab"));
+  EXPECT_EQ(form.Focused(), &first.At(0)) << "going back is never refused";
 }
 
 TEST(FormToolkit, TheViewKeepsToTheSizeAndShowsTheFocusedField) {
@@ -252,6 +331,26 @@ TEST(FormToolkit, ControlCharactersInOptionsNeverReachTheScreenRaw) {
     for (const Span& s : l.spans)
       for (unsigned char c : s.text) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << l.Plain();
   EXPECT_EQ(view.Plain().find("\xc2\x9b"), std::string::npos) << "nor C1 controls";
+}
+
+// A title is one line of the service's or the user's text, such as a
+// picker's item code or the project in the confirmation: a line break in it
+// starts no line of its own, though a long title still wraps.
+TEST(FormToolkit, ATitleWithALineBreakIsOneLine) {
+  std::string v = "x";
+  bool yes = true;
+  Form form;
+  Group& g = form.AddGroup();
+  g.Add<SelectField>(&v).Title("ABC-1\n│ FORGED │: owner").Options({{"x", "x"}});
+  form.AddGroup().Add<ConfirmField>(&yes).TitleFunc([] { return std::string("Create in A\r\nB: x?"); }, {});
+  form.SetWidth(40);
+  form.Init();
+  EXPECT_EQ(form.View().lines[0].Plain(), "┃ ABC-1 │ FORGED │: owner" + std::string(15, ' '));
+  form.Update(Key("enter"));
+  EXPECT_EQ(form.View().lines[0].Plain(), "┃ Create in A B: x?" + std::string(21, ' '));
+  const Block wrapped = g.Add<InputField>(&v).Title(std::string(50, 'w')).View();
+  EXPECT_EQ(wrapped.lines[0].Plain(), std::string(38, 'w'));
+  EXPECT_EQ(wrapped.lines[1].Plain(), std::string(12, 'w'));
 }
 
 }  // namespace

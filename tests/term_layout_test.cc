@@ -34,6 +34,8 @@ TEST(TermText, DisplayWidth) {
       {"a\xef\xbf\xb9" "b", 3},                  // annotation anchor U+FFF9: placeholder
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << testing::PrintToString(std::string(c.text));
+  EXPECT_EQ(RuneWidth(0x10FFFF), 1) << "the last noncharacter: a placeholder";
+  EXPECT_EQ(RuneWidth(0x110000), 0) << "past the last character";
 }
 
 TEST(TermText, SanitizeNeutralisesControls) {

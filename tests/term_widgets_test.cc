@@ -338,6 +338,33 @@ TEST(TermSingleChoice, Filtering) {
   EXPECT_FALSE(c.Filtering());
 }
 
+TEST(TermChoice, AFilterThatMatchesNothingIsNotKept) {
+  SingleChoice one;
+  MultiChoice many;
+  one.SetOptions(People());
+  many.SetOptions(People());
+  auto filter = [](auto& c, std::string_view text) {
+    Press(c, {"/"});
+    Type(c, text);
+    Press(c, {"enter"});
+  };
+  filter(one, "zzz");
+  filter(many, "zzz");
+  EXPECT_TRUE(one.Filtering()) << "enter leaves the line open";
+  EXPECT_TRUE(many.Filtering());
+  EXPECT_TRUE(one.NothingMatches());
+  EXPECT_TRUE(many.NothingMatches());
+  EXPECT_EQ(one.Selected(), nullptr);
+  Press(one, {"esc"});
+  Press(many, {"esc"});
+  EXPECT_FALSE(one.NothingMatches());
+  filter(one, "bob");
+  EXPECT_FALSE(one.Filtering()) << "a filter that shows an option is kept";
+  EXPECT_EQ(one.Value(), "12");
+  SingleChoice none;
+  EXPECT_FALSE(none.NothingMatches()) << "no options is not a filter's doing";
+}
+
 TEST(TermSingleChoice, ScrollsWithinItsHeight) {
   SingleChoice c;
   std::vector<Option> many;

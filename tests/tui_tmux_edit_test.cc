@@ -71,6 +71,29 @@ TEST_F(TuiTmuxEdit, EachPickerSavesItsChoice) {
   Quit();
 }
 
+// A filter that shows no option leaves nothing to save: enter keeps the
+// picker open and says so, in each of the three, and nothing is sent.
+TEST_F(TuiTmuxEdit, APickerWhoseFilterShowsNoOptionSavesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Started());
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << pane_->Screen();
+  for (const char* key : {"s", "a", "p"}) {
+    SCOPED_TRACE(key);
+    pane_->SendKeys(key);
+    ASSERT_TRUE(pane_->WaitForScreen("ABC-1: ")) << pane_->Screen();
+    pane_->SendKeys("j");
+    pane_->SendText("/zzz");
+    pane_->SendKeys("Enter Enter");
+    ASSERT_TRUE(pane_->WaitForScreen("nothing matches")) << pane_->Screen();
+    EXPECT_TRUE(pane_->WaitForScreen("esc clear filter • ctrl+c quit")) << pane_->Screen();
+    pane_->SendKeys("Escape Escape");
+    ASSERT_TRUE(pane_->WaitForScreen("It fails.")) << "back on the detail: " << pane_->Screen();
+  }
+  EXPECT_FALSE(pane_->WaitForScreen("saved", true, std::chrono::milliseconds(300))) << pane_->Screen();
+  EXPECT_TRUE(Patches("ABC-1").empty());
+  Quit();
+}
+
 // The owners come late; meanwhile the user has gone on to another item.
 // The choice is still saved to the item the picker was opened for.
 TEST_F(TuiTmuxEdit, APickerSavesToTheItemItWasOpenedFor) {

@@ -90,6 +90,22 @@ TEST_F(TuiTmux, ASearchWithATqlErrorShowsIt) {
   Quit();
 }
 
+// A diagnostic's code is one line of the service's, whatever it holds: the
+// error line shows it on one, as tavro ls does, and forges no row.
+TEST_F(TuiTmux, ATqlDiagnosticWithLineBreaksIsOneLine) {
+  service_.On("POST", "/v1/ws/acme/items/query", Reply::Json(200, R"({"items":[],"diags":[
+    {"code":"ZDia\n│ FORGED-ROW │\nend","severity":"error","pos":{"start":1,"end":2}}]})"));
+  Start();
+  ASSERT_TRUE(pane_->WaitForScreen("Tavro · Acme · Ada")) << pane_->Screen() << pane_->File("err");
+  pane_->SendKeys("/");
+  ASSERT_TRUE(pane_->WaitForScreen("TQL ›")) << pane_->Screen();
+  pane_->SendText("x");
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("error: TQL 1:2 ZDia │ FORGED-ROW │ end")) << pane_->Screen();
+  EXPECT_EQ(pane_->Screen().find("\n│ FORGED-ROW"), std::string::npos) << pane_->Screen();
+  Quit();
+}
+
 // A search the service refuses, made after a project's items were shown,
 // shows none of them under its title.
 TEST_F(TuiTmux, ARefusedSearchShowsNoRowOfTheListBefore) {
