@@ -121,8 +121,21 @@ Result<int> Run(const Context& ctx, const Command& root, std::vector<std::string
                 const Streams& io, const EnvLookup& env = ProcessEnv);
 
 // Subcommand names after a plain word; after a word starting with "-", the
-// flag names of the running command that begin with it.
+// flag names of the running command that begin with it; nothing after a
+// flag that waits for its value (FlagAwaitingValue), where the shells fall
+// back to file names.
 void DefaultComplete(const Context& ctx, Invocation& inv);
+
+// The last word of a completion's command line, before the marker; empty
+// when nothing follows the program.
+std::string_view LastWord(const Invocation& inv);
+
+// The flag of the running command that the completion's last word names in
+// full, when it takes a value and the word has no "=" (`new --priority`);
+// nullptr otherwise. The scripts pass the word being completed only when it
+// starts with "-", so such a word reads the same typed whole as still being
+// typed: the value after it is what is asked for, never the flag again.
+const Flag* FlagAwaitingValue(const Invocation& inv);
 
 // `text` as the shells read it back as one word, whatever it holds: as it
 // stands when it has only letters (non-ASCII ones too), digits, marks and

@@ -289,12 +289,25 @@ void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_
   if (shell == "pwsh") Expand(out, kPwsh, program);
 }
 
-void DefaultComplete(const Context&, Invocation& inv) {
+std::string_view LastWord(const Invocation& inv) {
   const std::vector<std::string>& line = inv.CommandLine();
   std::size_t end = line.size();
   if (end > 0 && line[end - 1] == kCompletionMarker) --end;
-  std::string_view word = end > 1 ? std::string_view(line[end - 1]) : std::string_view();
+  return end > 1 ? std::string_view(line[end - 1]) : std::string_view();
+}
 
+const Flag* FlagAwaitingValue(const Invocation& inv) {
+  std::string_view word = LastWord(inv);
+  if (!word.starts_with('-') || word.find('=') != std::string_view::npos) return nullptr;
+  word.remove_prefix(word.starts_with("--") ? 2 : 1);
+  for (const FlagValue& v : inv.Flags())
+    if (Names(*v.flag, word)) return v.flag->kind == FlagKind::kBool ? nullptr : v.flag;
+  return nullptr;
+}
+
+void DefaultComplete(const Context&, Invocation& inv) {
+  if (FlagAwaitingValue(inv)) return;
+  const std::string_view word = LastWord(inv);
   if (word.starts_with('-')) {
     std::vector<std::string> offered;
     for (const FlagValue& v : inv.Flags()) {
