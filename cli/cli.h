@@ -148,9 +148,11 @@ std::string ShellQuote(std::string_view text);
 // candidate of the service may hold anything; one with a control character
 // (a line end among them), a character that reorders text, a noncharacter
 // or a byte that is not UTF-8 is not offered: no line could carry it to
-// every shell intact. One with an invisible character (IsInvisible) is
-// offered as it is, quoted: the text written for people shows such a
-// character as U+FFFD, a candidate never.
+// every shell intact. One that begins with "-" is not offered either: the
+// command would read it as an option ("--server=…"), quoted or not. One
+// with an invisible character (IsInvisible) is offered as it is, quoted:
+// the text written for people shows such a character as U+FFFD, a
+// candidate never.
 void WriteCandidate(io::Writer& out, std::string_view candidate);
 
 // Writes the line that tells the scripts that the command has all its

@@ -213,11 +213,12 @@ bool IsPlainInWord(char32_t c) {
 }
 
 // No line of a candidate with one of these reaches the shell as it is; an
-// empty one completes nothing. Noncharacters are left out too: fish keeps
-// some of them for its own wildcards. An invisible character reaches the
-// shell intact, quoted: a real name with a soft hyphen still completes.
+// empty one completes nothing, and one that begins with "-" would be an
+// option of the command it completes. Noncharacters are left out too: fish
+// keeps some of them for its own wildcards. An invisible character reaches
+// the shell intact, quoted: a real name with a soft hyphen still completes.
 bool CanBeOffered(std::string_view candidate) {
-  bool offered = !candidate.empty();
+  bool offered = !candidate.empty() && !candidate.starts_with('-');
   ForEachRune(candidate, [&offered](Rune r, std::size_t) {
     if (IsControlOrReordering(r.value) || IsNoncharacter(r.value) ||
         (r.value == kReplacementChar && r.size == 1))
@@ -316,7 +317,9 @@ void DefaultComplete(const Context&, Invocation& inv) {
       for (std::string_view name : names) {
         std::string form = FlagForm(name);
         if (!form.starts_with(word) || std::ranges::find(offered, form) != offered.end()) continue;
-        WriteCandidate(inv.Out(), form);
+        // The program's own names, which WriteCandidate would refuse for
+        // the "-" that makes them flags.
+        inv.Out() << form << '\n';
         offered.push_back(std::move(form));
       }
     }

@@ -142,6 +142,41 @@ TEST_F(TavroCompletion, AFlagsValueIsNeverAFlag) {
   EXPECT_EQ(Bash("tavro new --prio", 2), "--priority\n");
 }
 
+// A name of the service that begins with "-" would be an option of the
+// command it completes, quoted or not: `project use --server=…` would send
+// the token to that server and save it. Such a name is never offered.
+TEST_F(TavroCompletion, NoNameIsOfferedThatWouldBeAnOption) {
+  SignedIn();
+  service_.On("GET", "/v1/ws/acme/projects",
+              Reply::Json(200, R"({"projects":[{"code":"--server=http://other/v1","id":3},)"
+                               R"({"code":"WEB","name":"Website","status":"active","id":1}]})"));
+  service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[{"id":1,"isActive":true,"name":"--help"}]})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/labels",
+              Reply::Json(200, R"({"labels":[{"id":2,"isActive":true,"name":"-"},{"id":3,"isActive":true,"name":"bug"}]})"));
+  service_.On("GET", "/v1/ws/acme/items/WEB-1",
+              Reply::Json(200, R"({"code":"WEB-1","projectId":1,"title":"T"})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/states",
+              Reply::Json(200, R"({"states":[{"id":1,"label":"--ws=beta","name":"x"},)"
+                               R"({"id":2,"label":"Done","name":"done"}]})"));
+  service_.On("GET", "/v1/ws/acme/members",
+              Reply::Json(200, R"({"members":[{"userCode":"-x","status":"active"},)"
+                               R"({"userCode":"BOB","status":"active"}]})"));
+  const struct {
+    std::string words;
+    int cword;
+    std::string want;
+  } cases[] = {
+      {"tavro project use ''", 3, "WEB\n"},
+      {"tavro new -p ''", 3, "WEB\n"},
+      {"tavro new -l ''", 3, "bug\n"},
+      {"tavro mv WEB-1 ''", 3, "Done\n"},
+      {"tavro assign WEB-1 ''", 3, "me\nBOB\n"},
+      // The word being typed takes the place of the name offered.
+      {"tavro project use --", 3, "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Bash(c.words, c.cword), c.want) << c.words;
+}
+
 TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
   EXPECT_EQ(Bash("tavro new -p ''", 3), "\n");
   SignedIn();
