@@ -20,8 +20,18 @@ using EventReader = void (*)(std::string_view, Stepper&, RunOutcome&);
 // Why a run that the runner's interrupt ended failed.
 constexpr std::string_view kInterrupted = "interrupted";
 
-RunOutcome Failed(std::string_view error) {
-  return RunOutcome{.Failed = true, .Error = std::string(error)};
+// Marks `outcome` as failed by the runner for `error`; what the coding
+// agent reported before stays.
+void FailByRunner(RunOutcome& outcome, std::string_view error) {
+  outcome.Failed = true;
+  outcome.Error = std::string(error);
+  outcome.ByRunner = true;
+}
+
+RunOutcome FailedByRunner(std::string_view error) {
+  RunOutcome outcome;
+  FailByRunner(outcome, error);
+  return outcome;
 }
 
 // Reads the child's output to its end, or to the child's end when what it
@@ -87,15 +97,15 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
   RunOutcome outcome = [&] {
     const std::string& runner = claimed.Agent.Runner;
     auto argv = AgentCommand(runner, claimed.Agent.Command, opts.Args);
-    if (!argv) return Failed("this agent runs on the server, not in a runner");
+    if (!argv) return FailedByRunner("this agent runs on the server, not in a runner");
     // Claimed as the runner was interrupted: finished, but not begun.
-    if (ctx.Done()) return Failed(kInterrupted);
+    if (ctx.Done()) return FailedByRunner(kInterrupted);
     // Bad bytes take one character each, at most four bytes a character.
     auto started = proc::Child::Start({.argv = std::move(*argv),
                                        .dir = opts.Dir,
                                        .input = claimed.Prompt,
                                        .error_bytes = 4 * kErrorLimit});
-    if (!started) return Failed(started.error().Text());
+    if (!started) return FailedByRunner(started.error().Text());
     // Shared with the cancellation callback, which may still be running on
     // the cancelling thread after this function has returned.
     std::shared_ptr<proc::Child> child = std::move(*started);
@@ -114,12 +124,9 @@ RunOutcome Do(const Context& ctx, const api::ClientWithResponses& client,
       done.Error = ExitFailure(ended.error(), child->ErrorText(), done.Error);
     }
     // The output that could not be read is the cause of what followed.
-    if (!read) {
-      done.Failed = true;
-      done.Error = read.error().Text();
-    }
+    if (!read) FailByRunner(done, read.error().Text());
     // The run did not end of itself: say so, rather than "signal: Killed".
-    if (!ended && ctx.Done() && child->Killed()) done.Error = kInterrupted;
+    if (!ended && ctx.Done() && child->Killed()) FailByRunner(done, kInterrupted);
     return done;
   }();
   steps.Flush();

@@ -16,6 +16,11 @@ struct RunOutcome {
   bool Failed = false;
   // Why the run failed.
   std::string Error;
+  // The runner failed the run, not the coding agent: it could not be
+  // started or read, runs on the server, or was interrupted. Only the
+  // finish report carries the coding agent's own reasons; the runner's are
+  // its operator's to mend, and shown where the runner runs too.
+  bool ByRunner = false;
 };
 
 }  // namespace tavro::agent

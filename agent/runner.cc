@@ -56,7 +56,9 @@ void CarryOut(const Context& ctx, const api::ClientWithResponses& client,
   const api::AgentRun& run = claimed.Run;
   Line(out, fmt::format("run {}: {} ({})", run.Id, Label(run),
                         std::string_view(claimed.Agent.Runner)));
-  const api::AgentFinish body = FinishBody(Do(ctx, client, claimed, opts));
+  const RunOutcome outcome = Do(ctx, client, claimed, opts);
+  if (outcome.ByRunner) Line(out, fmt::format("run {} failed: {}", run.Id, outcome.Error));
+  const api::AgentFinish body = FinishBody(outcome);
   // Not under ctx: an interrupted run must still be reported, or it stays
   // claimed on the service for good. The client's time-out bounds the call.
   auto finished = client::Check(

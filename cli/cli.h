@@ -121,8 +121,21 @@ Result<int> Run(const Context& ctx, const Command& root, std::vector<std::string
                 const Streams& io, const EnvLookup& env = ProcessEnv);
 
 // Subcommand names after a plain word; after a word starting with "-", the
-// flag names of the running command that begin with it.
+// flag names of the running command that begin with it; nothing after a
+// flag that waits for its value (FlagAwaitingValue), where the shells fall
+// back to file names.
 void DefaultComplete(const Context& ctx, Invocation& inv);
+
+// The last word of a completion's command line, before the marker; empty
+// when nothing follows the program.
+std::string_view LastWord(const Invocation& inv);
+
+// The flag of the running command that the completion's last word names in
+// full, when it takes a value and the word has no "=" (`new --priority`);
+// nullptr otherwise. The scripts pass the word being completed only when it
+// starts with "-", so such a word reads the same typed whole as still being
+// typed: the value after it is what is asked for, never the flag again.
+const Flag* FlagAwaitingValue(const Invocation& inv);
 
 // `text` as the shells read it back as one word, whatever it holds: as it
 // stands when it has only letters (non-ASCII ones too), digits, marks and
@@ -135,9 +148,11 @@ std::string ShellQuote(std::string_view text);
 // candidate of the service may hold anything; one with a control character
 // (a line end among them), a character that reorders text, a noncharacter
 // or a byte that is not UTF-8 is not offered: no line could carry it to
-// every shell intact. One with an invisible character (IsInvisible) is
-// offered as it is, quoted: the text written for people shows such a
-// character as U+FFFD, a candidate never.
+// every shell intact. One that begins with "-" is not offered either: the
+// command would read it as an option ("--server=…"), quoted or not. One
+// with an invisible character (IsInvisible) is offered as it is, quoted:
+// the text written for people shows such a character as U+FFFD, a
+// candidate never.
 void WriteCandidate(io::Writer& out, std::string_view candidate);
 
 // Writes the line that tells the scripts that the command has all its

@@ -213,11 +213,12 @@ bool IsPlainInWord(char32_t c) {
 }
 
 // No line of a candidate with one of these reaches the shell as it is; an
-// empty one completes nothing. Noncharacters are left out too: fish keeps
-// some of them for its own wildcards. An invisible character reaches the
-// shell intact, quoted: a real name with a soft hyphen still completes.
+// empty one completes nothing, and one that begins with "-" would be an
+// option of the command it completes. Noncharacters are left out too: fish
+// keeps some of them for its own wildcards. An invisible character reaches
+// the shell intact, quoted: a real name with a soft hyphen still completes.
 bool CanBeOffered(std::string_view candidate) {
-  bool offered = !candidate.empty();
+  bool offered = !candidate.empty() && !candidate.starts_with('-');
   ForEachRune(candidate, [&offered](Rune r, std::size_t) {
     if (IsControlOrReordering(r.value) || IsNoncharacter(r.value) ||
         (r.value == kReplacementChar && r.size == 1))
@@ -289,12 +290,25 @@ void WriteCompletionScript(io::Writer& out, std::string_view shell, std::string_
   if (shell == "pwsh") Expand(out, kPwsh, program);
 }
 
-void DefaultComplete(const Context&, Invocation& inv) {
+std::string_view LastWord(const Invocation& inv) {
   const std::vector<std::string>& line = inv.CommandLine();
   std::size_t end = line.size();
   if (end > 0 && line[end - 1] == kCompletionMarker) --end;
-  std::string_view word = end > 1 ? std::string_view(line[end - 1]) : std::string_view();
+  return end > 1 ? std::string_view(line[end - 1]) : std::string_view();
+}
 
+const Flag* FlagAwaitingValue(const Invocation& inv) {
+  std::string_view word = LastWord(inv);
+  if (!word.starts_with('-') || word.find('=') != std::string_view::npos) return nullptr;
+  word.remove_prefix(word.starts_with("--") ? 2 : 1);
+  for (const FlagValue& v : inv.Flags())
+    if (Names(*v.flag, word)) return v.flag->kind == FlagKind::kBool ? nullptr : v.flag;
+  return nullptr;
+}
+
+void DefaultComplete(const Context&, Invocation& inv) {
+  if (FlagAwaitingValue(inv)) return;
+  const std::string_view word = LastWord(inv);
   if (word.starts_with('-')) {
     std::vector<std::string> offered;
     for (const FlagValue& v : inv.Flags()) {
@@ -303,7 +317,9 @@ void DefaultComplete(const Context&, Invocation& inv) {
       for (std::string_view name : names) {
         std::string form = FlagForm(name);
         if (!form.starts_with(word) || std::ranges::find(offered, form) != offered.end()) continue;
-        WriteCandidate(inv.Out(), form);
+        // The program's own names, which WriteCandidate would refuse for
+        // the "-" that makes them flags.
+        inv.Out() << form << '\n';
         offered.push_back(std::move(form));
       }
     }

@@ -227,6 +227,7 @@ constexpr Message kMessages[] = {
      "çalışma alanı anahtarı)"},
     {"agent.started", "Working for the agent in %s, in %s",
      "Ajan için %s alanında, %s dizininde çalışılıyor"},
+    {"agent.badDir", "cannot work in %s: %s", "%s dizininde çalışılamıyor: %s"},
 
     // new --ai
     {"ai.needText", "give the text (or - to read it from stdin)",

@@ -252,7 +252,11 @@ TEST_F(AgentRunner, EachKindOfAgentEndsInItsFinish) {
     Queue(c.run);
     RunOptions opts = Options();
     opts.Args = {"--model", "o3"};
-    EXPECT_EQ(RunWith(opts), "run 5: ABC-12 Fix the bug (" + c.run.runner + ")\nrun 5: " +
+    // Only the runner's own reason is shown here too.
+    const std::string by_runner =
+        c.agent.empty() ? "run 5 failed: this agent runs on the server, not in a runner\n" : "";
+    EXPECT_EQ(RunWith(opts), "run 5: ABC-12 Fix the bug (" + c.run.runner + ")\n" + by_runner +
+                                 "run 5: " +
                                  (c.finish.ends_with("\"failed\"}") ? "failed" : "done") + "\n");
     EXPECT_EQ(Bodies("/runs/5/steps"), c.steps);
     EXPECT_EQ(Bodies("/runs/5/finish"), std::vector<std::string>{c.finish});
@@ -277,18 +281,24 @@ TEST_F(AgentRunner, AnnouncesRunsByChatOrByItem) {
   };
   for (const Case& c : cases) {
     Queue(c.run);
-    EXPECT_EQ(RunOnce(), c.line + "run 9: failed\n");
+    EXPECT_EQ(RunOnce(),
+              c.line + "run 9 failed: this agent runs on the server, not in a runner\nrun 9: failed\n");
   }
 }
 
+// The reason is the runner's, not the coding agent's: it is shown where the
+// runner runs, not only sent with the finish.
 TEST_F(AgentRunner, StartFailuresFinishTheRunAsFailed) {
   Queue(FakeRun{.runner = "codex"});
-  RunOnce();
+  EXPECT_EQ(RunOnce(),
+            "run 5: ABC-12 Fix the bug (codex)\n"
+            "run 5 failed: exec: \"codex\": executable file not found in $PATH\nrun 5: failed\n");
   Agent("claude", "");
   Queue(FakeRun{});
   RunOptions opts = Options();
   opts.Dir = (dir_ / "missing").string();
-  RunWith(opts);
+  EXPECT_EQ(RunWith(opts), "run 5: ABC-12 Fix the bug (claude)\nrun 5 failed: chdir " + opts.Dir +
+                               ": No such file or directory\nrun 5: failed\n");
   EXPECT_EQ(Bodies("/runs/5/finish"),
             (std::vector<std::string>{
                 Finish("0.000000", "exec: \"codex\": executable file not found in $PATH", 0, 0, "", "failed"),
@@ -372,7 +382,9 @@ TEST_F(AgentRunner, ALineLongerThanSixteenMegabytesFailsTheRunWithoutStalling) {
                       Print(R"({"type":"result","result":"after"})") +
                       "head -c 4000000 /dev/zero >&1\n");
   Queue(FakeRun{});
-  EXPECT_EQ(RunOnce(), "run 5: ABC-12 Fix the bug (claude)\nrun 5: failed\n");
+  EXPECT_EQ(RunOnce(),
+            "run 5: ABC-12 Fix the bug (claude)\n"
+            "run 5 failed: the coding agent wrote a line longer than 16 MiB\nrun 5: failed\n");
   EXPECT_EQ(Bodies("/runs/5/steps"), std::vector<std::string>{Steps({Step("message", "", "before")})});
   EXPECT_EQ(Bodies("/runs/5/finish"),
             std::vector<std::string>{Finish(
@@ -427,7 +439,10 @@ TEST_F(AgentRunner, AFailedFinishIsReportedAndTheLoopGoesOn) {
   service.On("POST", "/v1/ws/acme/agents/runs/5/finish",
              Reply::Json(404, R"({"code":"not_found","message":"no such run"})"));
   Queue(FakeRun{.runner = "model"});
-  EXPECT_EQ(RunOnce(), "run 5: ABC-12 Fix the bug (model)\nfinish: 404 not_found: no such run\n");
+  EXPECT_EQ(RunOnce(),
+            "run 5: ABC-12 Fix the bug (model)\n"
+            "run 5 failed: this agent runs on the server, not in a runner\n"
+            "finish: 404 not_found: no such run\n");
 }
 
 // Waits are counted, not taken: the fake wait ends the runner at its second
@@ -484,7 +499,8 @@ TEST_F(AgentRunner, ARunClaimedAsTheRunnerIsInterruptedIsFinished) {
   Agent("claude", Print(R"({"type":"result","result":"ran"})"));
   RunOptions opts = Options();
   opts.Once = false;
-  EXPECT_EQ(RunWith(opts, ctx), "run 5: ABC-12 Fix the bug (claude)\nrun 5: failed\n");
+  EXPECT_EQ(RunWith(opts, ctx),
+            "run 5: ABC-12 Fix the bug (claude)\nrun 5 failed: interrupted\nrun 5: failed\n");
   EXPECT_EQ(Bodies("/runs/5/finish"),
             std::vector<std::string>{Finish("0.000000", "interrupted", 0, 0, "", "failed")});
   EXPECT_FALSE(Ran("claude"));
@@ -513,7 +529,7 @@ TEST_F(AgentRunner, ACancelledRunEndsTheAgentAndIsFinishedAsInterrupted) {
   const std::string out = RunWith(opts, ctx);
   canceller.join();
   EXPECT_TRUE(out.starts_with("run 5: ABC-12 Fix the bug (claude)\n")) << out;
-  EXPECT_TRUE(out.ends_with("run 5: failed\n")) << out;
+  EXPECT_TRUE(out.ends_with("run 5 failed: interrupted\nrun 5: failed\n")) << out;
   EXPECT_EQ(Bodies("/runs/5/finish"),
             std::vector<std::string>{Finish("0.000000", "interrupted", 0, 0, "", "failed")});
   const pid_t pid = std::stoi(Logged("claude", "pid"));

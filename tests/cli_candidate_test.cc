@@ -63,6 +63,13 @@ TEST(CliCandidate, QuotedUnlessEveryCharacterIsPlain) {
       {"a\u2028b", ""},
       {"bad\xff", ""},
       {"", ""},
+      // A name that begins with "-" would be an option of the command that
+      // it completes, whatever its quotes.
+      {"--server=http://other/v1", ""},
+      {"--help", ""},
+      {"-x y", ""},
+      {"-", ""},
+      {"a-b", "a-b\n"},
   };
   for (const Case& c : cases) {
     io::StringWriter out;

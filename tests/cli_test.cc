@@ -539,6 +539,18 @@ TEST(Cli, DefaultCompletion) {
       {{"ws", "use", "--"}, "--server\n--ws\n--json\n--help\n--version\n"},
       {{"--j"}, "--json\n"},
       {{"help"}, ""},
+      // A flag that waits for its value gets no flag as that value, and no
+      // subcommand either; the shells fall back to file names.
+      {{"new", "--project"}, ""},
+      {{"new", "-d"}, ""},
+      {{"new", "-label"}, ""},
+      {{"--server"}, ""},
+      {{"ws", "--ws"}, ""},
+      {{"agent", "run", "--dir"}, ""},
+      {{"agent", "run", "--interval"}, ""},
+      {{"agent", "run", "--arg"}, ""},
+      // A boolean flag takes no value: the word is the flag, being typed.
+      {{"new", "--yes"}, "--yes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Line(c.words));

@@ -2,11 +2,15 @@
 # Installs the build into a fresh prefix, as a user would with
 # `cmake --install build --prefix ~/.local`, and checks that the installed
 # programs run and that the three completion scripts landed where the shells
-# look for them.
+# look for them. The build's install manifest is left as it was found: it
+# names what the user installed, for the README's uninstall step.
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+prefix=$work/prefix
+source "$(dirname "$0")/install_manifest.sh"
+keep_manifest "$build" "$work"
+trap 'restore_manifest; rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 

@@ -172,6 +172,32 @@ TEST_F(AgentCli, NeedsTheAgentsKeyAndAWorkspace) {
   EXPECT_TRUE(service.Requests().empty());
 }
 
+// A folder that the coding agent could not work in would fail every run
+// that the runner claims, one after another: it is refused before the
+// first claim, with its path and the cause.
+TEST_F(AgentCli, AFolderThatCannotBeEnteredIsRefusedBeforeAnyClaim) {
+  Queue(FakeRun{});
+  testing::WriteFile((dir_ / "a-file").string(), "");
+  struct Case {
+    std::string dir;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {(dir_ / "repo-typo").string(), "No such file or directory"},
+      {(dir_ / "a-file").string(), "Not a directory"},
+      {(dir_ / "a-file" / "x").string(), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Tavro(Args({"--once", "--dir", c.dir}));
+    EXPECT_EQ(run.status, 1) << c.dir;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: cannot work in " + c.dir + ": " + c.cause + "\n");
+  }
+  Outcome turkish = Tavro(Args({"--once", "--dir", cases[0].dir}), {{"LANG", "tr_TR.UTF-8"}});
+  EXPECT_EQ(turkish.err, "hata: " + cases[0].dir + " dizininde çalışılamıyor: " + cases[0].cause + "\n");
+  EXPECT_TRUE(service.Requests().empty());
+}
+
 // The runner needs only the agent's key: --ws may name a workspace that is
 // not signed in, and the flags reach the coding agent.
 TEST_F(AgentCli, FlagsReachTheCodingAgent) {

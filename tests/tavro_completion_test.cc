@@ -109,6 +109,74 @@ TEST_F(TavroCompletion, CandidatesByFlagAndCommand) {
   for (const Case& c : cases) EXPECT_EQ(Bash(c.words, c.cword), c.want) << c.words;
 }
 
+// A flag that waits for its value is not offered as that value, nor is what
+// the command would take in that place: such a value has no candidates,
+// and the shells fall back to file names.
+TEST_F(TavroCompletion, AFlagsValueIsNeverAFlag) {
+  SignedIn();
+  WithStates();
+  const struct {
+    std::string words;
+    int cword;
+  } cases[] = {
+      {"tavro new --priority ''", 3},
+      {"tavro new --due ''", 3},
+      {"tavro new --template ''", 3},
+      {"tavro item create --priority ''", 4},
+      {"tavro edit WEB-1 --title ''", 4},
+      {"tavro agent run --dir ''", 4},
+      {"tavro ls --limit ''", 3},
+      {"tavro --server ''", 2},
+      {"tavro new --server ''", 3},
+      {"tavro project use --ws ''", 4},
+      {"tavro ws use --server ''", 4},
+      {"tavro ws use acme --ws ''", 5},
+      {"tavro assign WEB-1 --ws ''", 4},
+      {"tavro mv WEB-1 --server ''", 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Bash(c.words, c.cword), "\n") << c.words;
+  Outcome o = Run({"new", "--priority", "--generate-shell-completion"});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  // A flag name still being typed is still completed.
+  EXPECT_EQ(Bash("tavro new --prio", 2), "--priority\n");
+}
+
+// A name of the service that begins with "-" would be an option of the
+// command it completes, quoted or not: `project use --server=…` would send
+// the token to that server and save it. Such a name is never offered.
+TEST_F(TavroCompletion, NoNameIsOfferedThatWouldBeAnOption) {
+  SignedIn();
+  service_.On("GET", "/v1/ws/acme/projects",
+              Reply::Json(200, R"({"projects":[{"code":"--server=http://other/v1","id":3},)"
+                               R"({"code":"WEB","name":"Website","status":"active","id":1}]})"));
+  service_.On("GET", "/v1/ws/acme/labels", Reply::Json(200, R"({"labels":[{"id":1,"isActive":true,"name":"--help"}]})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/labels",
+              Reply::Json(200, R"({"labels":[{"id":2,"isActive":true,"name":"-"},{"id":3,"isActive":true,"name":"bug"}]})"));
+  service_.On("GET", "/v1/ws/acme/items/WEB-1",
+              Reply::Json(200, R"({"code":"WEB-1","projectId":1,"title":"T"})"));
+  service_.On("GET", "/v1/ws/acme/projects/1/states",
+              Reply::Json(200, R"({"states":[{"id":1,"label":"--ws=beta","name":"x"},)"
+                               R"({"id":2,"label":"Done","name":"done"}]})"));
+  service_.On("GET", "/v1/ws/acme/members",
+              Reply::Json(200, R"({"members":[{"userCode":"-x","status":"active"},)"
+                               R"({"userCode":"BOB","status":"active"}]})"));
+  const struct {
+    std::string words;
+    int cword;
+    std::string want;
+  } cases[] = {
+      {"tavro project use ''", 3, "WEB\n"},
+      {"tavro new -p ''", 3, "WEB\n"},
+      {"tavro new -l ''", 3, "bug\n"},
+      {"tavro mv WEB-1 ''", 3, "Done\n"},
+      {"tavro assign WEB-1 ''", 3, "me\nBOB\n"},
+      // The word being typed takes the place of the name offered.
+      {"tavro project use --", 3, "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Bash(c.words, c.cword), c.want) << c.words;
+}
+
 TEST_F(TavroCompletion, NothingWithoutASignedInWorkspaceOrInTime) {
   EXPECT_EQ(Bash("tavro new -p ''", 3), "\n");
   SignedIn();
@@ -327,7 +395,8 @@ class InteractiveCompletion : public TavroCompletion {
 };
 
 // Where tavro names no candidate at all, each shell completes the folder's
-// file names as for any program; after the one argument of `ws use` and of
+// file names as for any program, also as the value of a flag that has no
+// candidates of its own; after the one argument of `ws use` and of
 // `project use` it offers nothing, not even a file name.
 class FileNames : public InteractiveCompletion {
  protected:
@@ -337,7 +406,16 @@ class FileNames : public InteractiveCompletion {
     WriteFile(fs::path(pane->Pane().Dir()) / "filezq.txt", "");
     for (const char* typed : {"tavro ws use acme fil", "tavro project use WEB fil"})
       EXPECT_TRUE(pane->CompletesNothing(typed)) << typed << "\n" << pane->Pane().Screen();
-    EXPECT_TRUE(pane->Complete("tavro new title fil", "title filezq.txt")) << pane->Pane().Screen();
+    const std::pair<std::string, std::string> completed[] = {
+        {"tavro new --priority fil", "--priority filezq.txt"},
+        {"tavro agent run --dir fil", "--dir filezq.txt"},
+        {"tavro new title fil", "title filezq.txt"},
+    };
+    for (const auto& [typed, shown] : completed) {
+      EXPECT_TRUE(pane->Complete(typed, shown)) << typed << "\n" << pane->Pane().Screen();
+      pane->Pane().SendKeys("C-u");
+      EXPECT_TRUE(pane->Pane().WaitForScreen(shown, false)) << pane->Pane().Screen();
+    }
   }
 };
 

@@ -75,25 +75,18 @@ Candidates StateLabels(const Context& ctx, work::Session& s, const cli::Invocati
   return labels;
 }
 
-// The word typed last, as the shell passed it: a flag that waits for its
-// value, or the command's last word.
-std::string_view LastWord(const cli::Invocation& inv) {
-  const std::vector<std::string>& line = inv.CommandLine();
-  std::size_t end = line.size();
-  if (end > 0 && line[end - 1] == cli::kCompletionMarker) --end;
-  return end > 0 ? std::string_view(line[end - 1]) : std::string_view();
-}
-
 // The list for the flag waiting for its value, else for the command's own
 // name (not the alias it was called by) and its arguments so far; nullptr
 // for the parser's own candidates, none once the command has all its
-// arguments.
+// arguments. Another flag waiting for its value has no list here: what the
+// command would take after its last argument is no value for that flag.
 std::optional<ListMaker> Choose(const cli::Invocation& inv) {
-  std::string_view word = LastWord(inv);
+  const std::string_view word = cli::LastWord(inv);
   if (word == "-p" || word == "--project") return ProjectCodes;
   if (word == "-t" || word == "--type") return TypeCodes;
   if (word == "-a" || word == "--assignee") return People;
   if (word == "-l" || word == "--label") return LabelNames;
+  if (cli::FlagAwaitingValue(inv)) return nullptr;
   const std::string& name = inv.command().name;
   const std::size_t args = inv.Args().size();
   if (name == "assign" && args == 1) return People;

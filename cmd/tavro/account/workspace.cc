@@ -49,8 +49,9 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
                   [&] { return WriteLine(*env.out, T("ws.now", found->second.name)); });
 }
 
-// Nothing more once the one slug is there.
+// Nothing more once the one slug is there; no slug as the value of a flag.
 void CompleteSlugs(const Env& env, const cli::Invocation& inv) {
+  if (cli::FlagAwaitingValue(inv)) return;
   if (!inv.Args().empty()) {
     cli::WriteNothingMore(*env.out);
     return;

@@ -8,6 +8,7 @@
 
 #include "agent/interrupt.h"
 #include "agent/runner.h"
+#include "agent/work_folder.h"
 #include "cmd/tavro/env.h"
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/session.h"
@@ -25,8 +26,10 @@ Status RunAgent(const Env& env, const Context& ctx, cli::Invocation& inv) {
   // A plain error: the runner needs no signed-in workspace, only a name.
   const config::Config& cfg = (*session)->cfg;
   if (cfg.workspace.empty()) return Fail(i18n::T("err.notSignedIn"));
-  io::Writer& out = *env.out;
   const std::string dir = inv.String("dir");
+  if (auto folder = agent::CheckWorkFolder(dir); !folder)
+    return Fail(i18n::T("agent.badDir", dir, folder.error().Text()));
+  io::Writer& out = *env.out;
   out << i18n::T("agent.started", cfg.workspace, dir) << '\n';
   out.flush();
 
