@@ -292,6 +292,20 @@ TEST_F(TemplateCommands, NewFromATemplateRefusals) {
   EXPECT_EQ(Run({"new", "--template", ""}), "error: a title is needed");
 }
 
+// An empty value asks for nothing, on a path that does not read its flag as
+// on one that does; nor does a list of empty pieces.
+TEST_F(TemplateCommands, EmptyValuesOfTheFlagsItDoesNotReadAskForNothing) {
+  for (const std::vector<std::string>& flags :
+       {std::vector<std::string>{"-l", ""}, {"-l", ","}, {"--label="}, {"-l", "", "-l", ""},
+        {"-t", "", "--due", "", "-l", ""}}) {
+    std::vector<std::string> words = {"new", "--template", "report"};
+    words.insert(words.end(), flags.begin(), flags.end());
+    EXPECT_EQ(Run(words), "Created ABC-60 Bug report\n  https://app.example/w/acme/items/ABC-60\n")
+        << flags.front() << " " << flags.back();
+  }
+  EXPECT_EQ(FromTemplate().size(), 5u);
+}
+
 // The template gives what these would: they are refused, named, rather than
 // dropped, and nothing is read or sent.
 TEST_F(TemplateCommands, NewFromATemplateRefusesTheFlagsItDoesNotRead) {
@@ -502,6 +516,11 @@ TEST_F(AiCommands, TheProjectIsRead) {
             R"({"projectId":2,"text":"plan"})");
   EXPECT_NE(Sent("POST", "/v1/ws/acme/projects/2/items").at(0).body.find(R"("stateId":205,)"),
             std::string::npos);
+}
+
+TEST_F(AiCommands, AnEmptyListOfLabelsAsksForNothing) {
+  EXPECT_EQ(Run({"new", "--ai", "-y", "-l", ",", "--label=", "plan"}),
+            std::string(kProposals) + "Created ABC-51 T1\nCreated ABC-52 T2\nCreated ABC-53 T3\n");
 }
 
 // --- add -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "cmd/tavro/item/create.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -28,14 +29,20 @@ constexpr std::string_view kUnreadWithAI[] = {"type",     "label",       "assign
 constexpr std::string_view kUnreadWithTemplate[] = {"type", "label", "due", "priority",
                                                     "description"};
 
+// The flag carries a value: an empty one asks for nothing, and neither
+// does a list of empty pieces (`-l ""`, `-l ,`).
+bool Given(const cli::Invocation& inv, std::string_view flag) {
+  if (!inv.String(flag).empty()) return true;
+  return std::ranges::any_of(inv.StringList(flag), [](const std::string& v) { return !v.empty(); });
+}
+
 // Fails, naming them, when any of the `unread` flags carries a value on
-// the path that `path` (a flag of `new`) takes. An empty value asks for
-// nothing, as it does without `path`.
+// the path that `path` (a flag of `new`) takes.
 Status RefuseUnread(const cli::Invocation& inv, std::string_view path,
                     std::span<const std::string_view> unread) {
   std::string given;
   for (std::string_view flag : unread) {
-    if (inv.String(flag).empty() && inv.StringList(flag).empty()) continue;
+    if (!Given(inv, flag)) continue;
     if (!given.empty()) given += ", ";
     given += "--" + std::string(flag);
   }
