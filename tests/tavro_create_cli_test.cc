@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,26 @@ TEST_F(CreateCli, NewWithoutATitleOrATerminalFails) {
   EXPECT_EQ(o.err, "error: a title is needed\n");
   EXPECT_EQ(o.out, "");
   EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+}
+
+// The flags that the path taken does not read are refused before standard
+// input is read: with a pipe that stays open, as a script's may, a refusal
+// after the read would never come.
+TEST_F(CreateCli, UnreadFlagsAreRefusedBeforeStandardInputIsRead) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"new", "--ai", "--yes", "-l", "ui", "-"}, "error: new --ai does not read --label\n"},
+      {{"new", "--template", "REPORT", "-d", "-", "-"},
+       "error: new --template does not read --description\n"},
+  };
+  for (const auto& c : cases) {
+    testing::RunningProgram tavro(Program(c.args));
+    EXPECT_EQ(tavro.Wait(), std::optional<int>(1)) << c.error;
+    EXPECT_EQ(tavro.Err(), c.error);
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
 }
 
 TEST_F(CreateCli, NewAiWithoutYesListsButCreatesNothing) {
