@@ -182,6 +182,8 @@ constexpr Message kMessages[] = {
      "bir öğeyi değiştir (bayrak yoksa: başlık ve açıklama $EDITOR ile)"},
     {"edit.same", "Nothing changed.", "Hiçbir şey değişmedi."},
     {"edit.done", "Changed %s %s", "Değiştirildi: %s %s"},
+    {"edit.emptyInput", "an empty description on standard input (-d \"\" clears the description)",
+     "standart girdide boş bir açıklama (-d \"\" açıklamayı temizler)"},
 
     // mv
     {"mv.usage", "move an item to a state", "bir öğeyi bir duruma taşı"},

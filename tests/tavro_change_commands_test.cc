@@ -118,6 +118,19 @@ TEST_F(ChangeCommands, EditRefusesAnEmptyTitleBeforeAskingAnything) {
   }
 }
 
+// Standard input was asked for; when it gives nothing (a file that was
+// not there), the description is not cleared: `-d ""` does that.
+TEST_F(ChangeCommands, EditRefusesAnEmptyDescriptionOnStandardInput) {
+  for (const std::string input : {"", " \n\t\n"}) {
+    service.ClearRequests();
+    EXPECT_EQ(Run({"edit", "ABC-12", "-d", "-", "--priority", "high"}, input),
+              "error: an empty description on standard input (-d \"\" clears the description)");
+    EXPECT_TRUE(service.Requests().empty());
+  }
+  EXPECT_EQ(Run({"edit", "ABC-12", "-d", ""}), kChangedReport);
+  EXPECT_EQ(Patches(), std::vector<std::string>{R"({"description":""})"});
+}
+
 TEST_F(ChangeCommands, EditWithABadDueDateSendsNothing) {
   EXPECT_EQ(Run({"edit", "ABC-12", "--title", "T", "--due", "someday"}).rfind("error: ", 0), 0u);
   EXPECT_TRUE(Patches().empty());

@@ -47,6 +47,9 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
     if (description == "-") {
       auto read = ReadText(env, {"-"});
       if (!read) return Fail(read.error());
+      // Standard input that gave nothing is more likely a file that was
+      // not there than a wish to clear the description: -d "" says that.
+      if (read->empty()) return Fail(i18n::T("edit.emptyInput"));
       description = std::move(*read);
     }
     patch.Description = std::move(description);
