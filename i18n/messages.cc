@@ -205,6 +205,11 @@ constexpr Message kMessages[] = {
     {"comment.empty", "an empty comment", "boş bir yorum"},
     {"comment.emptyInput", "an empty comment on standard input", "standart girdide boş bir yorum"},
     {"comment.done", "Commented on %s", "%s öğesine yorum yazıldı"},
+    {"comment.mistypedCode",
+     "%s is not an item code: to comment on %s with a text that begins with it, give the code "
+     "first (tavro comment %s %s …)",
+     "%s bir öğe kodu değil: %s öğesine bununla başlayan bir yorum yazmak için önce kodu verin "
+     "(tavro comment %s %s …)"},
     {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
     {"editor.noTerminal",
      "no terminal for an editor: give the text on the command line, - to read standard input, "

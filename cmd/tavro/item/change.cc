@@ -148,11 +148,24 @@ Status RunAssign(const Env& env, const Context& ctx, cli::Invocation& inv) {
   return WriteLine(inv.Out(), i18n::T("assign.none", changed->Code));
 }
 
+// On an item's branch every word is the comment's text, but a first one
+// that reads as a mistyped code was most likely meant to name another
+// item; posted on the branch's item, the comment could not be taken back
+// from here. Given after the code, the same text goes.
+Status RefuseMistypedCode(const ItemArgs& found) {
+  if (!found.from_branch || found.rest.empty()) return {};
+  const std::string& first = found.rest.front();
+  if (!ReadsAsMistypedCode(first, found.code)) return {};
+  const std::string word = SafeLine(first);
+  return Fail(i18n::T("comment.mistypedCode", word, found.code, found.code, word));
+}
+
 Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto session = ConnectedSession(inv);
   if (!session) return Fail(session.error());
   auto found = FindItemArgs(inv.Args(), env.git);
   if (!found) return Fail(found.error());
+  if (auto st = RefuseMistypedCode(*found); !st) return st;
   auto text = ReadText(env, found->rest);
   if (!text) return Fail(text.error());
   // The user chose standard input, so its emptiness is the answer: no
