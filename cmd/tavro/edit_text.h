@@ -32,8 +32,9 @@ const Error& ErrNoEditor();
 // Lets the user change `text` in their editor and returns what they saved,
 // unchanged, with the private temporary file that holds it: the file goes
 // with the Draft unless the command keeps it. An editor that cannot start
-// or fails changes nothing and leaves no file; without one to start the
-// error is ErrNoEditor.
+// or fails changes nothing; the error names it, and a text that it wrote
+// before it failed stays in its file, named below (a text left as it was
+// or blank goes). Without an editor to start the error is ErrNoEditor.
 Result<Draft> EditText(std::string_view text, bool terminal);
 
 // Runs `editor` (words) on `text` as EditText does.
