@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cmd/tavro/item/create.h"
 #include "term/keys.h"
 #include "term/run_form.h"
+#include "tests/support/files.h"
 #include "tests/support/work_session.h"
 
 namespace tavro::cmd {
@@ -246,6 +248,43 @@ TEST_F(CreateCommands, LeavingTheFormCreatesNothing) {
     EXPECT_EQ(Run({"new"}), c.result);
   }
   EXPECT_TRUE(Posts().empty());
+}
+
+// What the user typed in the form is held nowhere else: when the item
+// cannot be made it stays in a private file, laid out as `edit` hands an
+// item to the editor, and the error names it below the cause.
+TEST_F(CreateCommands, TheFormsTextIsKeptWhenTheItemCannotBeMade) {
+  const std::filesystem::path tmp = std::filesystem::path(ConfigPath()).parent_path() / "tmp";
+  std::filesystem::create_directories(tmp);
+  env_.Set("TMPDIR", tmp.c_str());
+  tty = true;
+  typed_title = "From the form";
+  const struct {
+    const char* method;
+    const char* path;
+    std::string cause;
+  } cases[] = {
+      {"POST", "/v1/ws/acme/projects/1/items", "500 boom: down"},
+      // The form offers no types then, and says nothing of it.
+      {"GET", "/v1/ws/acme/projects/1/types", "500 boom: down"},
+  };
+  for (const auto& c : cases) {
+    service.On(c.method, c.path, Reply::Json(500, R"({"code":"boom","message":"down"})"));
+    const std::string out = Run({"new", "-d", "  given\nover lines"});
+    const std::string kept = "\nyour text is kept in ";
+    const std::size_t at = out.find(kept);
+    ASSERT_NE(at, std::string::npos) << c.path << ": " << out;
+    EXPECT_EQ(out.substr(0, at), "error: " + c.cause) << c.path;
+    const std::string path = out.substr(at + kept.size());
+    EXPECT_TRUE(path.starts_with(tmp.string() + "/tavro-") && path.ends_with(".md")) << path;
+    EXPECT_EQ(testing::ReadFile(path), "From the form\n\n  given\nover lines\n") << c.path;
+    EXPECT_EQ(testing::ModeOf(path), 0600u) << c.path;
+    std::filesystem::remove(path);
+  }
+  // A title given on the command line is the user's to give again.
+  EXPECT_EQ(Run({"new", "Fix", "-d", "given"}), "error: 500 boom: down");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_EQ(Posts().size(), 1u);
 }
 
 // --- templates -----------------------------------------------------------------

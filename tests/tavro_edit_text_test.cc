@@ -121,6 +121,27 @@ TEST_F(EditText, AKeptDraftStaysAndIsNamed) {
   EXPECT_EQ(Draft("text").Keep(Error("refused")).Text(), "refused");
 }
 
+// A text typed elsewhere (the guided form) gets a file as the editor's do,
+// which goes with the Draft unless it is kept.
+TEST_F(EditText, ADraftFileGoesUnlessKept) {
+  std::string path;
+  {
+    auto draft = DraftFile("Title\n\nBody\n");
+    ASSERT_TRUE(draft) << draft.error().Text();
+    path = draft->Path();
+    EXPECT_TRUE(path.starts_with(tmp_.string() + "/tavro-") && path.ends_with(".md")) << path;
+    EXPECT_EQ(ReadFile(path), "Title\n\nBody\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+  }
+  EXPECT_TRUE(TempDirEmpty());
+  {
+    auto draft = DraftFile("Title\n");
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->Keep(Error("down")).Text(), "down\nyour text is kept in " + draft->Path());
+  }
+  EXPECT_FALSE(TempDirEmpty());
+}
+
 // A file the user emptied holds nothing to lose: it goes like any other.
 TEST_F(EditText, AnEmptiedDraftIsNotKept) {
   std::string path;

@@ -50,7 +50,19 @@ class TempFile {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
-  // Created with mode 0600, so the text is for the user's eyes only.
+  // A new file holding `text`, with mode 0600 so that the text is for the
+  // user's eyes only.
+  Status CreateWith(std::string_view text) {
+    if (auto st = Create(); !st) return st;
+    return Write(text);
+  }
+
+  const std::string& Path() const { return path_; }
+
+  // Hands the file over to the caller, who removes it.
+  std::string Release() { return std::exchange(path_, {}); }
+
+ private:
   Status Create() {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tavro-XXXXXX.md";
@@ -72,12 +84,6 @@ class TempFile {
     return {};
   }
 
-  const std::string& Path() const { return path_; }
-
-  // Hands the file over to the caller, who removes it.
-  std::string Release() { return std::exchange(path_, {}); }
-
- private:
   int fd_ = -1;
   std::string path_;
 };
@@ -126,8 +132,7 @@ std::vector<std::string> EditorCommand(bool terminal, const cli::EnvLookup& env)
 
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text) {
   TempFile file;
-  if (auto st = file.Create(); !st) return std::unexpected(st.error());
-  if (auto st = file.Write(text); !st) return std::unexpected(st.error());
+  if (auto st = file.CreateWith(text); !st) return Fail(st.error());
 
   std::vector<std::string> words = editor;
   words.push_back(file.Path());
@@ -139,6 +144,12 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
   if (!edited) return Fail(Unread(file, edited.error()));
   if (!*edited) return Fail(SystemError("open " + file.Path(), ENOENT));
   return Draft(std::move(**edited), file.Release());
+}
+
+Result<Draft> DraftFile(std::string_view text) {
+  TempFile file;
+  if (auto st = file.CreateWith(text); !st) return Fail(st.error());
+  return Draft(std::string(text), file.Release());
 }
 
 const Error& ErrNoEditor() {

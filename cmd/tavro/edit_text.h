@@ -40,6 +40,11 @@ Result<Draft> EditText(std::string_view text, bool terminal);
 // Runs `editor` (words) on `text` as EditText does.
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text);
 
+// `text` in a private temporary file named as the editor's are: for a text
+// the user typed elsewhere (the guided form) that a command keeps when it
+// fails (Draft::Keep).
+Result<Draft> DraftFile(std::string_view text);
+
 // The text of a command: its arguments joined with blanks, or standard
 // input when the one argument is "-"; white space trimmed at both ends.
 Result<std::string> ReadText(const Env& env, const std::vector<std::string>& args);

@@ -211,8 +211,10 @@ cli::Action BindEnv(const Env& env, EnvAction action) {
 
 }  // namespace
 
-std::string EditorText(const api::Item& item) {
-  return item.Title + "\n\n" + item.Description + "\n";
+std::string EditorText(const api::Item& item) { return EditorText(item.Title, item.Description); }
+
+std::string EditorText(std::string_view title, std::string_view description) {
+  return std::string(title) + "\n\n" + std::string(description) + "\n";
 }
 
 EditedItem ReadEditorText(std::string_view text) {

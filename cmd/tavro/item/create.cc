@@ -9,6 +9,7 @@
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/flags.h"
+#include "cmd/tavro/item/change.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/session.h"
@@ -72,6 +73,17 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
   return {};
 }
 
+// What the user typed in the form took them a while and is held nowhere
+// else: when the item cannot be made, its title and description stay in a
+// private file, laid out as `edit` hands them to the editor, and the error
+// names it below the cause. A file that cannot be made leaves the cause
+// alone.
+Error KeepTyped(const work::NewItem& item, const Error& why) {
+  auto draft = DraftFile(EditorText(item.Title, item.Description));
+  if (!draft) return why;
+  return draft->Keep(why);
+}
+
 Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
   if (auto st = RefuseUnread(inv); !st) return st;
   auto session = env.connected(inv);
@@ -109,12 +121,13 @@ Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
       .Due = inv.String("due"),
       .Parent = inv.String("parent"),
   };
-  if (item.Title.empty()) {
+  const bool asked = item.Title.empty();
+  if (asked) {
     if (inv.Bool("no-input") || !env.tty) return Fail(i18n::T("new.needTitle"));
-    if (auto asked = AskForItem(env, ctx, **session, item); !asked) return asked;
+    if (auto filled = AskForItem(env, ctx, **session, item); !filled) return filled;
   }
   auto created = (*session)->Create(ctx, item);
-  if (!created) return Fail(created.error());
+  if (!created) return Fail(asked ? KeepTyped(item, created.error()) : created.error());
   return PrintItem(ctx, inv, **session, "new.done", *created);
 }
 
