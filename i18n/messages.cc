@@ -182,6 +182,8 @@ constexpr Message kMessages[] = {
      "bir öğeyi değiştir (bayrak yoksa: başlık ve açıklama $EDITOR ile)"},
     {"edit.same", "Nothing changed.", "Hiçbir şey değişmedi."},
     {"edit.done", "Changed %s %s", "Değiştirildi: %s %s"},
+    {"edit.emptyInput", "an empty description on standard input (-d \"\" clears the description)",
+     "standart girdide boş bir açıklama (-d \"\" açıklamayı temizler)"},
 
     // mv
     {"mv.usage", "move an item to a state", "bir öğeyi bir duruma taşı"},
@@ -203,7 +205,13 @@ constexpr Message kMessages[] = {
     {"comment.empty", "an empty comment", "boş bir yorum"},
     {"comment.emptyInput", "an empty comment on standard input", "standart girdide boş bir yorum"},
     {"comment.done", "Commented on %s", "%s öğesine yorum yazıldı"},
+    {"comment.mistypedCode",
+     "%s is not an item code: to comment on %s with a text that begins with it, give the code "
+     "first (tavro comment %s %s …)",
+     "%s bir öğe kodu değil: %s öğesine bununla başlayan bir yorum yazmak için önce kodu verin "
+     "(tavro comment %s %s …)"},
     {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
+    {"editor.failed", "the editor \"%s\" failed", "\"%s\" düzenleyicisi başarısız oldu"},
     {"editor.noTerminal",
      "no terminal for an editor: give the text on the command line, - to read standard input, "
      "or set VISUAL or EDITOR",

@@ -67,6 +67,36 @@ TEST(ItemCodeTest, Form) {
   for (const auto& [text, want] : cases) EXPECT_EQ(IsItemCode(text), want) << text;
 }
 
+// Beside the branch's item WEB-12: its project code and a number without
+// the hyphen, or a code with more after its number, was meant as a code.
+TEST(ItemCodeTest, MistypedBesideTheBranchsItem) {
+  const std::map<std::string, bool> cases = {
+      {"WEB9", true},
+      {"web9", true},
+      {"Web1234567890", true},
+      {"WEB-9x", true},
+      {"web-9:", true},
+      {"XYZ-3,", true},
+      {"WEB-1234567890", true},  // ten digits
+      {"WEB-12-fix", true},
+      {"WEB-9", false},  // a code, which names its item
+      {"WEB", false},
+      {"WEB9x", false},
+      {"WEBS9", false},
+      {"WE9", false},
+      {"XYZ9", false},  // another project's code is any word
+      {"WEB-", false},
+      {"WEB-x", false},
+      {"A-1x", false},  // no project code has one letter
+      {"9", false},
+      {"Looks", false},
+      {"", false},
+  };
+  for (const auto& [word, want] : cases)
+    EXPECT_EQ(ReadsAsMistypedCode(word, "WEB-12"), want) << word;
+  EXPECT_TRUE(ReadsAsMistypedCode("a_b29", "A_B2-7"));
+}
+
 TEST(ItemCodeTest, InBranchName) {
   const std::map<std::string, std::string> cases = {
       {"abc-12", "ABC-12"},

@@ -148,6 +148,24 @@ TEST_F(ChangeCli, AnEditorThatChangesNothingOrFailsSendsNothing) {
   ExpectTemporaryFileGone();
 }
 
+// An editor that saved the user's text and then failed is named, with how
+// it failed, and the text stays as when the service refuses it.
+TEST_F(ChangeCli, AFailedEditorKeepsWhatItWrote) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"edit", "WEB-12"},
+                                               std::vector<std::string>{"comment", "WEB-12"}}) {
+    const std::string editor = Editor("printf 'Saved title\\n\\nSaved body\\n' > \"$2\"; exit 1");
+    Outcome o = Run(args, {{"VISUAL", editor}});
+    const std::string path = ReadFile(home_ / "path.txt");
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err, "error: the editor \"" + editor + "\" failed: exit status 1\n"
+                     "your text is kept in " + path + "\n") << args[0];
+    EXPECT_EQ(ReadFile(path), "Saved title\n\nSaved body\n") << args[0];
+    EXPECT_EQ(testing::ModeOf(path), 0600u) << args[0];
+  }
+  for (const auto& r : service_.Requests()) EXPECT_EQ(r.method, "GET") << r.target;
+}
+
 // What the user wrote is not lost when the service refuses it: the file
 // stays, the error names it, and it goes once a send succeeds.
 TEST_F(ChangeCli, AFailedSendKeepsWhatWasWritten) {

@@ -118,6 +118,19 @@ TEST_F(ChangeCommands, EditRefusesAnEmptyTitleBeforeAskingAnything) {
   }
 }
 
+// Standard input was asked for; when it gives nothing (a file that was
+// not there), the description is not cleared: `-d ""` does that.
+TEST_F(ChangeCommands, EditRefusesAnEmptyDescriptionOnStandardInput) {
+  for (const std::string input : {"", " \n\t\n"}) {
+    service.ClearRequests();
+    EXPECT_EQ(Run({"edit", "ABC-12", "-d", "-", "--priority", "high"}, input),
+              "error: an empty description on standard input (-d \"\" clears the description)");
+    EXPECT_TRUE(service.Requests().empty());
+  }
+  EXPECT_EQ(Run({"edit", "ABC-12", "-d", ""}), kChangedReport);
+  EXPECT_EQ(Patches(), std::vector<std::string>{R"({"description":""})"});
+}
+
 TEST_F(ChangeCommands, EditWithABadDueDateSendsNothing) {
   EXPECT_EQ(Run({"edit", "ABC-12", "--title", "T", "--due", "someday"}).rfind("error: ", 0), 0u);
   EXPECT_TRUE(Patches().empty());
@@ -259,6 +272,45 @@ TEST_F(ChangeCommands, CommentThatStaysEmptyIsNotSent) {
   EXPECT_TRUE(Sent("POST", "/v1/ws/acme/items/ABC-12/comments").empty());
 }
 
+// On the item's branch a first word that reads as a mistyped code would
+// have the comment posted on the branch's item in place of the one meant;
+// any other first word is text, and after the code any word is.
+TEST_F(ChangeCommands, CommentOnTheBranchRefusesAMistypedCode) {
+  branch = std::string("abc-12-fix-login");
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+    std::string body;  // sent, when not empty
+  } cases[] = {
+      {{"comment", "ABC9", "please", "check"},
+       "error: ABC9 is not an item code: to comment on ABC-12 with a text that begins with it, "
+       "give the code first (tavro comment ABC-12 ABC9 \u2026)"},
+      {{"comment", "abc9"},
+       "error: abc9 is not an item code: to comment on ABC-12 with a text that begins with it, "
+       "give the code first (tavro comment ABC-12 abc9 \u2026)"},
+      {{"item", "comment", "ABC-9x", "again"},
+       "error: ABC-9x is not an item code: to comment on ABC-12 with a text that begins with it, "
+       "give the code first (tavro comment ABC-12 ABC-9x \u2026)"},
+      {{"comment", "XYZ-3:", "see", "there"},
+       "error: XYZ-3: is not an item code: to comment on ABC-12 with a text that begins with it, "
+       "give the code first (tavro comment ABC-12 XYZ-3: \u2026)"},
+      {{"comment", "ABC-12", "ABC9", "please"}, "Commented on ABC-12\n", "ABC9 please"},
+      {{"comment", "ABC9x", "is", "a", "model"}, "Commented on ABC-12\n", "ABC9x is a model"},
+      {{"comment", "Looks", "good"}, "Commented on ABC-12\n", "Looks good"},
+  };
+  for (const auto& c : cases) {
+    service.ClearRequests();
+    EXPECT_EQ(Run(c.words), c.out) << c.words[1];
+    auto sent = Sent("POST", "/v1/ws/acme/items/ABC-12/comments");
+    ASSERT_EQ(sent.size(), c.body.empty() ? 0u : 1u) << c.words[1];
+    for (const auto& r : sent) EXPECT_EQ(r.body, R"({"body":")" + c.body + R"(","parentId":null})");
+  }
+  EXPECT_TRUE(edited.empty());
+  branch = std::string("main");
+  service.On("POST", "/v1/ws/acme/items/ABC9/comments", Reply::Json(201, R"({"comments":[]})"));
+  EXPECT_EQ(Run({"comment", "ABC9", "hi"}), "Commented on ABC9\n") << "off a branch, as typed";
+}
+
 TEST_F(ChangeCommands, CommentCapitalisesACodeOfAnyForm) {
   service.On("POST", "/v1/ws/acme/items/FOO/comments", Reply::Json(201, R"({"comments":[]})"));
   EXPECT_EQ(Run({"comment", "foo", "hi"}), "Commented on FOO\n");
@@ -326,6 +378,27 @@ TEST_F(ChangeCommands, CheckOnTheBranch) {
   EXPECT_EQ(Run({"check", "2"}), "ABC-12: 3/3 done\n");
   EXPECT_EQ(Patches(), std::vector<std::string>{
                            R"({"description":"- [ ] one\ntext\n2. [ ] two\n+ [X] three\n"})"});
+}
+
+// check takes one word after the code: on the branch a first word of two,
+// or one that reads as a mistyped code, was meant as the code, and is named.
+TEST_F(ChangeCommands, CheckOnTheBranchNamesTheWordItDidNotTake) {
+  branch = std::string("abc-12-fix-login");
+  const struct {
+    std::vector<std::string> words;
+    const char* error;
+  } cases[] = {
+      {{"check", "ABC9", "2"}, "error: ABC9 is not an item code"},
+      {{"check", "abc-9x", "2"}, "error: abc-9x is not an item code"},
+      {{"check", "ABC9"}, "error: ABC9 is not an item code"},
+      {{"check", "1", "2"}, "error: 1 is not an item code"},
+      {{"check", "two"}, "error: give the checklist line's number: 1 \u2026 3"},
+      {{"check"}, "error: give the checklist line's number: 1 \u2026 3"},
+      {{"check", "ABC-12", "1", "2"}, "error: give the checklist line's number: 1 \u2026 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.words), c.error) << c.words.back();
+  EXPECT_TRUE(Patches().empty());
+  EXPECT_EQ(Sent("GET", "/v1/ws/acme/items/ABC-12").size(), 3u) << "only the last three fetch";
 }
 
 TEST(Checklist, LinesThatCount) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,26 @@ TEST_F(CreateCli, NewWithoutATitleOrATerminalFails) {
   EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
 }
 
+// The flags that the path taken does not read are refused before standard
+// input is read: with a pipe that stays open, as a script's may, a refusal
+// after the read would never come.
+TEST_F(CreateCli, UnreadFlagsAreRefusedBeforeStandardInputIsRead) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"new", "--ai", "--yes", "-l", "ui", "-"}, "error: new --ai does not read --label\n"},
+      {{"new", "--template", "REPORT", "-d", "-", "-"},
+       "error: new --template does not read --description\n"},
+  };
+  for (const auto& c : cases) {
+    testing::RunningProgram tavro(Program(c.args));
+    EXPECT_EQ(tavro.Wait(), std::optional<int>(1)) << c.error;
+    EXPECT_EQ(tavro.Err(), c.error);
+  }
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
 TEST_F(CreateCli, NewAiWithoutYesListsButCreatesNothing) {
   service_.On("POST", "/v1/ws/acme/items/from-text", Reply::Json(200, R"({"items":[
     {"title":"Crash on start","typeId":20,"priority":"high","due":"2027-03-01"}]})"));
@@ -190,9 +211,23 @@ class CreateTmux : public ::testing::Test {
     pane_ = std::make_unique<TmuxPane>(TAVRO_BUILD_DIR, "create_tmux");
     const std::string& dir = pane_->Dir();
     ASSERT_TRUE(config::Save(dir + "/tavro/config.toml", SignedIn(service_)));
-    pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "'",
+    pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TMPDIR='" + dir + "'",
                 "export TAVRO_TOKEN=tok TAVRO_SERVER= TAVRO_WS="},
                std::string(TAVRO_BUILD_DIR) + "/tavro new -d 'from the flag' > out 2> err");
+  }
+
+  // Fills the form with the title `title` up to its question.
+  void FillTheForm(const std::string& title) {
+    ASSERT_TRUE(pane_->WaitForScreen("> ABC · Alpha")) << pane_->Screen() << pane_->File("err");
+    pane_->SendKeys("Enter");
+    ASSERT_TRUE(pane_->WaitForScreen("Task")) << pane_->Screen();
+    pane_->SendKeys("Enter");
+    pane_->SendText(title);
+    ASSERT_TRUE(pane_->WaitForScreen(title)) << pane_->Screen();
+    pane_->SendKeys("Enter Tab");
+    ASSERT_TRUE(pane_->WaitForScreen("Owner")) << pane_->Screen();
+    pane_->SendKeys("Enter Enter Enter Enter");
+    ASSERT_TRUE(pane_->WaitForScreen("Create in ABC:")) << pane_->Screen();
   }
 
   FakeService service_;
@@ -200,16 +235,7 @@ class CreateTmux : public ::testing::Test {
 };
 
 TEST_F(CreateTmux, TheGuidedFormCreatesTheItem) {
-  ASSERT_TRUE(pane_->WaitForScreen("> ABC · Alpha")) << pane_->Screen() << pane_->File("err");
-  pane_->SendKeys("Enter");
-  ASSERT_TRUE(pane_->WaitForScreen("Task")) << pane_->Screen();
-  pane_->SendKeys("Enter");
-  pane_->SendText("Demo item");
-  ASSERT_TRUE(pane_->WaitForScreen("Demo item")) << pane_->Screen();
-  pane_->SendKeys("Enter Tab");
-  ASSERT_TRUE(pane_->WaitForScreen("Owner")) << pane_->Screen();
-  pane_->SendKeys("Enter Enter Enter Enter");
-  ASSERT_TRUE(pane_->WaitForScreen("Create in ABC:")) << pane_->Screen();
+  ASSERT_NO_FATAL_FAILURE(FillTheForm("Demo item"));
   pane_->SendKeys("Enter");
   EXPECT_EQ(pane_->WaitForStatus(), "0\n") << pane_->File("err");
   EXPECT_EQ(pane_->File("out"), "Created ABC-50 Demo item\n" + kAddress);
@@ -220,6 +246,25 @@ TEST_F(CreateTmux, TheGuidedFormCreatesTheItem) {
             R"({"attr":{},"cycleId":null,"description":"from the flag","due":null,)"
             R"("estimate":null,"extRef":null,"ownerId":null,"parentId":null,"priority":"none",)"
             R"("requesterId":null,"start":null,"stateId":200,"title":"Demo item","typeId":20})");
+  pane_->ExpectModesRestored();
+}
+
+// The service goes away while the form is filled in: what was typed in it
+// stays in a private file that the error names.
+TEST_F(CreateTmux, TheFormsTextIsKeptWhenCreatingFails) {
+  ASSERT_NO_FATAL_FAILURE(FillTheForm("Demo item"));
+  service_.On("GET", "/v1/ws/acme/projects/1/types",
+              Reply::Json(503, R"({"code":"unavailable","message":"gone"})"));
+  pane_->SendKeys("Enter");
+  EXPECT_EQ(pane_->WaitForStatus(), "1\n") << pane_->File("err");
+  EXPECT_EQ(pane_->File("out"), "");
+  const std::string err = pane_->File("err");
+  const std::string kept = "error: 503 unavailable: gone\nyour text is kept in ";
+  ASSERT_TRUE(err.starts_with(kept) && err.ends_with("\n")) << err;
+  const std::string path = err.substr(kept.size(), err.size() - kept.size() - 1);
+  EXPECT_TRUE(path.starts_with(pane_->Dir() + "/tavro-") && path.ends_with(".md")) << path;
+  EXPECT_EQ(testing::ReadFile(path), "Demo item\n\nfrom the flag\n");
+  EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
   pane_->ExpectModesRestored();
 }
 

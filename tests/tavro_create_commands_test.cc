@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cmd/tavro/item/create.h"
 #include "term/keys.h"
 #include "term/run_form.h"
+#include "tests/support/files.h"
 #include "tests/support/work_session.h"
 
 namespace tavro::cmd {
@@ -248,6 +250,43 @@ TEST_F(CreateCommands, LeavingTheFormCreatesNothing) {
   EXPECT_TRUE(Posts().empty());
 }
 
+// What the user typed in the form is held nowhere else: when the item
+// cannot be made it stays in a private file, laid out as `edit` hands an
+// item to the editor, and the error names it below the cause.
+TEST_F(CreateCommands, TheFormsTextIsKeptWhenTheItemCannotBeMade) {
+  const std::filesystem::path tmp = std::filesystem::path(ConfigPath()).parent_path() / "tmp";
+  std::filesystem::create_directories(tmp);
+  env_.Set("TMPDIR", tmp.c_str());
+  tty = true;
+  typed_title = "From the form";
+  const struct {
+    const char* method;
+    const char* path;
+    std::string cause;
+  } cases[] = {
+      {"POST", "/v1/ws/acme/projects/1/items", "500 boom: down"},
+      // The form offers no types then, and says nothing of it.
+      {"GET", "/v1/ws/acme/projects/1/types", "500 boom: down"},
+  };
+  for (const auto& c : cases) {
+    service.On(c.method, c.path, Reply::Json(500, R"({"code":"boom","message":"down"})"));
+    const std::string out = Run({"new", "-d", "  given\nover lines"});
+    const std::string kept = "\nyour text is kept in ";
+    const std::size_t at = out.find(kept);
+    ASSERT_NE(at, std::string::npos) << c.path << ": " << out;
+    EXPECT_EQ(out.substr(0, at), "error: " + c.cause) << c.path;
+    const std::string path = out.substr(at + kept.size());
+    EXPECT_TRUE(path.starts_with(tmp.string() + "/tavro-") && path.ends_with(".md")) << path;
+    EXPECT_EQ(testing::ReadFile(path), "From the form\n\n  given\nover lines\n") << c.path;
+    EXPECT_EQ(testing::ModeOf(path), 0600u) << c.path;
+    std::filesystem::remove(path);
+  }
+  // A title given on the command line is the user's to give again.
+  EXPECT_EQ(Run({"new", "Fix", "-d", "given"}), "error: 500 boom: down");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_EQ(Posts().size(), 1u);
+}
+
 // --- templates -----------------------------------------------------------------
 
 class TemplateCommands : public CreateCommands {
@@ -290,6 +329,20 @@ TEST_F(TemplateCommands, NewFromATemplateRefusals) {
   EXPECT_TRUE(FromTemplate().empty());
   // An empty template is no template: the title is asked for.
   EXPECT_EQ(Run({"new", "--template", ""}), "error: a title is needed");
+}
+
+// An empty value asks for nothing, on a path that does not read its flag as
+// on one that does; nor does a list of empty pieces.
+TEST_F(TemplateCommands, EmptyValuesOfTheFlagsItDoesNotReadAskForNothing) {
+  for (const std::vector<std::string>& flags :
+       {std::vector<std::string>{"-l", ""}, {"-l", ","}, {"--label="}, {"-l", "", "-l", ""},
+        {"-t", "", "--due", "", "-l", ""}}) {
+    std::vector<std::string> words = {"new", "--template", "report"};
+    words.insert(words.end(), flags.begin(), flags.end());
+    EXPECT_EQ(Run(words), "Created ABC-60 Bug report\n  https://app.example/w/acme/items/ABC-60\n")
+        << flags.front() << " " << flags.back();
+  }
+  EXPECT_EQ(FromTemplate().size(), 5u);
 }
 
 // The template gives what these would: they are refused, named, rather than
@@ -502,6 +555,11 @@ TEST_F(AiCommands, TheProjectIsRead) {
             R"({"projectId":2,"text":"plan"})");
   EXPECT_NE(Sent("POST", "/v1/ws/acme/projects/2/items").at(0).body.find(R"("stateId":205,)"),
             std::string::npos);
+}
+
+TEST_F(AiCommands, AnEmptyListOfLabelsAsksForNothing) {
+  EXPECT_EQ(Run({"new", "--ai", "-y", "-l", ",", "--label=", "plan"}),
+            std::string(kProposals) + "Created ABC-51 T1\nCreated ABC-52 T2\nCreated ABC-53 T3\n");
 }
 
 // --- add -----------------------------------------------------------------------

@@ -121,6 +121,27 @@ TEST_F(EditText, AKeptDraftStaysAndIsNamed) {
   EXPECT_EQ(Draft("text").Keep(Error("refused")).Text(), "refused");
 }
 
+// A text typed elsewhere (the guided form) gets a file as the editor's do,
+// which goes with the Draft unless it is kept.
+TEST_F(EditText, ADraftFileGoesUnlessKept) {
+  std::string path;
+  {
+    auto draft = DraftFile("Title\n\nBody\n");
+    ASSERT_TRUE(draft) << draft.error().Text();
+    path = draft->Path();
+    EXPECT_TRUE(path.starts_with(tmp_.string() + "/tavro-") && path.ends_with(".md")) << path;
+    EXPECT_EQ(ReadFile(path), "Title\n\nBody\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+  }
+  EXPECT_TRUE(TempDirEmpty());
+  {
+    auto draft = DraftFile("Title\n");
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->Keep(Error("down")).Text(), "down\nyour text is kept in " + draft->Path());
+  }
+  EXPECT_FALSE(TempDirEmpty());
+}
+
 // A file the user emptied holds nothing to lose: it goes like any other.
 TEST_F(EditText, AnEmptiedDraftIsNotKept) {
   std::string path;
@@ -145,15 +166,24 @@ TEST_F(EditText, FurtherWordsComeBeforeThePath) {
   EXPECT_TRUE(TempDirEmpty());
 }
 
+// An editor that fails is named with how it failed; the file goes when it
+// holds nothing of the user's: left as it was, or blank.
 TEST_F(EditText, FailuresChangeNothingAndLeaveNoFile) {
-  auto failed = EditTextWith({Editor("printf 'x' > \"$f\"; exit 3")}, "text");
+  const std::string editor = Editor("exit 3");
+  auto failed = EditTextWith({editor, "-w"}, "text");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().Text(), "exit status 3");
+  EXPECT_EQ(failed.error().Text(), "the editor \"" + editor + " -w\" failed: exit status 3");
+  EXPECT_TRUE(TempDirEmpty());
+
+  auto blank = EditTextWith({Editor("printf ' \\n\\t' > \"$f\"; exit 1")}, "text");
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().Text().find("kept"), std::string::npos) << blank.error().Text();
   EXPECT_TRUE(TempDirEmpty());
 
   auto missing = EditTextWith({"no-such-editor-anywhere"}, "text");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Text(),
+            "the editor \"no-such-editor-anywhere\" failed: "
             "exec: \"no-such-editor-anywhere\": executable file not found in $PATH");
   EXPECT_TRUE(TempDirEmpty());
 
@@ -161,6 +191,23 @@ TEST_F(EditText, FailuresChangeNothingAndLeaveNoFile) {
   ASSERT_FALSE(deleted);
   EXPECT_NE(deleted.error().Text().find("No such file"), std::string::npos) << deleted.error().Text();
   EXPECT_TRUE(TempDirEmpty());
+}
+
+// An editor that saved the user's text and then failed leaves it as the
+// service's refusal does: in its file, named below the cause.
+TEST_F(EditText, AFailedEditorKeepsWhatItWrote) {
+  const std::string editor = Editor("printf 'mine\\n' > \"$f\"; exit 1");
+  auto failed = EditTextWith({editor}, "");
+  ASSERT_FALSE(failed);
+  const std::string text = failed.error().Text();
+  const std::string kept = "\nyour text is kept in ";
+  const std::size_t at = text.find(kept);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, at), "the editor \"" + editor + "\" failed: exit status 1");
+  const std::string path = text.substr(at + kept.size());
+  EXPECT_TRUE(path.starts_with(tmp_.string() + "/tavro-")) << path;
+  EXPECT_EQ(ReadFile(path), "mine\n");
+  EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 // A text larger than is read back whole is still the user's work: its

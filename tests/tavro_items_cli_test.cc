@@ -346,7 +346,9 @@ TEST_F(ItemsCli, BranchInARealRepository) {
 // On an item's branch a first word not of a code's form was meant as a
 // code: a command that takes the code alone refuses it, and any word after
 // a code, by name and before anything is sent, rather than acting on the
-// branch's item. A command whose further words are its text keeps them.
+// branch's item; so does check for a first word of two. A command whose
+// further words are its text keeps them, but for a first word that reads
+// as a mistyped code: a comment cannot be taken back.
 TEST_F(ItemsCli, OnTheBranchAWordACommandWouldNotReadIsRefused) {
   Git("init -q -b web-12-fix-workspace-selection");
   Git("commit -q --allow-empty -m start");
@@ -364,6 +366,10 @@ TEST_F(ItemsCli, OnTheBranchAWordACommandWouldNotReadIsRefused) {
       {{"show", "WEB-9", "WEB-12"},
        "error: WEB-12 is a word too many: give the item's code alone\n"},
       {{"open", "web-12", "x\ty"}, "error: x y is a word too many: give the item's code alone\n"},
+      {{"check", "WEB9", "2"}, "error: WEB9 is not an item code\n"},
+      {{"comment", "WEB9", "looks", "good"},
+       "error: WEB9 is not an item code: to comment on WEB-12 with a text that begins with it, "
+       "give the code first (tavro comment WEB-12 WEB9 \u2026)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.front() + " " + c.words.back());
@@ -375,12 +381,16 @@ TEST_F(ItemsCli, OnTheBranchAWordACommandWouldNotReadIsRefused) {
     EXPECT_TRUE(service_.Requests().empty()) << "nothing is sent";
   }
 
-  Outcome o = Run({"comment", "WEB9", "looks", "good"});
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "Commented on WEB-12\n");
-  const auto sent = service_.Requests();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().body, R"({"body":"WEB9 looks good","parentId":null})");
+  for (const auto& [words, body] :
+       {std::pair<std::vector<std::string>, std::string>{{"comment", "Looks", "good"}, "Looks good"},
+        {{"comment", "WEB-12", "WEB9", "looks", "good"}, "WEB9 looks good"}}) {
+    Outcome o = Run(words);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Commented on WEB-12\n");
+    const auto sent = service_.Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().body, R"({"body":")" + body + R"(","parentId":null})");
+  }
 }
 
 }  // namespace

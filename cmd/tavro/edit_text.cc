@@ -14,6 +14,7 @@
 #include "base/fold.h"
 #include "cmd/tavro/env.h"
 #include "config/private_file.h"
+#include "i18n/i18n.h"
 #include "proc/foreground.h"
 #include "proc/process.h"
 
@@ -49,7 +50,19 @@ class TempFile {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
-  // Created with mode 0600, so the text is for the user's eyes only.
+  // A new file holding `text`, with mode 0600 so that the text is for the
+  // user's eyes only.
+  Status CreateWith(std::string_view text) {
+    if (auto st = Create(); !st) return st;
+    return Write(text);
+  }
+
+  const std::string& Path() const { return path_; }
+
+  // Hands the file over to the caller, who removes it.
+  std::string Release() { return std::exchange(path_, {}); }
+
+ private:
   Status Create() {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tavro-XXXXXX.md";
@@ -71,12 +84,6 @@ class TempFile {
     return {};
   }
 
-  const std::string& Path() const { return path_; }
-
-  // Hands the file over to the caller, who removes it.
-  std::string Release() { return std::exchange(path_, {}); }
-
- private:
   int fd_ = -1;
   std::string path_;
 };
@@ -87,6 +94,26 @@ class TempFile {
 Error Unread(TempFile& file, const Error& why) {
   struct stat st;
   if (::lstat(file.Path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return why;
+  return KeptIn(why, file.Release());
+}
+
+// Which editor failed (its words as the user set them), and how.
+Error EditorFailed(const std::vector<std::string>& editor, const Error& why) {
+  std::string named;
+  for (const std::string& word : editor) named += (named.empty() ? "" : " ") + word;
+  return Wrap(i18n::T("editor.failed", named), why);
+}
+
+// An editor may save the user's text and fail after it: what it wrote
+// stays, named below the cause, as when the service refuses it. A text it
+// left as it was (`given`) or blank holds nothing to lose. Nor is a file
+// kept after a Ctrl-C that ended the editor: it ends this program too,
+// with no word of where the text would be.
+Error Failed(TempFile& file, std::string_view given, const Error& why) {
+  if (why.As<proc::Interrupted>()) return why;
+  auto saved = config::ReadFileIfExists(file.Path());
+  if (!saved) return Unread(file, why);
+  if (!*saved || **saved == given || TrimSpace(**saved).empty()) return why;
   return KeptIn(why, file.Release());
 }
 
@@ -105,19 +132,24 @@ std::vector<std::string> EditorCommand(bool terminal, const cli::EnvLookup& env)
 
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text) {
   TempFile file;
-  if (auto st = file.Create(); !st) return std::unexpected(st.error());
-  if (auto st = file.Write(text); !st) return std::unexpected(st.error());
+  if (auto st = file.CreateWith(text); !st) return Fail(st.error());
 
-  std::vector<std::string> words = std::move(editor);
+  std::vector<std::string> words = editor;
   words.push_back(file.Path());
   const std::vector<char*> argv = proc::ArgVector(words);
   if (auto st = proc::RunInForeground(words[0].c_str(), argv.data()); !st)
-    return std::unexpected(st.error());
+    return Fail(Failed(file, text, EditorFailed(editor, st.error())));
 
   auto edited = config::ReadFileIfExists(file.Path());
   if (!edited) return Fail(Unread(file, edited.error()));
   if (!*edited) return Fail(SystemError("open " + file.Path(), ENOENT));
   return Draft(std::move(**edited), file.Release());
+}
+
+Result<Draft> DraftFile(std::string_view text) {
+  TempFile file;
+  if (auto st = file.CreateWith(text); !st) return Fail(st.error());
+  return Draft(std::string(text), file.Release());
 }
 
 const Error& ErrNoEditor() {

@@ -32,12 +32,18 @@ const Error& ErrNoEditor();
 // Lets the user change `text` in their editor and returns what they saved,
 // unchanged, with the private temporary file that holds it: the file goes
 // with the Draft unless the command keeps it. An editor that cannot start
-// or fails changes nothing and leaves no file; without one to start the
-// error is ErrNoEditor.
+// or fails changes nothing; the error names it, and a text that it wrote
+// before it failed stays in its file, named below (a text left as it was
+// or blank goes). Without an editor to start the error is ErrNoEditor.
 Result<Draft> EditText(std::string_view text, bool terminal);
 
 // Runs `editor` (words) on `text` as EditText does.
 Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view text);
+
+// `text` in a private temporary file named as the editor's are: for a text
+// the user typed elsewhere (the guided form) that a command keeps when it
+// fails (Draft::Keep).
+Result<Draft> DraftFile(std::string_view text);
 
 // The text of a command: its arguments joined with blanks, or standard
 // input when the one argument is "-"; white space trimmed at both ends.

@@ -47,6 +47,9 @@ Result<std::optional<api::ItemPatch>> PatchFromFlags(const Env& env, const cli::
     if (description == "-") {
       auto read = ReadText(env, {"-"});
       if (!read) return Fail(read.error());
+      // Standard input that gave nothing is more likely a file that was
+      // not there than a wish to clear the description: -d "" says that.
+      if (read->empty()) return Fail(i18n::T("edit.emptyInput"));
       description = std::move(*read);
     }
     patch.Description = std::move(description);
@@ -145,11 +148,24 @@ Status RunAssign(const Env& env, const Context& ctx, cli::Invocation& inv) {
   return WriteLine(inv.Out(), i18n::T("assign.none", changed->Code));
 }
 
+// On an item's branch every word is the comment's text, but a first one
+// that reads as a mistyped code was most likely meant to name another
+// item; posted on the branch's item, the comment could not be taken back
+// from here. Given after the code, the same text goes.
+Status RefuseMistypedCode(const ItemArgs& found) {
+  if (!found.from_branch || found.rest.empty()) return {};
+  const std::string& first = found.rest.front();
+  if (!ReadsAsMistypedCode(first, found.code)) return {};
+  const std::string word = SafeLine(first);
+  return Fail(i18n::T("comment.mistypedCode", word, found.code, found.code, word));
+}
+
 Status RunComment(const Env& env, const Context& ctx, cli::Invocation& inv) {
   auto session = ConnectedSession(inv);
   if (!session) return Fail(session.error());
   auto found = FindItemArgs(inv.Args(), env.git);
   if (!found) return Fail(found.error());
+  if (auto st = RefuseMistypedCode(*found); !st) return st;
   auto text = ReadText(env, found->rest);
   if (!text) return Fail(text.error());
   // The user chose standard input, so its emptiness is the answer: no
@@ -195,8 +211,10 @@ cli::Action BindEnv(const Env& env, EnvAction action) {
 
 }  // namespace
 
-std::string EditorText(const api::Item& item) {
-  return item.Title + "\n\n" + item.Description + "\n";
+std::string EditorText(const api::Item& item) { return EditorText(item.Title, item.Description); }
+
+std::string EditorText(std::string_view title, std::string_view description) {
+  return std::string(title) + "\n\n" + std::string(description) + "\n";
 }
 
 EditedItem ReadEditorText(std::string_view text) {

@@ -14,6 +14,7 @@ namespace tavro::cmd {
 // The text that `edit` hands to the editor: the title, an empty line and
 // the description.
 std::string EditorText(const api::Item& item);
+std::string EditorText(std::string_view title, std::string_view description);
 
 struct EditedItem {
   std::string title;

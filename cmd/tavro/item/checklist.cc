@@ -28,7 +28,7 @@ std::int64_t LineNumber(const std::vector<std::string>& rest) {
 }
 
 Status RunCheck(const ItemEnv& env, const Context& ctx, cli::Invocation& inv) {
-  auto named = FetchNamedItem(env, ctx, inv, AfterCode::kWords);
+  auto named = FetchNamedItem(env, ctx, inv, AfterCode::kOneWord);
   if (!named) return Fail(named.error());
   auto& session = named->session;
   const api::Item& item = named->item;

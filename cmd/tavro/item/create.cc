@@ -1,5 +1,6 @@
 #include "cmd/tavro/item/create.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "cmd/tavro/columns.h"
 #include "cmd/tavro/edit_text.h"
 #include "cmd/tavro/flags.h"
+#include "cmd/tavro/item/change.h"
 #include "cmd/tavro/item/print_item.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/session.h"
@@ -28,14 +30,20 @@ constexpr std::string_view kUnreadWithAI[] = {"type",     "label",       "assign
 constexpr std::string_view kUnreadWithTemplate[] = {"type", "label", "due", "priority",
                                                     "description"};
 
+// The flag carries a value: an empty one asks for nothing, and neither
+// does a list of empty pieces (`-l ""`, `-l ,`).
+bool Given(const cli::Invocation& inv, std::string_view flag) {
+  if (!inv.String(flag).empty()) return true;
+  return std::ranges::any_of(inv.StringList(flag), [](const std::string& v) { return !v.empty(); });
+}
+
 // Fails, naming them, when any of the `unread` flags carries a value on
-// the path that `path` (a flag of `new`) takes. An empty value asks for
-// nothing, as it does without `path`.
+// the path that `path` (a flag of `new`) takes.
 Status RefuseUnread(const cli::Invocation& inv, std::string_view path,
                     std::span<const std::string_view> unread) {
   std::string given;
   for (std::string_view flag : unread) {
-    if (inv.String(flag).empty() && inv.StringList(flag).empty()) continue;
+    if (!Given(inv, flag)) continue;
     if (!given.empty()) given += ", ";
     given += "--" + std::string(flag);
   }
@@ -63,6 +71,17 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
   }
   if (!(*form)->Confirmed) return Fail(i18n::T("new.cancelled"));
   return {};
+}
+
+// What the user typed in the form took them a while and is held nowhere
+// else: when the item cannot be made, its title and description stay in a
+// private file, laid out as `edit` hands them to the editor, and the error
+// names it below the cause. A file that cannot be made leaves the cause
+// alone.
+Error KeepTyped(const work::NewItem& item, const Error& why) {
+  auto draft = DraftFile(EditorText(item.Title, item.Description));
+  if (!draft) return why;
+  return draft->Keep(why);
 }
 
 Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
@@ -102,12 +121,13 @@ Status RunNew(const CreateEnv& env, const Context& ctx, cli::Invocation& inv) {
       .Due = inv.String("due"),
       .Parent = inv.String("parent"),
   };
-  if (item.Title.empty()) {
+  const bool asked = item.Title.empty();
+  if (asked) {
     if (inv.Bool("no-input") || !env.tty) return Fail(i18n::T("new.needTitle"));
-    if (auto asked = AskForItem(env, ctx, **session, item); !asked) return asked;
+    if (auto filled = AskForItem(env, ctx, **session, item); !filled) return filled;
   }
   auto created = (*session)->Create(ctx, item);
-  if (!created) return Fail(created.error());
+  if (!created) return Fail(asked ? KeepTyped(item, created.error()) : created.error());
   return PrintItem(ctx, inv, **session, "new.done", *created);
 }
 

@@ -36,7 +36,10 @@ struct ItemEnv {
 // What a command makes of the words after the item's code.
 enum class AfterCode {
   kNothing,  // it takes the code alone: a further word is refused (FindItemCode)
-  kWords,    // they are the command's own, such as a checklist line's number
+  // One word of its own, such as a checklist line's number. On an item's
+  // branch a first word of two, or one that reads as a mistyped code
+  // (ReadsAsMistypedCode), was meant as the code and is refused, named.
+  kOneWord,
 };
 
 // The connected session and the item that the command's arguments name
@@ -65,11 +68,20 @@ std::string BranchCode(const GitAction& git);
 struct ItemArgs {
   std::string code;
   std::vector<std::string> rest;  // the positional arguments left for the command
+  bool from_branch = false;       // the code is the current branch's: rest is every argument
 };
 
 // The code from the first argument when it has the form of one, else from
 // the current branch (all arguments left), else the first argument as typed.
 Result<ItemArgs> FindItemArgs(const std::vector<std::string>& args, const GitAction& git);
+
+// `word` reads as a mistyped code beside `code`, the item of the current
+// branch: its project code and a number without the hyphen ("WEB9" or
+// "web9" beside WEB-12), or a code with more after its number ("WEB-9x",
+// "WEB-1234567890"). On the branch such a first word is taken for the
+// command's own, as any word not of a code's form is, though it was most
+// likely meant to name another item.
+bool ReadsAsMistypedCode(std::string_view word, std::string_view code);
 
 // The code, as FindItemArgs finds it, for a command that takes nothing
 // else; a word it would leave unread fails, named, so that nothing is sent.
