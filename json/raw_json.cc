@@ -194,12 +194,6 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
   return elements;
 }
 
-std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key) {
-  for (const auto& m : members)
-    if (m.key == key) return m.value;
-  return {};
-}
-
 std::optional<Document> ParseScalar(std::string_view value) {
   value = TrimJSON(value);
   if (value.empty() || value.front() == '[' || value.front() == '{') return std::nullopt;

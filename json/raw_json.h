@@ -55,15 +55,12 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array);
 Status ForEachElement(std::string_view array,
                       FunctionRef<Status(std::string_view element)> each);
 
-// The value of the first member `key`, or an empty view when there is none.
-std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key);
-
 // A raw scalar value parsed: a string, number or literal. Nothing for an
 // array or object, which is never parsed here (its parsed form may take ten
 // times its text, where a scalar's takes about its own), or for a text that
 // does not parse.
 std::optional<Document> ParseScalar(std::string_view value);
-// The text of a raw JSON string value (as MemberValue gives it, with no
+// The text of a raw JSON string value (as PickMembers gives it, with no
 // blanks around it), decoded; nothing for any other value.
 std::optional<std::string> StringValue(std::string_view value);
 

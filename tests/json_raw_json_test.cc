@@ -36,8 +36,9 @@ TEST(RawJson, StringsEndingInBackslashes) {
   EXPECT_EQ((*members)[0].value, R"("x\\")");
   EXPECT_EQ((*members)[1].value, R"("y\\\"}")");
   EXPECT_EQ((*members)[2].key, "c\"d");
-  EXPECT_EQ(MemberValue(*members, "c\"d"), "1");
-  EXPECT_EQ(MemberValue(*members, "none"), "");
+  auto picked = PickMembers(R"({"a\\":"x\\","b":"y\\\"}","c\"d":1})", {"c\"d", "none"});
+  ASSERT_TRUE(picked) << picked.error().Text();
+  EXPECT_EQ(*picked, (std::array<std::string_view, 2>{"1", ""}));
 }
 
 TEST(RawJson, RefusesWhatIsNoObjectOrArray) {
