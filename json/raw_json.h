@@ -61,7 +61,8 @@ Status ForEachElement(std::string_view array,
 // does not parse.
 std::optional<Document> ParseScalar(std::string_view value);
 // The text of a raw JSON string value (as PickMembers gives it, with no
-// blanks around it), decoded; nothing for any other value.
+// blanks around it), decoded as the parser reads it; nothing for any other
+// value.
 std::optional<std::string> StringValue(std::string_view value);
 
 // `text` without JSON white space at both ends.
@@ -73,7 +74,8 @@ std::string CompactJSON(std::string_view text);
 // The same within `text`'s own memory, for a value of megabytes.
 void CompactJSONInPlace(std::string& text);
 
-// `s` as a JSON string.
+// `s` as a JSON string, with only the escapes that JSON requires
+// (AppendQuotedMinimally): a text from a peer, passed on, costs its size.
 std::string Quote(std::string_view s);
 
 }  // namespace tavro::json

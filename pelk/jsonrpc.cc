@@ -277,7 +277,7 @@ std::string ErrorText(std::string_view id, const RpcError& error) {
   out += R"({"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";
-  json::AppendQuoted(out, error.message);
+  json::AppendQuotedMinimally(out, error.message);
   if (!error.data.empty()) {
     out += R"(,"data":)";
     out += error.data;

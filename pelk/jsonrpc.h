@@ -82,7 +82,9 @@ std::string ResultText(std::string_view id, std::string_view result);
 // ResultText made in `result`'s own memory, for a result of megabytes.
 std::string ResultTextAround(std::string_view id, std::string&& result);
 // The error's data is written compact, wherever it came from: a line holds
-// exactly one message.
+// exactly one message. Its message is quoted with only the escapes that
+// JSON requires, so that a remote's message costs its size whatever
+// characters it holds.
 std::string ErrorText(std::string_view id, const RpcError& error);
 std::string ErrorText(std::string_view id, int code, std::string message);
 

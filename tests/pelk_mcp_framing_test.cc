@@ -142,6 +142,11 @@ TEST(McpFraming, EachLineToTheClientIsOneStrictJSONMessage) {
       {"an error without a message", json, error(R"("error":{"code":-32000})"), Failed(no_text)},
       {"an error whose message is a number", json,
        error(R"("error":{"code":-32000,"message":5})"), Failed(no_text)},
+      // A message passes with its characters as they are, but for the
+      // escapes that JSON requires.
+      {"a message of characters that need no escape", json,
+       error("\"error\":{\"code\":1,\"message\":\"<a> & \u2028\\u003c\\\"\"}"),
+       "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"<a> & \u2028<\\\"\"}}"},
       {"a media type in capitals", "Text/Event-Stream; charset=UTF-8", AsEvent(result("s")),
        answered("s")},
       {"a byte order mark", json, "\xEF\xBB\xBF" + result("b"),
