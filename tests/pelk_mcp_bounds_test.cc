@@ -76,6 +76,12 @@ TEST(McpBounds, AnEventHoldsAtMostItsBound) {
       // Lines end in "\r\n", "\r" or "\n"; a line without a colon is a field
       // without a value; an event cut off by the end is dropped.
       {"data: ab\r\ndata\rdata: cd\r\rdata:e\r\n\r\ndata: f\n", {"ab\n\ncd", "e"}, ""},
+      // One byte order mark that opens the stream is passed over; a second,
+      // a part of one, or one further on is text of the line.
+      {"\xEF\xBB\xBF" "data: x\n\n", {"x"}, ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "data: x\n\ndata: y\n\n", {"y"}, ""},
+      {"\xEF\xBB" "data: x\n\ndata: y\n\n", {"y"}, ""},
+      {"\xEF\xBB\xBF" "\n\xEF\xBB\xBF" "data: x\n\n", {}, ""},
       // The line ends count: two lines of five make eleven bytes.
       {"data: aaaaa\ndata: bbbbb\n\n", {}, "event too large: more than 10 bytes"},
       {"data: " + ten + "x\n\n", {}, "event too large: more than 10 bytes"},

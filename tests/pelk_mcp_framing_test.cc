@@ -147,6 +147,8 @@ TEST(McpFraming, EachLineToTheClientIsOneStrictJSONMessage) {
       {"a message of characters that need no escape", json,
        error("\"error\":{\"code\":1,\"message\":\"<a> & \u2028\\u003c\\\"\"}"),
        "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"<a> & \u2028<\\\"\"}}"},
+      {"an answer that opens with a byte order mark, in an event stream", stream,
+       "\xEF\xBB\xBF" "data: " + result("s") + "\n\n", answered("s")},
       {"a media type in capitals", "Text/Event-Stream; charset=UTF-8", AsEvent(result("s")),
        answered("s")},
       {"a byte order mark", json, "\xEF\xBB\xBF" + result("b"),
