@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/huge_pages.h"
+#include "http/http_syntax.h"
 
 namespace tavro::curl {
 
@@ -345,11 +346,7 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t n, void* 
 
 namespace {
 
-std::string_view TrimOWS(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using http::syntax::TrimOWS;
 
 }  // namespace
 

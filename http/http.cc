@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/huge_pages.h"
+#include "http/http_syntax.h"
 
 namespace tavro::http {
 
@@ -30,6 +31,12 @@ void Headers::Add(std::string_view name, std::string_view value) {
 
 void Headers::Del(std::string_view name) {
   std::erase_if(fields_, [&](const Field& f) { return ascii::EqualFold(f.first, name); });
+}
+
+bool HasMediaType(const Headers& headers, std::string_view type) {
+  const auto value = headers.Get("Content-Type");
+  if (!value) return false;
+  return ascii::EqualFold(syntax::TrimOWS(value->substr(0, value->find(';'))), type);
 }
 
 Result<std::size_t> StringBody::Read(char* buf, std::size_t n) {

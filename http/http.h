@@ -87,6 +87,10 @@ class StringBody : public BodyReader {
   std::size_t pos_ = 0;
 };
 
+// Whether the media type of `headers`' Content-Type, before any parameter,
+// is `type`, compared without regard to case as media types are.
+bool HasMediaType(const Headers& headers, std::string_view type);
+
 struct Response {
   int status = 0;
   // The status line's code and reason, as "404 Not Found".

@@ -156,6 +156,12 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+std::string_view TrimOWS(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string_view StatusText(int status) {
   switch (status) {
     case 100: return "Continue";

@@ -14,6 +14,9 @@ namespace tavro::http::syntax {
 bool IsToken(std::string_view s);
 // A header field value: no control characters other than the tab.
 bool IsFieldValue(std::string_view s);
+// `s` without the blanks and tabs that may surround a header field's value
+// or the parts of one.
+std::string_view TrimOWS(std::string_view s);
 // The standard reason phrase of a status code, or "" for an unknown code.
 std::string_view StatusText(int status);
 

@@ -99,7 +99,12 @@ Result<std::string> Writer::Finish() && {
   return std::move(out_);
 }
 
-void AppendQuoted(std::string& out, std::string_view s) {
+namespace {
+
+// `s` quoted into `out`. The service escapes what would act in a web page
+// (`html_safe`); JSON itself requires only the quote, the backslash and the
+// control characters.
+void AppendQuotedEscaping(std::string& out, std::string_view s, bool html_safe) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t start = 0;  // first byte not yet copied
@@ -117,7 +122,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
         case '\r': escape = "\\r"; break;
         case '\t': escape = "\\t"; break;
         default:
-          if (b >= 0x20 && b != '<' && b != '>' && b != '&') {
+          if (b >= 0x20 && (!html_safe || (b != '<' && b != '>' && b != '&'))) {
             ++i;
             continue;
           }
@@ -140,7 +145,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
       continue;
     }
     // Line and paragraph separators end lines in JavaScript.
-    if (r.value == 0x2028 || r.value == 0x2029) {
+    if (html_safe && (r.value == 0x2028 || r.value == 0x2029)) {
       flush(i);
       out += r.value == 0x2028 ? "\\u2028" : "\\u2029";
       i += r.size;
@@ -151,6 +156,14 @@ void AppendQuoted(std::string& out, std::string_view s) {
   }
   flush(s.size());
   out += '"';
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view s) { AppendQuotedEscaping(out, s, true); }
+
+void AppendQuotedMinimally(std::string& out, std::string_view s) {
+  AppendQuotedEscaping(out, s, false);
 }
 
 namespace {

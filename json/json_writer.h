@@ -51,6 +51,11 @@ class Writer {
 
 // Appends `s` as a JSON string: quotes, escapes, and U+FFFD for bad UTF-8.
 void AppendQuoted(std::string& out, std::string_view s);
+// The same with only the escapes that JSON requires: "<", ">", "&", U+2028
+// and U+2029 stay as they are, where AppendQuoted writes six bytes for each.
+// For outside text passed on to a peer, which then costs about its size
+// whatever characters it holds.
+void AppendQuotedMinimally(std::string& out, std::string_view s);
 // Shortest text that reads back as `d`, in the service's notation: plain
 // decimals from 1e-6 up to 1e21, exponent form outside ("1e+21", "1e-7").
 // `d` must be finite.

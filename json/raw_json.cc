@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/utf8_rune.h"
 #include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -194,12 +195,6 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array) {
   return elements;
 }
 
-std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key) {
-  for (const auto& m : members)
-    if (m.key == key) return m.value;
-  return {};
-}
-
 std::optional<Document> ParseScalar(std::string_view value) {
   value = TrimJSON(value);
   if (value.empty() || value.front() == '[' || value.front() == '{') return std::nullopt;
@@ -210,12 +205,13 @@ std::optional<Document> ParseScalar(std::string_view value) {
 
 std::optional<std::string> StringValue(std::string_view value) {
   if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
-  // Most strings (member names, methods, tool names) are plain, and only
-  // those with escapes or non-ASCII bytes go through the parser.
+  // Most strings (member names, methods, tool names, messages) are plain,
+  // and only those with escapes or bytes that are not UTF-8 go through the
+  // parser, whose buffers come to several times a long string.
   const std::string_view inner = value.substr(1, value.size() - 2);
   bool plain = true;
-  for (unsigned char c : inner) plain = plain && c >= 0x20 && c < 0x80 && c != '\\' && c != '"';
-  if (plain) return std::string(inner);
+  for (unsigned char c : inner) plain = plain && c >= 0x20 && c != '\\' && c != '"';
+  if (plain && IsValidUtf8(inner)) return std::string(inner);
   auto doc = ParseScalar(value);
   if (!doc || doc->root().kind() != Node::Kind::kString) return std::nullopt;
   return std::string(doc->root().GetString());
@@ -237,7 +233,7 @@ void CompactJSONInPlace(std::string& text) { text.resize(CompactInto(text, text.
 
 std::string Quote(std::string_view s) {
   std::string out;
-  AppendQuoted(out, s);
+  AppendQuotedMinimally(out, s);
   return out;
 }
 

@@ -55,16 +55,14 @@ Result<std::vector<std::string_view>> ArrayElements(std::string_view array);
 Status ForEachElement(std::string_view array,
                       FunctionRef<Status(std::string_view element)> each);
 
-// The value of the first member `key`, or an empty view when there is none.
-std::string_view MemberValue(const std::vector<RawMember>& members, std::string_view key);
-
 // A raw scalar value parsed: a string, number or literal. Nothing for an
 // array or object, which is never parsed here (its parsed form may take ten
 // times its text, where a scalar's takes about its own), or for a text that
 // does not parse.
 std::optional<Document> ParseScalar(std::string_view value);
-// The text of a raw JSON string value (as MemberValue gives it, with no
-// blanks around it), decoded; nothing for any other value.
+// The text of a raw JSON string value (as PickMembers gives it, with no
+// blanks around it), decoded as the parser reads it; nothing for any other
+// value.
 std::optional<std::string> StringValue(std::string_view value);
 
 // `text` without JSON white space at both ends.
@@ -76,7 +74,8 @@ std::string CompactJSON(std::string_view text);
 // The same within `text`'s own memory, for a value of megabytes.
 void CompactJSONInPlace(std::string& text);
 
-// `s` as a JSON string.
+// `s` as a JSON string, with only the escapes that JSON requires
+// (AppendQuotedMinimally): a text from a peer, passed on, costs its size.
 std::string Quote(std::string_view s);
 
 }  // namespace tavro::json

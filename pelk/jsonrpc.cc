@@ -62,22 +62,24 @@ std::optional<int> ErrorCode(std::string_view text) {
   return static_cast<int>(value);
 }
 
-// The content of an error answer; false when it has a code that could not
-// pass on as it was sent (one without a code is an internal error).
-bool ReadError(std::string_view raw, Message& m) {
-  m.failed = true;
-  m.error.code = kInternalError;
+// The content of an error answer, or what keeps it from passing on as it
+// was sent. JSON-RPC has an error be an object of an integer code and a
+// text message: any other would reach the client changed, as an empty error
+// of no code of the remote's.
+std::optional<std::string_view> ReadError(std::string_view raw, Message& m) {
   auto members = json::PickMembers(raw, {"code", "message", "data"});
-  if (!members) return true;
+  if (!members) return "has an error that is not an object";
   const auto& [code, message, data] = *members;
-  if (!code.empty()) {
-    const auto read = ErrorCode(code);
-    if (!read) return false;
-    m.error.code = *read;
-  }
-  if (auto text = json::StringValue(message)) m.error.message = std::move(*text);
+  if (code.empty()) return "has an error without a code";
+  const auto read = ErrorCode(code);
+  if (!read) return "has an error code that is not a 32-bit integer";
+  auto text = json::StringValue(message);
+  if (!text) return "has an error message that is not text";
+  m.failed = true;
+  m.error.code = *read;
+  m.error.message = std::move(*text);
   m.error.data = std::string(data);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -144,9 +146,8 @@ Message ReadUnparsed(std::string_view text, std::string_view& payload) {
   m.id = std::move(id);
   m.kind = Message::Kind::kResponse;
   if (!error.empty()) {
-    if (!ReadError(error, m))
-      return Invalid(kInvalidRequest, "Invalid Request", std::move(m.id),
-                     "has an error code that is not a 32-bit integer");
+    if (const auto fault = ReadError(error, m))
+      return Invalid(kInvalidRequest, "Invalid Request", std::move(m.id), *fault);
   } else if (!result.empty()) {
     payload = result;
   } else {
@@ -276,7 +277,7 @@ std::string ErrorText(std::string_view id, const RpcError& error) {
   out += R"({"code":)";
   out += std::to_string(error.code);
   out += R"(,"message":)";
-  json::AppendQuoted(out, error.message);
+  json::AppendQuotedMinimally(out, error.message);
   if (!error.data.empty()) {
     out += R"(,"data":)";
     out += error.data;

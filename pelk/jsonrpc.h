@@ -63,9 +63,11 @@ struct Message {
 // Reads one message. A text that is not JSON as peers exchange it (in
 // UTF-8, without a byte order mark) or not a JSON-RPC message comes back as
 // kInvalid with the error to answer it with (and its id when one could be
-// read), and so does an error answer whose code is not a 32-bit integer,
-// which could not pass on unchanged. The params or result are checked, not
-// parsed: what a message costs follows its size, however small its tokens.
+// read), and so does an error answer that could not pass on unchanged: one
+// whose error is not an object (`"error":null` too, beside a result or
+// not), or has no code of 32 bits or no text for its message. The params or
+// result are checked, not parsed: what a message costs follows its size,
+// however small its tokens.
 Message ReadMessage(std::string_view text);
 // As above, from a text it takes over: the params or result keep the text's
 // own memory, cut down to them, rather than a copy, when the text holds
@@ -80,7 +82,9 @@ std::string ResultText(std::string_view id, std::string_view result);
 // ResultText made in `result`'s own memory, for a result of megabytes.
 std::string ResultTextAround(std::string_view id, std::string&& result);
 // The error's data is written compact, wherever it came from: a line holds
-// exactly one message.
+// exactly one message. Its message is quoted with only the escapes that
+// JSON requires, so that a remote's message costs its size whatever
+// characters it holds.
 std::string ErrorText(std::string_view id, const RpcError& error);
 std::string ErrorText(std::string_view id, int code, std::string message);
 

@@ -3,8 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/ascii.h"
-#include "base/fold.h"
 #include "json/raw_json.h"
 #include "pelk/jsonrpc.h"
 #include "pelk/sse.h"
@@ -37,15 +35,6 @@ std::optional<Result<std::string>> ResponseTo(Message& m, std::string_view id) {
   if (m.failed)
     return Fail(MakeRpcError(m.error.code, std::move(m.error.message), std::move(m.error.data)));
   return Result<std::string>(std::move(m.result));
-}
-
-// Whether the answer's media type, before any parameter, is that of an
-// event stream, written in any case as media types may be.
-bool IsEventStream(const http::Response& resp) {
-  auto type = resp.headers.Get("Content-Type");
-  if (!type) return false;
-  const std::string_view media = std::string_view(*type).substr(0, type->find(';'));
-  return ascii::EqualFold(TrimSpace(media), "text/event-stream");
 }
 
 bool Cancelled(const Context& ctx) {
@@ -136,7 +125,7 @@ Result<std::string> ClientSession::ReadAnswer(const Context& ctx, http::Response
                                               std::string_view method, std::string_view id,
                                               const Session& session) {
   http::BodyCloser closer(resp.body.get());
-  if (IsEventStream(resp)) {
+  if (http::HasMediaType(resp.headers, "text/event-stream")) {
     EventReader events(*resp.body, longest_answer_);
     while (true) {
       auto event = events.Next();

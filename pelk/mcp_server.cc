@@ -6,6 +6,7 @@
 
 #include "http/http.h"
 #include "json/json_check.h"
+#include "json/json_writer.h"
 #include "json/raw_json.h"
 #include "pelk/call_pool.h"
 #include "pelk/jsonrpc.h"
@@ -54,11 +55,18 @@ Status Server::AddTool(std::string_view descriptor, ToolHandler handler) {
   return {};
 }
 
-std::string Server::Initialize(std::string_view params) const {
-  std::string out = R"({"protocolVersion":)" + json::Quote(AskedVersion(params)) +
-                    R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
-                    json::Quote(self_.name) + R"(,"version":)" + json::Quote(self_.version) + "}";
-  if (!instructions_.empty()) out += R"(,"instructions":)" + json::Quote(instructions_);
+std::string Server::Initialize(std::string_view params, std::size_t room) const {
+  // The instructions may be megabytes: the result is made in a block with
+  // room for them and for the line around it.
+  std::string out;
+  out.reserve(instructions_.size() + self_.name.size() + self_.version.size() + 192 + room);
+  out += R"({"protocolVersion":)" + json::Quote(AskedVersion(params)) +
+         R"(,"capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":)" +
+         json::Quote(self_.name) + R"(,"version":)" + json::Quote(self_.version) + "}";
+  if (!instructions_.empty()) {
+    out += R"(,"instructions":)";
+    json::AppendQuotedMinimally(out, instructions_);
+  }
   out += '}';
   return out;
 }
@@ -125,7 +133,8 @@ std::optional<std::string> Server::Answer(const Context& ctx, const Message& m) 
     case Message::Kind::kRequest:
       break;
   }
-  if (m.method == "initialize") return ResultText(m.id, Initialize(m.params));
+  if (m.method == "initialize")
+    return ResultTextAround(m.id, Initialize(m.params, m.id.size() + 64));
   if (m.method == "ping") return ResultText(m.id, "{}");
   if (m.method == "tools/list") return ResultTextAround(m.id, ListTools(m.id.size() + 64));
   if (m.method == "tools/call") return CallAnswer(ctx, m.id, m.params);

@@ -74,7 +74,9 @@ class Server {
 
   // The answer to a message already read.
   std::optional<std::string> Answer(const Context& ctx, const Message& m);
-  std::string Initialize(std::string_view params) const;
+  // The initialize result, with `room` bytes to spare for the answer's line
+  // to be made around it.
+  std::string Initialize(std::string_view params, std::size_t room) const;
   // The tools/list result, with `room` bytes to spare for the answer's
   // line to be made around it.
   std::string ListTools(std::size_t room) const;

@@ -110,6 +110,4 @@ std::size_t IdValue::Hash() const {
 
 std::size_t IdHash(std::string_view id) { return IdValue(id).Hash(); }
 
-bool SameId(std::string_view a, std::string_view b) { return IdValue(a) == IdValue(b); }
-
 }  // namespace tavro::mcp

@@ -41,10 +41,7 @@ class IdValue {
 // JSON string, or an integer that 64 bits hold (signed or not).
 bool IsId(std::string_view text);
 
-// The same for ids that SameId finds the same; that of no id is 0.
+// The same for ids of one value (IdValue::Hash); that of no id is 0.
 std::size_t IdHash(std::string_view id);
-
-// Whether `a` and `b` are both ids, of one value.
-bool SameId(std::string_view a, std::string_view b);
 
 }  // namespace tavro::mcp

@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kBlock = 65536;
 // No field that is kept has a longer name.
 constexpr std::size_t kLongestName = 5;
+// U+FEFF, which a stream may open with and which is not its text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The first line end in [p, end), or `end`.
 const char* LineEnd(const char* p, const char* end) {
@@ -136,6 +138,16 @@ Result<std::optional<Event>> EventReader::EndLine() {
   return event;
 }
 
+Status EventReader::PassByteOrderMark() {
+  const char* block = block_.get();
+  while (pos_ < end_ && mark_ < kByteOrderMark.size() && block[pos_] == kByteOrderMark[mark_]) {
+    ++pos_;
+    ++mark_;
+  }
+  if (pos_ == end_ || mark_ == kByteOrderMark.size()) return {};
+  return TakeLinePart(kByteOrderMark.substr(0, std::exchange(mark_, kByteOrderMark.size())));
+}
+
 Result<std::optional<Event>> EventReader::Next() {
   while (true) {
     if (pos_ == end_) {
@@ -145,6 +157,10 @@ Result<std::optional<Event>> EventReader::Next() {
       pos_ = 0;
       end_ = *n;
       ended_ = *n == 0;
+      continue;
+    }
+    if (mark_ < kByteOrderMark.size()) {
+      if (auto st = PassByteOrderMark(); !st) return Fail(st.error());
       continue;
     }
     const char* at = block_.get() + pos_;

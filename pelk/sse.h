@@ -32,12 +32,18 @@ class EventReader {
   static constexpr std::size_t kLongestTags = 4096;
 
   // The next complete event, or nothing at the end of the stream (an event
-  // cut off by the end is dropped, as the format wants). An event past its
+  // cut off by the end is dropped, and a byte order mark that opens the
+  // stream passed over, as the format wants). An event past its
   // bounds is the error, and the stream should be dropped.
   Result<std::optional<Event>> Next();
 
  private:
   enum class Field { kName, kData, kType, kId, kIgnored };
+
+  // Passes over the byte order mark that may open the stream, as far as the
+  // block goes; bytes that begin one and then part from it are the first
+  // line's.
+  Status PassByteOrderMark();
 
   // Takes a piece of the line being read, which holds no line end.
   Status TakeLinePart(std::string_view part);
@@ -55,6 +61,7 @@ class EventReader {
   std::size_t pos_ = 0, end_ = 0;  // what is left of the block
   bool ended_ = false;
   bool skip_lf_ = false;  // the last line ended in "\r"; a "\n" may follow
+  std::size_t mark_ = 0;  // bytes of the opening byte order mark passed; 3 once decided
 
   // The event being read.
   Event event_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,27 @@ TEST(RawJson, StringsEndingInBackslashes) {
   EXPECT_EQ((*members)[0].value, R"("x\\")");
   EXPECT_EQ((*members)[1].value, R"("y\\\"}")");
   EXPECT_EQ((*members)[2].key, "c\"d");
-  EXPECT_EQ(MemberValue(*members, "c\"d"), "1");
-  EXPECT_EQ(MemberValue(*members, "none"), "");
+  auto picked = PickMembers(R"({"a\\":"x\\","b":"y\\\"}","c\"d":1})", {"c\"d", "none"});
+  ASSERT_TRUE(picked) << picked.error().Text();
+  EXPECT_EQ(*picked, (std::array<std::string_view, 2>{"1", ""}));
+}
+
+// A string value is decoded as the parser reads it, whatever it holds; one
+// that needs no decoding beyond its quotes (plain text, in any script) is
+// only copied, however long, rather than through the parser's buffers.
+TEST(RawJson, StringValuesReadAsTheParserReadsThem) {
+  const std::string texts[] = {
+      R"("plain")", "\"Ay\u015fe \U0001F600 \u2028\u2029 <>&\"", R"("a\"b\\c\/d\n\t")",
+      R"("\u003c\u00e9\ud83d\ude00")", R"("\ud800x")", "\"a\xFFb\"", "\"a\xE2\x82\"",
+      R"("")", R"("a)", R"("a"b")", "\"a\x01\"", R"("a\")", R"("\x")", "1", "null", R"(["a"])",
+  };
+  for (const std::string& text : texts) {
+    auto doc = Parse(text);
+    std::optional<std::string> parsed;
+    if (doc && doc->root().kind() == Node::Kind::kString) parsed = std::string(doc->root().GetString());
+    EXPECT_EQ(StringValue(text), parsed) << text;
+  }
+  EXPECT_EQ(StringValue("\"Ay\u015fe \u2028\""), "Ay\u015fe \u2028");
 }
 
 TEST(RawJson, RefusesWhatIsNoObjectOrArray) {

@@ -38,6 +38,31 @@ TEST(JsonWriter, EscapesStringsAsTheService) {
   for (const auto& c : cases) EXPECT_EQ(Quoted(c.in), c.want) << c.in;
 }
 
+// Text passed on to a peer keeps every character that JSON lets a string
+// hold as it is, so that it costs its size; only what JSON requires is
+// escaped, and bad UTF-8 replaced as above.
+TEST(JsonWriter, QuotesMinimallyWithOnlyTheEscapesJSONRequires) {
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"<a href=\"x\">&</a>", R"("<a href=\"x\">&</a>")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+      {std::string("a\0b\x01\x1f", 5), R"("a\u0000b\u0001\u001f")"},
+      {"\x7f", "\"\x7f\""},
+      {"line\u2028para\u2029", "\"line\u2028para\u2029\""},
+      {"é日本🎉", "\"é日本🎉\""},
+      {"a\xff" "b", R"("a\ufffdb")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";
+    AppendQuotedMinimally(out, c.in);
+    EXPECT_EQ(out, "[" + c.want) << c.in;
+  }
+}
+
 TEST(JsonWriter, FormatsDoublesAsTheService) {
   struct Case {
     double in;

@@ -76,6 +76,12 @@ TEST(McpBounds, AnEventHoldsAtMostItsBound) {
       // Lines end in "\r\n", "\r" or "\n"; a line without a colon is a field
       // without a value; an event cut off by the end is dropped.
       {"data: ab\r\ndata\rdata: cd\r\rdata:e\r\n\r\ndata: f\n", {"ab\n\ncd", "e"}, ""},
+      // One byte order mark that opens the stream is passed over; a second,
+      // a part of one, or one further on is text of the line.
+      {"\xEF\xBB\xBF" "data: x\n\n", {"x"}, ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "data: x\n\ndata: y\n\n", {"y"}, ""},
+      {"\xEF\xBB" "data: x\n\ndata: y\n\n", {"y"}, ""},
+      {"\xEF\xBB\xBF" "\n\xEF\xBB\xBF" "data: x\n\n", {}, ""},
       // The line ends count: two lines of five make eleven bytes.
       {"data: aaaaa\ndata: bbbbb\n\n", {}, "event too large: more than 10 bytes"},
       {"data: " + ten + "x\n\n", {}, "event too large: more than 10 bytes"},
@@ -497,26 +503,43 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
 // whether its bulk is in its data, which passes as it came, or in its
 // message, which is decoded and quoted again and is held both as text and
 // as the error that carries it: the line to the client is made in one
-// block, never grown by copies that hold the old block beside the new.
+// block, never grown by copies that hold the old block beside the new. A
+// message costs that whatever characters it holds: it is quoted with only
+// the escapes that JSON requires, where "<" escaped as "\u003c" would cost
+// six bytes for one, and decoded without the parser's buffers.
 TEST(McpBounds, AnErrorAnswerCostsTheBridgeAFewTimesItsSize) {
   constexpr std::size_t kError = (kPeakShowsTheProgram ? 64 : 8) * kMiB;
   struct Case {
     std::string name;
-    MadeResult error;  // from the error's code on
+    std::string head;  // from the error's code on, up to the filled part
+    std::string sent;  // the unit of the filled part, as the remote writes it
+    std::string line;  // and as the line to the client has it
     double most;       // times its size that it may cost
   };
+  const std::string message = R"(-32000,"message":")", data = R"(-32000,"message":"m","data":")";
   const std::vector<Case> cases = {
-      {"a long message", {R"(-32000,"message":")", std::string(65536, 'x'), kError, R"("})"}, 3.5},
-      {"long data", {R"(-32000,"message":"m","data":")", std::string(65536, 'x'), kError, R"("})"},
-       2.5},
+      {"a long message", message, "x", "x", 3.5},
+      {"a message of <", message, "<", "<", 3.5},
+      {"a message of > and &", message, ">&", ">&", 3.5},
+      {"a message of line and paragraph separators", message, "\u2028\u2029", "\u2028\u2029", 3.5},
+      {"a message of text beyond ASCII", message, "ş😀", "ş😀", 3.5},
+      {"a message of < escaped", message, R"(\u003c)", "<", 3.5},
+      {"a message of quotes", message, R"(\")", R"(\")", 3.5},
+      {"a message of line ends", message, R"(\n)", R"(\n)", 3.5},
+      {"long data", data, "x", "x", 2.5},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string filler;
+    while (filler.size() + c.sent.size() <= 65536) filler += c.sent;
+    const std::size_t units = kError / c.sent.size();
+    const std::string tail = R"("})";
     const auto grown = PeakGrowthMiB([&] {
       auto remote = std::make_shared<testing::InProcessRemote>("big", [&](const Message& call) {
         const std::string head = R"({"jsonrpc":"2.0","id":)" + call.id + R"(,"error":{"code":)";
         http::Response r{.status = 200, .status_text = "200 OK"};
-        auto body = std::make_unique<MadeBody>(head + c.error.head, c.error.filler,
-                                               c.error.filled, c.error.tail + "}");
+        auto body = std::make_unique<MadeBody>(head + c.head, filler, units * c.sent.size(),
+                                               tail + "}");
         body->tells_size = true;
         r.headers.Set("Content-Type", "application/json");
         r.body = std::move(body);
@@ -530,15 +553,92 @@ TEST(McpBounds, AnErrorAnswerCostsTheBridgeAFewTimesItsSize) {
           Bridge(Context::Background(), in, out,
                  {.Endpoint = "http://remote/mcp", .Name = "tavro", .HTTPClient = remote},
                  {.longest_answer = kError + kMiB});
-      const std::string head = R"({"jsonrpc":"2.0","id":1,"error":{"code":)" + c.error.head;
+      const std::string head = R"({"jsonrpc":"2.0","id":1,"error":{"code":)" + c.head;
       const auto answers = client.Answers();
       return st && answers.size() == 2 &&
-             answers[1].size == head.size() + c.error.filled + c.error.tail.size() + 1 &&
-             answers[1].start.starts_with(head);
+             answers[1].size == head.size() + units * c.line.size() + tail.size() + 1 &&
+             answers[1].start.starts_with(head + c.line + c.line);
     });
-    ASSERT_TRUE(grown) << c.name << ": not answered whole";
+    ASSERT_TRUE(grown) << "not answered whole";
     if (kPeakShowsTheProgram) {
-      EXPECT_LT(*grown, c.most * (kError / kMiB)) << c.name;
+      EXPECT_LT(*grown, c.most * (kError / kMiB));
+    }
+  }
+}
+
+// A remote MCP server in the test's process whose handshake names
+// `instructions`: `head`, `filler` over and over for `filled` bytes, then
+// `tail`, all as written in its answer.
+class InstructingRemote : public testing::InProcessRemote {
+ public:
+  explicit InstructingRemote(MadeResult instructions)
+      : InProcessRemote("t", [](const Message&) { return http::Response{.status = 500}; }),
+        instructions_(std::move(instructions)) {}
+
+  Result<http::Response> Do(http::Request& req) override {
+    const Message m = ReadMessage(req.body.value_or(""));
+    if (m.kind != Message::Kind::kRequest || m.method != "initialize")
+      return InProcessRemote::Do(req);
+    http::Response r{.status = 200, .status_text = "200 OK"};
+    auto body = std::make_unique<MadeBody>(
+        AnswerHead(m.id) + R"({"protocolVersion":"2025-06-18","capabilities":{"tools":{}},)"
+                           R"("serverInfo":{"name":"r","version":"1"},"instructions":")" +
+            instructions_.head,
+        instructions_.filler, instructions_.filled, instructions_.tail + R"("}})");
+    body->tells_size = true;
+    r.headers.Set("Content-Type", "application/json");
+    r.body = std::move(body);
+    return r;
+  }
+
+ private:
+  const MadeResult instructions_;
+};
+
+// The remote's instructions, which the bridge keeps and names in its own
+// handshake's answer, cost it a few times their size whatever characters
+// they hold: quoted again with only the escapes that JSON requires, they
+// take no more room than the remote's own text, and the answer is made in
+// one block around them.
+TEST(McpBounds, TheRemotesInstructionsCostAFewTimesTheirSize) {
+  constexpr std::size_t kInstructions = (kPeakShowsTheProgram ? 32 : 4) * kMiB;
+  struct Case {
+    std::string sent;  // a unit of the instructions, as the remote writes it
+    std::string line;  // and as the bridge's answer has it
+  };
+  const std::vector<Case> cases = {
+      {"x", "x"},
+      {"<>&", "<>&"},
+      {"\u2028\u2029", "\u2028\u2029"},
+      {R"(\u003c)", "<"},
+      {R"(\n)", R"(\n)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    std::string filler;
+    while (filler.size() + c.sent.size() <= 65536) filler += c.sent;
+    const std::size_t units = kInstructions / c.sent.size();
+    const auto grown = PeakGrowthMiB([&] {
+      CountingClient client(1);
+      CountingClient::Input in(client, std::string(kInitialize) + "\n");
+      CountingClient::Output out(client);
+      const Status st =
+          Bridge(Context::Background(), in, out,
+                 {.Endpoint = "http://remote/mcp", .Name = "tavro",
+                  .HTTPClient = std::make_shared<InstructingRemote>(
+                      MadeResult{"", filler, units * c.sent.size(), ""})},
+                 {.longest_answer = kInstructions + kMiB});
+      const std::string before = R"(,"instructions":")", after = R"("}})";
+      const auto answers = client.Answers();
+      return st && answers.size() == 1 &&
+             answers[0].size == answers[0].start.find(before) + before.size() +
+                                    units * c.line.size() + after.size() &&
+             answers[0].start.substr(answers[0].start.find(before) + before.size())
+                 .starts_with(c.line + c.line);
+    });
+    ASSERT_TRUE(grown) << "not answered whole";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, kInstructions * 7 / 2 / kMiB);
     }
   }
 }

@@ -116,9 +116,9 @@ TEST(McpBridge, ServesTheRemoteToolsAndForwardsCalls) {
   std::map<std::string, RecordedRequest> calls;
   for (const auto& r : remote.Posts("tools/call")) {
     const Message m = ReadMessage(r.body);
-    auto params = json::ObjectMembers(m.params);
+    auto params = json::PickMembers(m.params, {"name"});
     ASSERT_TRUE(params);
-    calls[std::string(json::MemberValue(*params, "name"))] = r;
+    calls[std::string((*params)[0])] = r;
   }
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls["\"a\""].body.find("_meta"), std::string::npos);

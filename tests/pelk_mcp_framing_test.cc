@@ -111,6 +111,12 @@ TEST(McpFraming, EachLineToTheClientIsOneStrictJSONMessage) {
            R"(,"message":"m"}})";
   };
   const std::string bad_code = "the server's answer has an error code that is not a 32-bit integer";
+  const auto error = [](std::string_view members) {
+    return R"({"jsonrpc":"2.0","id":@ID@,)" + std::string(members) + "}";
+  };
+  const std::string no_object = "the server's answer has an error that is not an object",
+                    no_code = "the server's answer has an error without a code",
+                    no_text = "the server's answer has an error message that is not text";
   const std::vector<Case> cases = {
       {"error data spread over lines", json, spread, passed},
       {"error data spread over lines, in an event", stream, AsEvent(spread), passed},
@@ -124,6 +130,25 @@ TEST(McpFraming, EachLineToTheClientIsOneStrictJSONMessage) {
       {"a code past 64 bits", json, code("18446744073709551621"), Failed(bad_code)},
       {"a code that is no integer", json, code("5.5"), Failed(bad_code)},
       {"a code that is text", json, code("\"5\""), Failed(bad_code)},
+      // An error is an object of an integer code and a text message, or the
+      // answer is malformed: it would pass on as an empty error.
+      {"an error of text", json, error(R"("error":"boom")"), Failed(no_object)},
+      {"an error that is a list", json, error(R"("error":[1])"), Failed(no_object)},
+      {"an error of null", json, error(R"("error":null)"), Failed(no_object)},
+      {"an error of null beside a result", json,
+       error(R"("result":{"content":[]},"error":null)"), Failed(no_object)},
+      {"an empty error", json, error(R"("error":{})"), Failed(no_code)},
+      {"an error without a code", json, error(R"("error":{"message":"m"})"), Failed(no_code)},
+      {"an error without a message", json, error(R"("error":{"code":-32000})"), Failed(no_text)},
+      {"an error whose message is a number", json,
+       error(R"("error":{"code":-32000,"message":5})"), Failed(no_text)},
+      // A message passes with its characters as they are, but for the
+      // escapes that JSON requires.
+      {"a message of characters that need no escape", json,
+       error("\"error\":{\"code\":1,\"message\":\"<a> & \u2028\\u003c\\\"\"}"),
+       "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":1,\"message\":\"<a> & \u2028<\\\"\"}}"},
+      {"an answer that opens with a byte order mark, in an event stream", stream,
+       "\xEF\xBB\xBF" "data: " + result("s") + "\n\n", answered("s")},
       {"a media type in capitals", "Text/Event-Stream; charset=UTF-8", AsEvent(result("s")),
        answered("s")},
       {"a byte order mark", json, "\xEF\xBB\xBF" + result("b"),

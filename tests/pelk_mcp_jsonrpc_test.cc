@@ -509,8 +509,8 @@ TEST(McpServer, IdsTellKindsApartButNotSpellings) {
       {"", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameId(c.a, c.b), c.same) << c.a << " and " << c.b;
-    EXPECT_EQ(SameId(c.b, c.a), c.same) << c.b << " and " << c.a;
+    EXPECT_EQ(IdValue(c.a) == IdValue(c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(IdValue(c.b) == IdValue(c.a), c.same) << c.b << " and " << c.a;
     if (c.same) {
       EXPECT_EQ(IdHash(c.a), IdHash(c.b)) << c.a << " and " << c.b;
     }

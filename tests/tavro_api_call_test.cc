@@ -289,6 +289,25 @@ TEST_F(ApiCommand, EventStreams) {
   EXPECT_EQ(Run({"events"}), "data: 1\n\n");
 }
 
+// An event stream is handed on as it arrives, its media type written in
+// any case, as media types compare: read whole, one that never ends would
+// show nothing and end as an answer too large.
+TEST_F(ApiCommand, EventsReachAPipeAsTheyArriveWhateverTheCaseOfTheirType) {
+  for (const char* type :
+       {"text/event-stream", "Text/Event-Stream", "TEXT/EVENT-STREAM ; charset=UTF-8"}) {
+    SCOPED_TRACE(type);
+    service.On("GET", "/v1/other", Reply{.status = 200,
+                                         .headers = {{"Content-Type", type}},
+                                         .body = "data: 1\n\ndata: 2\n\n",
+                                         .pieces = {"data: 1\n\n", "data: 2\n\n"},
+                                         .piece_delay = std::chrono::hours(1)});
+    testing::RunningProgram tavro(
+        {.program = kTavro, .args = {"api", "events"}, .env = ProgramEnv(), .scratch = Home()});
+    EXPECT_EQ(tavro.ReadLine(), "data: 1");
+    EXPECT_EQ(tavro.ReadLine(), "");
+  }
+}
+
 // On a terminal a streamed answer is shown neutralised as it arrives; a
 // character or a line end that the end of one read cuts in two waits for
 // the rest of it instead of showing as two broken halves.

@@ -135,10 +135,10 @@ Reply RemoteMcp::Post(const RecordedRequest& req) {
 // stream, and "endless" sends 2 MB of data lines in an event that never
 // ends. Any other tool answers with its arguments as text.
 Reply RemoteMcp::Call(const RecordedRequest&, std::string_view id, std::string_view params) {
-  auto members = json::ObjectMembers(params);
+  auto members = json::PickMembers(params, {"name", "arguments"});
   if (!members) return Malformed(params);
-  const std::string name(json::MemberValue(*members, "name"));
-  const std::string args(json::MemberValue(*members, "arguments"));
+  const std::string name((*members)[0]);
+  const std::string args((*members)[1]);
   const std::string echo =
       R"({"content":[{"type":"text","text":)" + json::Quote(args) + "}]}";
   if (name == "\"fail\"")

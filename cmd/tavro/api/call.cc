@@ -239,8 +239,7 @@ Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call
   if (!rsp) return Fail(rsp.error());
   http::BodyCloser closer(rsp->body.get());
 
-  const auto type = rsp->headers.Get("Content-Type");
-  if (rsp->status == 200 && type && type->starts_with("text/event-stream")) {
+  if (rsp->status == 200 && http::HasMediaType(rsp->headers, "text/event-stream")) {
     if (!rsp->body) return Written(out);
     return Stream(*rsp->body, out);
   }

@@ -36,8 +36,9 @@ Result<ApiCall> BuildCall(std::string_view slug, const std::vector<std::string>&
 // A value as a path or query shows it: a text unchanged, else compact JSON.
 std::string Scalar(const json::Value& v);
 
-// Sends the call and writes the answer to `out`: an event stream as it
-// arrives, JSON indented, anything else unchanged. `tavro api` hands the
+// Sends the call and writes the answer to `out`: an event stream (a 200
+// whose media type is text/event-stream, in any case) as it arrives, JSON
+// indented, anything else unchanged. `tavro api` hands the
 // answer's bytes on exactly when standard output is no terminal, and
 // neutralised when it is one.
 Status CallOp(const Context& ctx, const client::Client& raw, const ApiCall& call,
