@@ -250,7 +250,9 @@ TEST(FormToolkit, EnterTakesNothingWhileTheFilterShowsNoOption) {
     }
     EXPECT_TRUE(Shows(form, "nothing matches")) << form.View().Plain();
     EXPECT_EQ(HelpLine(form), "esc clear filter • ctrl+c quit") << "enter keeps no filter here";
-    if (!many) EXPECT_EQ(fruit, "b") << "the filter changes no answer";
+    if (!many) {
+      EXPECT_EQ(fruit, "b") << "the filter changes no answer";
+    }
     EXPECT_EQ(picks, std::vector<std::string>{"b"});
     for (int i = 0; i < 3; ++i) form.Update(Key("backspace"));
     Type(form, "an");  // Banana

@@ -48,7 +48,7 @@ TEST(RawJson, StringsEndingInBackslashes) {
 TEST(RawJson, StringValuesReadAsTheParserReadsThem) {
   const std::string texts[] = {
       R"("plain")", "\"Ay\u015fe \U0001F600 \u2028\u2029 <>&\"", R"("a\"b\\c\/d\n\t")",
-      R"("\u003c\u00e9\ud83d\ude00")", R"("\ud800x")", "\"a\xFFb\"", "\"a\xE2\x82\"",
+      R"("\u003c\u00e9\ud83d\ude00")", R"("\ud800x")", "\"a\xFF" "b\"", "\"a\xE2\x82\"",
       R"("")", R"("a)", R"("a"b")", "\"a\x01\"", R"("a\")", R"("\x")", "1", "null", R"(["a"])",
   };
   for (const std::string& text : texts) {
