@@ -18,7 +18,7 @@ namespace tavro::config {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kSignalCount = std::size(kSignals);
 
 // A command stages one or two files at a time; one past the table is made

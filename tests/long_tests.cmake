@@ -17,3 +17,4 @@ set_tests_properties(HostileCompletion.FishReadsTheCompletedWordBackAsItIs PROPE
 set_tests_properties(TavroCompletion.ZshCompletesOnTheFirstTabOfANewShell PROPERTIES COST 8)
 set_tests_properties(McpBounds.AHugeLineIsNotKept PROPERTIES COST 5)
 set_tests_properties(McpBounds.AMessageOfTinyMembersCostsAboutItsSize PROPERTIES COST 15)
+set_tests_properties(ConfigFile.ASignalWhileStagingLeavesNoFileBeside PROPERTIES COST 4)

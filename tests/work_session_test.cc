@@ -405,6 +405,7 @@ TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {
       c.workspaces["beta"].project = "NEW";
       c.workspaces["gamma"] = config::Workspace{.name = "Gamma"};
       c.lang = "tr";
+      return Status{};
     });
     EXPECT_TRUE(other);
     return IssuedToken(9);

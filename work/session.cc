@@ -162,6 +162,7 @@ Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Wor
     cfg.workspace = signed_slug;
     // The entry and its token belong to the server signed in to.
     cfg.server = server;
+    return Status{};
   });
   if (!saved) return Fail(saved.error());
   return *in_file;
@@ -188,16 +189,13 @@ Result<client::Client> Session::Raw() const {
   return client::New(cfg.server, *token);
 }
 
-Status Session::Update(const std::function<void(config::Config&)>& change,
-                       const std::function<Status()>& report) {
-  auto saved = config::Update(
-      path,
-      [&](config::Config& cfg) {
-        if (!server_override_.empty()) cfg.server = server_override_;
-        if (!ws_override_.empty()) cfg.workspace = ws_override_;
-        if (change) change(cfg);
-      },
-      report);
+Status Session::Update(const std::function<Status(config::Config&)>& change) {
+  auto saved = config::Update(path, [&](config::Config& cfg) -> Status {
+    if (!server_override_.empty()) cfg.server = server_override_;
+    if (!ws_override_.empty()) cfg.workspace = ws_override_;
+    if (change) return change(cfg);
+    return {};
+  });
   if (!saved) return Fail(saved.error());
   cfg = std::move(*saved);
   return {};

@@ -96,12 +96,11 @@ class Session {
   // Saves what the command changed. Other processes may have saved their own
   // changes since Load: under a lock that every process takes, the file is
   // read again, the overrides of Load and then `change` are applied to what
-  // it holds, and the result is written and becomes cfg (so, like SignIn,
-  // never while background tasks run). `report` says the new state once
-  // only the file's rename is left (config::Update); when it fails, nothing
-  // is saved.
-  Status Update(const std::function<void(config::Config&)>& change,
-                const std::function<Status()>& report = {});
+  // it holds, the result is written and becomes cfg (so, like SignIn, never
+  // while background tasks run), and only then is the lock let go
+  // (config::Update). A `change` that fails saves nothing and is the error.
+  // What the command changed is said after this returns, never before.
+  Status Update(const std::function<Status(config::Config&)>& change);
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace. A

@@ -87,23 +87,20 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
     gone.emplace_back(slug, entry.token_id);
     names.push_back(entry.name);
   }
-  auto saved = s.Update(
-      [&](config::Config& cfg) {
-        // An entry that names another token is a sign-in made since, by
-        // another command, whose token this one never saw: it stays, or that
-        // token would stay valid with nothing here naming it.
-        for (const auto& [slug, token_id] : gone)
-          if (auto it = cfg.workspaces.find(slug);
-              it != cfg.workspaces.end() && it->second.token_id == token_id)
-            cfg.workspaces.erase(it);
-        if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
-      },
-      [&]() -> Status {
-        for (const std::string& name : names)
-          if (auto said = WriteLine(*env.out, T("logout.done", name)); !said) return said;
-        return {};
-      });
+  auto saved = s.Update([&](config::Config& cfg) -> Status {
+    // An entry that names another token is a sign-in made since, by
+    // another command, whose token this one never saw: it stays, or that
+    // token would stay valid with nothing here naming it.
+    for (const auto& [slug, token_id] : gone)
+      if (auto it = cfg.workspaces.find(slug);
+          it != cfg.workspaces.end() && it->second.token_id == token_id)
+        cfg.workspaces.erase(it);
+    if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
+    return {};
+  });
   if (!saved) return Fail(RevokedAnyway(saved.error(), revoked));
+  for (const std::string& name : names)
+    if (auto said = WriteLine(*env.out, T("logout.done", name)); !said) return said;
   return {};
 }
 
