@@ -123,13 +123,13 @@ Status Store::Restore(std::string_view server, std::string_view slug, const Held
     else
       (void)keyring_->Delete(kService, key);
   }
-  if (!held.file) return {};
   return ChangeFile([&](TokenTable& tokens) {
     const std::string* now = tokens.find(key);
+    const bool held_one = held.file && *held.file;
     // Set took the file's token out when the credential store took the new one.
-    const bool taken = took_it && !now && *held.file;
+    const bool taken = took_it && !now && held_one;
     if (!(now && *now == token) && !taken) return false;
-    if (*held.file)
+    if (held_one)
       tokens[key] = **held.file;
     else
       tokens.fill().erase(key);

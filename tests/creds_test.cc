@@ -296,6 +296,17 @@ TEST_F(CredsStore, RestoreGivesEachPlaceBackWhatItHeld) {
 }
 
 // What another process put in a place since the Set stays there.
+// A file that could not be read when the sign-in began, and that holds the
+// revoked token since, loses it all the same: a revoked token is of no use
+// there.
+TEST_F(CredsStore, RestoreTakesTheRevokedTokenOutOfAFileThatCouldNotBeRead) {
+  keyring_->refuse = true;
+  const Held held{std::nullopt, Fail("reading credentials.json: Input/output error")};
+  ASSERT_TRUE(store_->Set("s", "w", "new"));
+  EXPECT_TRUE(store_->Restore("s", "w", held, "new"));
+  EXPECT_EQ(ReadFile(file_), "{}");
+}
+
 TEST_F(CredsStore, RestoreLeavesAnotherToken) {
   keyring_->refuse = true;
   const Held held = store_->Holding("s", "w");
