@@ -110,6 +110,12 @@ constexpr Message kMessages[] = {
     {"revoke.earlierFailedUntil",
      "The earlier token of %s could not be revoked and stays valid until it expires on %s: %s",
      "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor: %s"},
+    {"revoke.earlierStays",
+     "The earlier token of %s could not be revoked and stays valid until it expires.",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor."},
+    {"revoke.earlierStaysUntil",
+     "The earlier token of %s could not be revoked and stays valid until it expires on %s.",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor."},
 
     // whoami
     {"whoami.usage", "who you are, where", "kim olduğunuz, nerede"},

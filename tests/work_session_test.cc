@@ -277,7 +277,8 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
 }
 
 // A sign-in that cannot connect with the token it kept sends no revocation
-// of the token it replaced: that one stays valid, and the error says so.
+// of the token it replaced: that one stays valid, and the error says so
+// below its cause, which it does not say again.
 TEST_F(SessionTest, AnEarlierTokenNotRevokedForWantOfAConnectionIsSaid) {
   auto s = LoadFrom(SignedIn());
   s->exchange = Issuing(9);
@@ -287,7 +288,7 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedForWantOfAConnectionIsSaid) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Text(),
             "keyring gone\nThe earlier token of Acme could not be revoked and stays valid until "
-            "it expires: keyring gone");
+            "it expires.");
   EXPECT_EQ(service.RequestCount(), 0u);
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
 }
@@ -521,6 +522,9 @@ TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
   EXPECT_EQ((Unrevoked{"Acme", expires, cause, true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02: 500 boom: down");
+  EXPECT_EQ((Unrevoked{"Acme", expires, std::nullopt, true}.Note()),
+            "The earlier token of Acme could not be revoked and stays valid until it expires on "
+            "2030-01-02.");
 }
 
 TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {

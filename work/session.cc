@@ -129,7 +129,8 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   const bool replaced = previous && previous->token_id != token->Key.Id;
   if (auto connected = ConnectTo(token->Workspace.Slug); !connected) {
     if (!replaced) return Fail(connected.error());
-    const Unrevoked valid{previous->name, previous->expires, connected.error(), true};
+    // Below the connection's error, which is the reason.
+    const Unrevoked valid{previous->name, previous->expires, std::nullopt, true};
     return Fail(WrapBelow(connected.error(), valid.Note()));
   }
   SignedIn done{std::move(*token), *in_file};
@@ -207,11 +208,11 @@ Status Session::Revoke(const Context& ctx, std::int64_t token_id) const {
 }
 
 std::string Unrevoked::Note() const {
-  const std::string_view key = expires.IsZero() ? (earlier ? "revoke.earlierFailed" : "revoke.failed")
-                                                : (earlier ? "revoke.earlierFailedUntil"
-                                                           : "revoke.failedUntil");
-  if (expires.IsZero()) return i18n::T(key, ws_name, cause.Text());
-  return i18n::T(key, ws_name, FormatDate(expires.DatePart()), cause.Text());
+  std::string key = !cause ? "revoke.earlierStays" : earlier ? "revoke.earlierFailed" : "revoke.failed";
+  if (expires.IsZero()) return cause ? i18n::T(key, ws_name, cause->Text()) : i18n::T(key, ws_name);
+  key += "Until";
+  const std::string date = FormatDate(expires.DatePart());
+  return cause ? i18n::T(key, ws_name, date, cause->Text()) : i18n::T(key, ws_name, date);
 }
 
 Result<std::string> Session::AppURL(const Context& ctx) {

@@ -46,7 +46,9 @@ using SharedList = std::shared_ptr<const std::vector<T>>;
 struct Unrevoked {
   std::string ws_name;   // the workspace's name
   DateTime expires;      // zero when not known
-  tavro::Error cause;
+  // Why; nothing for an earlier token whose note goes below the error that
+  // says why.
+  std::optional<tavro::Error> cause;
   bool earlier = false;  // the token that a new sign-in replaced
   // The line that says so, in the interface language.
   std::string Note() const;
