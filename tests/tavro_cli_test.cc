@@ -577,6 +577,61 @@ TEST_F(TavroCli, ALogoutThatCannotRevokeSaysTheTokenStaysValid) {
   }
 }
 
+// A sign-in to the workspace in another terminal while logout waits on the
+// service's revocation keeps what it saved: its token stays stored, its
+// entry stays, and logout says that the workspace stays signed in. Deleted
+// whatever it was, the new token stayed valid and stored nowhere, and the
+// entry that named it said "not signed in".
+TEST_F(TavroCli, ALogoutKeepsASignInMadeWhileItRevoked) {
+  SignedIn();
+  env_.erase("TAVRO_TOKEN");
+  // Where there is no keyring, a sign-in keeps its token in the file.
+  const fs::path tokens = ConfigFileAt(home_).parent_path() / "credentials.json";
+  const auto stored = [&](const std::string& token) {
+    return "{\n  \"" + Server() + "#acme\": \"" + token + "\"\n}";
+  };
+  WriteFile(tokens, stored("tok-7"));
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", [&](const testing::RecordedRequest&) {
+    WriteFile(tokens, stored("tok-9"));
+    auto signed_in = config::Update(ConfigFileAt(home_).string(), [](config::Config& c) {
+      c.workspaces["acme"].token_id = 9;
+      return Status{};
+    });
+    EXPECT_TRUE(signed_in);
+    return Reply::Json(204, "");
+  });
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Acme was signed in to again meanwhile, and stays signed in.\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(ReadFile(tokens), stored("tok-9"));
+  Outcome who = Run({"whoami"});
+  EXPECT_EQ(who.status, 0) << who.err;
+  EXPECT_TRUE(who.out.starts_with("Ada (ADA) in Acme [acme]")) << who.out;
+}
+
+// Without a session bus (over SSH) a keyring that may hold the token cannot
+// be read, and the file has none: whoami names the keyring, and logout
+// says that the token was not revoked and stays stored, with the cause.
+// Taken for no token, the sign-out said only "Signed out".
+TEST_F(TavroCli, AKeyringThatCannotBeReadIsSaid) {
+  SignedIn();
+  env_.erase("TAVRO_TOKEN");
+  Outcome who = Run({"whoami"});
+  EXPECT_EQ(who.status, 1);
+  EXPECT_EQ(who.err,
+            "error: not signed in: not signed in to acme: run tavro login --ws acme\n"
+            "The keyring could not be read: secret service: no session bus\n");
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Signed out of Acme.\n");
+  EXPECT_EQ(o.err,
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires on 2031-05-06: secret service: no session "
+            "bus\n");
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
 // A sign-out that cannot be saved has already revoked the token: the error
 // says so, and nothing says signed out.
 TEST_F(TavroCli, ALogoutThatCannotBeSavedSaysTheTokenIsRevoked) {

@@ -86,6 +86,21 @@ TEST_F(SessionTest, OtherStoreErrorsComeBackUnchanged) {
   EXPECT_FALSE(st.error().Is(ErrNotSignedIn()));
 }
 
+// A keyring that could not be read (no session bus, no answer in time) may
+// well hold the token: connecting is not signed in all the same, so that
+// tavro-tui signs in, but the error names the keyring and why.
+TEST_F(SessionTest, AKeyringThatCannotBeReadIsNamed) {
+  store->get_error =
+      tavro::Error("secret service: no answer within 3000 ms", std::make_shared<creds::KeyringUnread>());
+  auto s = LoadFrom(SignedIn());
+  auto st = s->Connect();
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Is(ErrNotSignedIn()));
+  EXPECT_EQ(st.error().Text(),
+            "not signed in: not signed in to acme: run tavro login --ws acme\n"
+            "The keyring could not be read: secret service: no answer within 3000 ms");
+}
+
 TEST_F(SessionTest, TokenFromTheEnvironmentServesEveryWorkspace) {
   env_.Set("TAVRO_TOKEN", "env-token");
   ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
@@ -525,6 +540,14 @@ TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
   EXPECT_EQ((Unrevoked{"Acme", expires, std::nullopt, true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02.");
+  const tavro::Error unread("secret service: no session bus");
+  EXPECT_EQ((Unrevoked{"Acme", expires, unread, false, true}.Note()),
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires on 2030-01-02: secret service: no session "
+            "bus");
+  EXPECT_EQ((Unrevoked{"Acme", {}, unread, false, true}.Note()),
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires: secret service: no session bus");
 }
 
 TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {

@@ -25,6 +25,16 @@ tavro::Error NotSignedInTo(std::string_view slug) {
   return NotSignedIn(i18n::T("err.notSignedInWs", slug));
 }
 
+// A store that gives no token: not signed in, also when the keyring could
+// not be read, which is said below since it may well hold one (tavro-tui
+// then signs in all the same); any other failure as it came.
+tavro::Error WithoutToken(std::string_view slug, const tavro::Error& why) {
+  if (why.Is(NoTokenError())) return NotSignedInTo(slug);
+  if (why.As<creds::KeyringUnread>())
+    return WrapBelow(NotSignedInTo(slug), i18n::T("err.keyringUnread", why.Text()));
+  return why;
+}
+
 // The scheme is all that tells an address from a relative path: without it
 // "127.0.0.1:8080/v1" would fail deep in the client with a parser's words.
 bool HasWebScheme(std::string_view server) {
@@ -88,7 +98,7 @@ Status Session::ConnectTo(std::string_view wanted) {
   auto entry = cfg.workspaces.find(std::string(wanted));
   if (entry == cfg.workspaces.end()) return Fail(NotSignedInTo(wanted));
   auto token = store->Get(cfg.server, wanted);
-  if (!token) return Fail(token.error().Is(NoTokenError()) ? NotSignedInTo(wanted) : token.error());
+  if (!token) return Fail(WithoutToken(wanted, token.error()));
 
   slug = wanted;
   ws = entry->second;
@@ -208,7 +218,10 @@ Status Session::Revoke(const Context& ctx, std::int64_t token_id) const {
 }
 
 std::string Unrevoked::Note() const {
-  std::string key = !cause ? "revoke.earlierStays" : earlier ? "revoke.earlierFailed" : "revoke.failed";
+  std::string key = unread  ? "revoke.unread"
+                    : !cause ? "revoke.earlierStays"
+                    : earlier ? "revoke.earlierFailed"
+                              : "revoke.failed";
   if (expires.IsZero()) return cause ? i18n::T(key, ws_name, cause->Text()) : i18n::T(key, ws_name);
   key += "Until";
   const std::string date = FormatDate(expires.DatePart());

@@ -41,8 +41,8 @@ const tavro::Error& ErrNotSignedIn();
 template <class T>
 using SharedList = std::shared_ptr<const std::vector<T>>;
 
-// A token that the service was asked to revoke and that it did not: it
-// stays valid there until it expires, and the user is told so.
+// A token that could not be revoked: the service did not, or it was never
+// asked. It stays valid there until it expires, and the user is told so.
 struct Unrevoked {
   std::string ws_name;   // the workspace's name
   DateTime expires;      // zero when not known
@@ -50,6 +50,9 @@ struct Unrevoked {
   // says why.
   std::optional<tavro::Error> cause;
   bool earlier = false;  // the token that a new sign-in replaced
+  // A sign-out's token that the keyring could not be read for: never sent,
+  // it stays stored too.
+  bool unread = false;
   // The line that says so, in the interface language.
   std::string Note() const;
 };
