@@ -549,6 +549,48 @@ TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces"), std::string::npos);
 }
 
+// logout --ws (or TAVRO_WS) names the workspace to sign out of: the
+// current workspace stays current unless it is the one signed out of. A
+// slug that is not signed in is said, and nothing changes. Emptied, the
+// current workspace had the next command say "run tavro login" with acme
+// still signed in; a mistyped slug signed out of nothing, silently.
+TEST_F(TavroCli, LogoutOfAnotherWorkspaceKeepsTheCurrentOne) {
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  service_.On("DELETE", "/v1/ws/beta/tokens/8", Reply::Json(204, ""));
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string current;  // afterwards
+    const char* out;
+  } cases[] = {
+      {{"logout", "--ws", "acme"}, {}, "", "Signed out of Acme.\n"},
+      {{"logout"}, {{"TAVRO_WS", "beta"}}, "acme", "Signed out of Beta.\n"},
+      {{"logout", "--ws", "beta"}, {}, "acme", "Signed out of Beta.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SignedIn();
+    Outcome o = Run(c.args, c.env);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
+    auto file = config::Load(ConfigFileAt(home_).string());
+    ASSERT_TRUE(file) << file.error().Text();
+    EXPECT_EQ(file->workspace, c.current);
+    EXPECT_EQ(file->workspaces.size(), 1u);
+  }
+  EXPECT_EQ(Run({"whoami"}).status, 0) << "not signed in to the current workspace";
+
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  service_.ClearRequests();
+  Outcome typo = Run({"logout", "--ws", "betta"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.out, "");
+  EXPECT_EQ(typo.err, "error: not signed in to betta: run tavro login --ws betta\n");
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+  EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
 // A revocation that fails leaves the token valid on the service's side
 // with nothing here naming it any more: the sign-out goes on, and says so
 // with the cause.

@@ -200,10 +200,11 @@ Result<client::Client> Session::Raw() const {
   return client::New(cfg.server, *token);
 }
 
-Status Session::Update(const std::function<Status(config::Config&)>& change) {
+Status Session::Update(const std::function<Status(config::Config&)>& change,
+                       Overrides overrides) {
   auto saved = config::Update(path, [&](config::Config& cfg) -> Status {
     if (!server_override_.empty()) cfg.server = server_override_;
-    if (!ws_override_.empty()) cfg.workspace = ws_override_;
+    if (!ws_override_.empty() && overrides == Overrides::kBoth) cfg.workspace = ws_override_;
     if (change) return change(cfg);
     return {};
   });

@@ -105,7 +105,11 @@ class Session {
   // while background tasks run), and only then is the lock let go
   // (config::Update). A `change` that fails saves nothing and is the error.
   // What the command changed is said after this returns, never before.
-  Status Update(const std::function<Status(config::Config&)>& change);
+  // With kServerOnly the workspace override is not saved: for a command
+  // whose --ws names the workspace it acts on, not one to make current.
+  enum class Overrides { kBoth, kServerOnly };
+  Status Update(const std::function<Status(config::Config&)>& change,
+                Overrides overrides = Overrides::kBoth);
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace. A

@@ -100,10 +100,14 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   auto loaded = LoadSession(inv);
   if (!loaded) return Fail(loaded.error());
   work::Session& s = **loaded;
+  const bool all = inv.Bool("all");
   std::vector<std::string> slugs{s.cfg.workspace};
-  if (inv.Bool("all")) {
+  if (all) {
     slugs.clear();
     for (const auto& [slug, entry] : s.cfg.workspaces) slugs.push_back(slug);
+  } else if (!slugs.front().empty() && !s.cfg.workspaces.contains(slugs.front())) {
+    // A slug mistyped after --ws signs out of nothing, and says so.
+    return Fail(T("err.notSignedInWs", slugs.front()));
   }
   std::vector<SignedOut> outs;
   for (const std::string& slug : slugs) {
@@ -116,17 +120,25 @@ Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   for (const SignedOut& out : outs)
     if (auto st = SignOutOf(env, ctx, s, out, revoked); !st)
       return Fail(RevokedAnyway(st.error(), revoked));
-  // An entry that names another token now is a sign-in made since.
+  // An entry that names another token now is a sign-in made since. The
+  // current workspace is the file's, not --ws, which names the workspace to
+  // sign out of: it is emptied only when it is one signed out of (or, after
+  // --all, whatever is left without an entry), so that the next command
+  // does not say "run tavro login" while another workspace is signed in.
   std::vector<bool> gone(outs.size());
-  auto saved = s.Update([&](config::Config& cfg) -> Status {
-    for (std::size_t i = 0; i < outs.size(); ++i) {
-      auto it = cfg.workspaces.find(outs[i].slug);
-      gone[i] = it == cfg.workspaces.end() || it->second.token_id == outs[i].entry.token_id;
-      if (gone[i] && it != cfg.workspaces.end()) cfg.workspaces.erase(it);
-    }
-    if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
-    return {};
-  });
+  auto saved = s.Update(
+      [&](config::Config& cfg) -> Status {
+        bool current_gone = all && !cfg.workspaces.contains(cfg.workspace);
+        for (std::size_t i = 0; i < outs.size(); ++i) {
+          auto it = cfg.workspaces.find(outs[i].slug);
+          gone[i] = it == cfg.workspaces.end() || it->second.token_id == outs[i].entry.token_id;
+          if (gone[i] && it != cfg.workspaces.end()) cfg.workspaces.erase(it);
+          current_gone |= gone[i] && outs[i].slug == cfg.workspace;
+        }
+        if (current_gone) cfg.workspace.clear();
+        return {};
+      },
+      work::Session::Overrides::kServerOnly);
   if (!saved) return Fail(RevokedAnyway(saved.error(), revoked));
   for (std::size_t i = 0; i < outs.size(); ++i) {
     const std::string& name = outs[i].entry.name;
