@@ -325,6 +325,46 @@ std::vector<std::string> StagedNames(const fs::path& home) {
   return found;
 }
 
+// config.toml bind-mounted in its place, as a development container has
+// it: the file reads, and its new content cannot be renamed over it. The
+// choice fails with the reason and says nothing of itself; logout names the
+// token it has already revoked. Said first, "Current workspace: Beta" and
+// "Signed out of Acme." came before the error, the file unchanged.
+TEST_F(TavroCli, AChoiceThatCannotBeRenamedIsNotSaid) {
+  // A mount namespace of its own, so that the mount ends with the command.
+  const auto mounted = [&](std::vector<std::string> args) {
+    const fs::path copy = home_ / "mounted.toml";
+    fs::copy_file(ConfigFileAt(home_), copy, fs::copy_options::overwrite_existing);
+    std::vector<std::string> line = {"-m", "sh", "-c", R"(mount --bind "$1" "$2" && shift 2 && exec "$@")",
+                                     "sh", copy.string(), ConfigFileAt(home_).string(),
+                                     std::string(TAVRO_BUILD_DIR) + "/tavro"};
+    line.insert(line.end(), args.begin(), args.end());
+    return testing::RunProgram(
+        {.program = "/usr/bin/unshare", .args = line, .env = env_, .scratch = home_});
+  };
+  SignedIn();
+  if (mounted({"--version"}).status != 0) GTEST_SKIP() << "no bind mounts here";
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  const std::string busy =
+      "error: writing " + ConfigFileAt(home_).string() + ": Device or resource busy\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"ws", "use", "beta"}, busy},
+      {{"project", "use", "ops"}, busy},
+      {{"logout"}, busy + "The token of Acme is already revoked: tavro login signs in again.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Outcome o = mounted(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+  }
+}
+
 // A reader that has gone before the choice is reported ends the command as
 // it ends any other, by SIGPIPE: the choice is saved by then, and nothing
 // is left beside the file.
