@@ -6,13 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "config/decode.h"
 #include "config/encode.h"
 #include "config/file_lock.h"
 #include "config/private_file.h"
-#include "config/staged_file.h"
 
 namespace tavro::config {
 
@@ -30,15 +28,6 @@ std::string Join(std::string_view dir, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-// The file's new content, written beside it and waiting to take its place.
-Result<StagedFile> Stage(const std::string& path, const Config& cfg) {
-  auto text = Encode(cfg);
-  if (!text) return std::unexpected(text.error());
-  if (auto s = MakePrivateDirs(FolderOf(path)); !s) return std::unexpected(s.error());
-  // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
-  return StageFileKeepingMode(path, *text);
 }
 
 }  // namespace
@@ -83,62 +72,23 @@ Result<Config> Load(const std::string& path) {
 }
 
 Status Save(const std::string& path, const Config& cfg) {
-  auto staged = Stage(path, cfg);
-  if (!staged) return Fail(staged.error());
-  return staged->Commit();
+  auto text = Encode(cfg);
+  if (!text) return Fail(text.error());
+  if (auto s = MakePrivateDirs(FolderOf(path)); !s) return s;
+  // A mode the user gave the file (say, 0644 to share it) is theirs to keep.
+  return ReplaceFileKeepingMode(path, *text);
 }
 
-namespace {
-
-// What the file holds now, `change` applied, staged beside it; `read`
-// receives what the file held.
-Result<StagedFile> StageChanged(const std::string& path, const std::function<void(Config&)>& change,
-                                Config& read, Config& changed) {
-  auto cfg = Load(path);
-  if (!cfg) return Fail(cfg.error());
-  read = *cfg;
-  if (change) change(*cfg);
-  changed = std::move(*cfg);
-  return Stage(path, changed);
-}
-
-}  // namespace
-
-Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
-                      const std::function<Status()>& report) {
-  Config read, changed;
-  std::optional<StagedFile> staged;
-  {
-    auto lock = FileLock::Acquire(path);
-    if (!lock) return Fail(lock.error());
-    auto made = StageChanged(path, change, read, changed);
-    if (!made) return Fail(made.error());
-    if (!report) {
-      if (auto saved = made->Commit(); !saved) return Fail(saved.error());
-      return changed;
-    }
-    staged.emplace(std::move(*made));
-  }
-  // Said without the lock: a stopped terminal or a full pipe must not keep
-  // every other command that saves waiting.
-  if (auto said = report(); !said) return Fail(said.error());
-
+Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change) {
   auto lock = FileLock::Acquire(path);
   if (!lock) return Fail(lock.error());
-  // Another command may have saved meanwhile: the change is made again on
-  // what it saved, which stays.
-  auto current = Load(path);
-  if (!current) return Fail(current.error());
-  if (*current != read) {
-    changed = std::move(*current);
-    if (change) change(changed);
-    staged.reset();
-    auto made = Stage(path, changed);
-    if (!made) return Fail(made.error());
-    staged.emplace(std::move(*made));
+  auto cfg = Load(path);
+  if (!cfg) return Fail(cfg.error());
+  if (change) {
+    if (auto changed = change(*cfg); !changed) return Fail(changed.error());
   }
-  if (auto saved = staged->Commit(); !saved) return Fail(saved.error());
-  return changed;
+  if (auto saved = Save(path, *cfg); !saved) return Fail(saved.error());
+  return std::move(*cfg);
 }
 
 }  // namespace tavro::config

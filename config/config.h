@@ -67,18 +67,15 @@ Status Save(const std::string& path, const Config& cfg);
 
 // Changes the file in one step among all processes that change it so: under
 // an exclusive lock on "<path>.lock" it reads what the file holds now,
-// applies `change` and saves the result, which it returns. What others saved
-// since this process read the file is kept; a file that cannot be read or
-// parsed is left as it is. `report`, when given, runs once the new content
-// is on disk beside the file and only its rename is left: a caller says
-// what it changed only when the save has come that far, and a report that
-// fails (output that cannot be written) leaves the file as it was and is
-// the error. The report runs without the lock, however long its output
-// makes it wait; the rename then takes the lock again, and when another
-// process has saved meanwhile, `change` runs again on what it saved.
-// Until the rename, SIGINT, SIGTERM and SIGHUP remove the new content
-// before they end the process (config/removed_on_signal.h).
-Result<Config> Update(const std::string& path, const std::function<void(Config&)>& change,
-                      const std::function<Status()>& report = {});
+// applies `change`, saves the result and only then lets the lock go. What
+// others saved since this process read the file is kept, and nothing is
+// saved between the read and the rename. The result is what the file now
+// holds; a file that cannot be read or parsed is left as it is, and so is
+// the file when `change` fails, whose error is returned. A caller says what
+// it changed once this has returned: nothing is left that could fail.
+// While the new content waits beside the file for its rename, SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT remove it before they end the process
+// (config/removed_on_signal.h).
+Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change);
 
 }  // namespace tavro::config

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "config/removed_on_signal.h"
-#include "config/staged_file.h"
 
 namespace tavro::config {
 
@@ -73,6 +72,54 @@ Result<std::string> ReadRegularFile(int fd, const std::string& path) {
   }
 }
 
+Status WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(Error(std::strerror(errno)));
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Makes a rename inside `dir` survive a crash; a failure here cannot undo
+// the rename, so it is not reported.
+void SyncDir(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// `content` in a new file beside `target` (what `path` names, through a
+// link) with `mode`, flushed to disk and renamed over `target`: the old
+// content stays until the new one is whole on disk. Errors name `path`, the
+// file as the caller knows it.
+Status Replace(const std::string& path, const std::string& target, std::string_view content,
+               mode_t mode) {
+  std::string temp = FolderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) +
+                     ".XXXXXX";
+  // Mode 0600 until it is set; a signal that ends the program before the
+  // rename removes it.
+  int fd = CreateRemovedOnSignal(temp);
+  if (fd < 0) return SystemError("writing", path, errno);
+  Status s = WriteAll(fd, content);
+  if (s && mode != 0600 && fchmod(fd, mode) != 0)
+    s = std::unexpected(Error(std::strerror(errno)));
+  if (s && fsync(fd) != 0) s = std::unexpected(Error(std::strerror(errno)));
+  if (close(fd) != 0 && s) s = std::unexpected(Error(std::strerror(errno)));
+  if (s && RenameRemovedOnSignal(temp, target) != 0)
+    s = std::unexpected(Error(std::strerror(errno)));
+  if (!s) {
+    UnlinkRemovedOnSignal(temp);
+    return Fail("writing " + path + ": " + s.error().Text());
+  }
+  SyncDir(FolderOf(target));
+  return {};
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -111,16 +158,14 @@ Status CheckWritable(const std::string& dir) {
 }
 
 Status ReplacePrivateFile(const std::string& path, std::string_view content) {
-  auto staged = StagedFile::Write(path, WriteTarget(path), content, 0600);
-  if (!staged) return Fail(staged.error());
-  return staged->Commit();
+  return Replace(path, WriteTarget(path), content, 0600);
 }
 
-Result<StagedFile> StageFileKeepingMode(const std::string& path, std::string_view content) {
+Status ReplaceFileKeepingMode(const std::string& path, std::string_view content) {
   const std::string target = WriteTarget(path);
   struct stat st;
   const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-  return StagedFile::Write(path, target, content, mode);
+  return Replace(path, target, content, mode);
 }
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path) {

@@ -15,8 +15,6 @@
 
 namespace tavro::config {
 
-class StagedFile;
-
 // The folder part of `path` ("." for a bare name, "/" for a file in the root).
 std::string FolderOf(const std::string& path);
 
@@ -35,11 +33,10 @@ Status CheckWritable(const std::string& dir);
 // so a linked file is updated rather than replaced by a plain one.
 Status ReplacePrivateFile(const std::string& path, std::string_view content);
 
-// ReplacePrivateFile short of the rename, for a file whose mode is the
-// user's to choose and a caller with a step to take before the rename
-// (config/staged_file.h): an existing file keeps its permission bits
-// across the replacement, a new one is made with 0600.
-Result<StagedFile> StageFileKeepingMode(const std::string& path, std::string_view content);
+// ReplacePrivateFile for a file whose mode is the user's to choose: an
+// existing file keeps its permission bits across the replacement, a new one
+// is made with 0600.
+Status ReplaceFileKeepingMode(const std::string& path, std::string_view content);
 
 // The most that ReadFileIfExists reads: far more than any file of the local
 // state holds, far less than the memory that a file without end (a link to

@@ -12,11 +12,13 @@
 #include <iterator>
 #include <mutex>
 
+#include "base/end_by_signal.h"
+
 namespace tavro::config {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kSignalCount = std::size(kSignals);
 
 // A command stages one or two files at a time; one past the table is made
@@ -39,19 +41,12 @@ std::mutex g_install_mu;
 int g_files = 0;
 bool g_installed[kSignalCount] = {};
 
-void EndBySignal(int sig) {
+// Removes the files of the table, then ends the process as `sig` would
+// have.
+[[noreturn]] void EndBySignal(int sig) {
   for (Slot& slot : g_slots)
     if (slot.state.load(std::memory_order_acquire) == kUsed) ::unlink(slot.path);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);
-  // Called outside the handler, the signal may be blocked in this thread.
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  EndAsSignalDoes(sig);
 }
 
 // The signal is put down as pending before the steps under way are

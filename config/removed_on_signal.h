@@ -1,8 +1,8 @@
-// Files that a signal must not leave behind: a file's new content staged
-// beside it lives while a command says what it changed, and that report may
-// wait on a stopped terminal or a full pipe for as long as the user likes.
-// While such a file exists, SIGINT, SIGTERM and SIGHUP, where they would end
-// the process as by default, remove it first and then end the process as
+// Files that a signal must not leave behind: a file's new content written
+// beside it until the rename that puts it in the file's place, and the
+// probe that tries whether a folder takes files. While such a file exists,
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-\), where they would end the
+// process as by default, remove it first and then end the process as
 // before; a program that handles or ignores them itself keeps doing so.
 //
 // The files are kept in a fixed table that the signal handler reads

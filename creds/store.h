@@ -22,6 +22,12 @@ namespace tavro::creds {
 // test with Error::Is.
 const Error& ErrNoToken();
 
+// The detail of Get's error when the file has no token and the credential
+// store could not be asked (no session bus, no answer in time, a refusal):
+// a token may well be stored there, so this is not ErrNoToken. The error's
+// text is the credential store's own; find the detail with Error::As.
+struct KeyringUnread final : ErrorDetail {};
+
 // The name of a token in the credential store and in the file: the server
 // address as configured (a trailing "/" makes another key), "#", the
 // workspace slug.
@@ -35,7 +41,8 @@ std::string CredentialsFileBeside(const std::string& config_path);
 using HeldToken = Result<std::optional<std::string>>;
 
 // What the store itself held for a key, TAVRO_TOKEN aside, place by place:
-// for Restore to put back after a Set that must be undone.
+// for Restore to put back after a Set that must be undone, and for Delete
+// to take out only the token that was signed out of.
 struct Held {
   HeldToken keyring;
   HeldToken file;
@@ -53,8 +60,10 @@ class Store {
   const std::string& File() const { return file_; }
 
   // TAVRO_TOKEN when set and not empty, whatever the server and slug; else
-  // the stored token, or ErrNoToken. A credentials file that cannot be read
-  // fails the lookup when the credential store has no entry.
+  // the stored token, or ErrNoToken when the credential store has no entry
+  // and neither has the file, or the KeyringUnread error when the store
+  // could not be asked and the file has none. A credentials file that
+  // cannot be read fails the lookup when the credential store gives no token.
   Result<std::string> Get(std::string_view server, std::string_view slug);
 
   // Keeps `token` in the credential store, or in the file when the store
@@ -63,8 +72,16 @@ class Store {
   // the file are reported.
   Result<bool> Set(std::string_view server, std::string_view slug, std::string_view token);
 
-  // Removes the token from both places; a token stored nowhere is no error.
-  Status Delete(std::string_view server, std::string_view slug);
+  // Takes out of each place the token that `signed_out` (Holding's, read
+  // before the sign-out) found there, while that place still holds it: a
+  // token put there since, by a sign-in meanwhile, stays, and so does
+  // whatever a place holds whose lookup failed. A token stored nowhere is
+  // no error. A credentials file that cannot be read or written is the
+  // error, and then the file keeps its tokens; the credential store's
+  // failure to give up its token (a refusal, or no answer to the lookup
+  // that must come first) is the value, and the token stays there.
+  Result<std::optional<Error>> Delete(std::string_view server, std::string_view slug,
+                                      const Held& signed_out);
 
   // What each place holds now, TAVRO_TOKEN aside.
   Held Holding(std::string_view server, std::string_view slug);
@@ -80,7 +97,13 @@ class Store {
                  std::string_view token);
 
  private:
-  Status Drop(const std::string& key);
+  // Takes `key` out of the file; with `only`, only while it holds that token.
+  Status Drop(const std::string& key, std::optional<std::string_view> only = std::nullopt);
+  // What the credential store holds for `key`.
+  HeldToken InKeyring(const std::string& key);
+  // Takes `key` out of the credential store while it holds `token`: the
+  // store's failure, if any.
+  std::optional<Error> DropFromKeyring(const std::string& key, std::string_view token);
   // Under both locks: reads the file's tokens, lets `change` change them,
   // and writes them back when it says it did.
   Status ChangeFile(const std::function<bool(TokenTable&)>& change);

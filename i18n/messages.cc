@@ -97,6 +97,10 @@ constexpr Message kMessages[] = {
     {"logout.done", "Signed out of %s.", "%s alanından çıkış yapıldı."},
     {"logout.revokedAnyway", "The token of %s is already revoked: tavro login signs in again.",
      "%s alanının token'ı zaten iptal edildi: tavro login ile yeniden giriş yapın."},
+    {"logout.signedInAgain", "%s was signed in to again meanwhile, and stays signed in.",
+     "%s alanına bu arada yeniden giriş yapıldı; giriş yapılmış olarak kalıyor."},
+    {"logout.keyringKept", "The token of %s stays in the keyring, which would not remove it: %s",
+     "%s alanının token'ı anahtarlıkta kalıyor, anahtarlık onu silmedi: %s"},
 
     // a token that the service did not revoke
     {"revoke.failed", "The token of %s could not be revoked and stays valid until it expires: %s",
@@ -110,6 +114,22 @@ constexpr Message kMessages[] = {
     {"revoke.earlierFailedUntil",
      "The earlier token of %s could not be revoked and stays valid until it expires on %s: %s",
      "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor: %s"},
+    {"revoke.earlierStays",
+     "The earlier token of %s could not be revoked and stays valid until it expires.",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor."},
+    {"revoke.earlierStaysUntil",
+     "The earlier token of %s could not be revoked and stays valid until it expires on %s.",
+     "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor."},
+    {"revoke.unread",
+     "The token of %s could not be revoked because the keyring could not be read, and stays "
+     "valid and stored until it expires: %s",
+     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi ve süresi dolana dek "
+     "geçerli ve kayıtlı kalıyor: %s"},
+    {"revoke.unreadUntil",
+     "The token of %s could not be revoked because the keyring could not be read, and stays "
+     "valid and stored until it expires on %s: %s",
+     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi ve süresi dolana dek (%s) "
+     "geçerli ve kayıtlı kalıyor: %s"},
 
     // whoami
     {"whoami.usage", "who you are, where", "kim olduğunuz, nerede"},
@@ -342,6 +362,7 @@ constexpr Message kMessages[] = {
      "giriş yapılmamış: tavro login çalıştırın"},
     {"err.notSignedInWs", "not signed in to %s: run tavro login --ws %[1]s",
      "%s alanına giriş yapılmamış: tavro login --ws %[1]s çalıştırın"},
+    {"err.keyringUnread", "The keyring could not be read: %s", "Anahtarlık okunamadı: %s"},
     {"err.noProject", "no project: give -p CODE or run tavro project use CODE",
      "proje yok: -p KOD verin ya da tavro project use KOD çalıştırın"},
     {"err.noProjects", "you can see no projects in this workspace",

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "config/config.h"
@@ -413,6 +414,7 @@ TEST_F(ConfigFile, UpdatesOfManyProcessesAllStay) {
       auto done = Update(path, [&](Config& c) {
         c.workspaces[slug] = Workspace{.name = slug};
         c.workspace = slug;
+        return Status{};
       });
       if (!done || !done->workspaces.contains(slug)) return false;
     }
@@ -425,18 +427,37 @@ TEST_F(ConfigFile, UpdatesOfManyProcessesAllStay) {
   EXPECT_EQ(ModeOf(path + ".lock"), 0600u);
 }
 
+// A file that cannot be read, and a change that fails, leave the file as
+// it was and nothing beside it.
 TEST_F(ConfigFile, UpdateOfAFileThatCannotBeReadChangesNothing) {
   const std::string path = In("config.toml");
   WriteFile(path, "server = [oops\n");
   bool changed = false;
-  auto done = Update(path, [&](Config&) { changed = true; });
+  auto done = Update(path, [&](Config&) {
+    changed = true;
+    return Status{};
+  });
   ASSERT_FALSE(done);
   EXPECT_FALSE(changed);
   EXPECT_EQ(ReadFile(path), "server = [oops\n");
 
+  ASSERT_TRUE(Save(path, FixedConfig()));
+  const std::string saved = ReadFile(path);
+  done = Update(path, [](Config& c) -> Status {
+    c.workspace = "half-made";
+    return Fail("no longer signed in");
+  });
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(), "no longer signed in");
+  EXPECT_EQ(ReadFile(path), saved);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+
   // A missing file is made with the defaults and the change.
   const std::string fresh = In("new/config.toml");
-  auto made = Update(fresh, [](Config& c) { c.workspace = "acme"; });
+  auto made = Update(fresh, [](Config& c) {
+    c.workspace = "acme";
+    return Status{};
+  });
   ASSERT_TRUE(made) << made.error().Text();
   EXPECT_EQ(made->server, kDefaultServer);
   EXPECT_EQ(*Load(fresh), *made);
@@ -449,7 +470,10 @@ TEST_F(ConfigFile, ALinkInTheLocksPlaceIsRefused) {
   fs::create_directories(In("cfg"));
   fs::create_directories(In("elsewhere"));
   fs::create_symlink(In("elsewhere/planted"), path + ".lock");
-  auto done = Update(path, [](Config& c) { c.workspace = "acme"; });
+  auto done = Update(path, [](Config& c) {
+    c.workspace = "acme";
+    return Status{};
+  });
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Text(),
             "locking " + path + ".lock: it is a symbolic link; a lock file must be a plain file");
@@ -524,111 +548,112 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path), old);
 }
 
-// The report of an update runs once the new content is on disk beside the
-// file, before it takes the file's place: a report that fails leaves the
-// file as it was and nothing beside it, and a save that cannot be written
-// is never reported.
-TEST_F(ConfigFile, AnUpdateIsReportedOnlyOnceItsContentIsWritten) {
+// Whether another process could take the lock on `path` now.
+bool LockIsFree(const std::string& path) {
+  const int fd = open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+// The file is read, changed and written under the one lock, and the update
+// returns only once the new content is in the file's place: a caller that
+// then says what it changed never says it of a save that could still fail.
+// A save that cannot be written leaves the file as it was and nothing
+// beside it.
+TEST_F(ConfigFile, AnUpdateIsSavedUnderOneLockBeforeItReturns) {
   const std::string path = In("config.toml");
   ASSERT_TRUE(Save(path, Defaults()));
   const std::string old = ReadFile(path);
-  const auto acme = [](Config& c) { c.workspace = "acme"; };
-
-  std::vector<std::string> beside;
-  auto done = Update(path, acme, [&]() -> Status {
-    EXPECT_EQ(ReadFile(path), old) << "not yet in the file's place";
-    beside = Names(dir_);
-    return {};
+  bool free_while_changing = true;
+  auto done = Update(path, [&](Config& c) {
+    free_while_changing = LockIsFree(path);
+    c.workspace = "acme";
+    return Status{};
   });
   ASSERT_TRUE(done) << done.error().Text();
-  EXPECT_EQ(beside.size(), 3u) << "the file, its lock and the new content";
-  EXPECT_EQ(Load(path).value_or(Config{}).workspace, "acme");
-
-  ASSERT_TRUE(Save(path, Defaults()));
-  done = Update(path, acme, [] { return Status(Fail("write error")); });
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().Text(), "write error");
-  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_FALSE(free_while_changing);
+  EXPECT_TRUE(LockIsFree(path));
+  EXPECT_EQ(Load(path).value_or(Config{}), *done);
+  EXPECT_EQ(done->workspace, "acme");
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
 
   // The disk fills up in the middle of the write.
-  bool reported = false;
+  ASSERT_TRUE(Save(path, Defaults()));
   ASSERT_NO_FATAL_FAILURE(WithFilesUpTo(16, [&] {
-    done = Update(path, acme, [&] {
-      reported = true;
+    done = Update(path, [](Config& c) {
+      c.workspace = "acme";
       return Status{};
     });
   }));
   ASSERT_FALSE(done);
-  EXPECT_FALSE(reported);
+  EXPECT_EQ(done.error().Text(), "writing " + path + ": File too large");
   EXPECT_EQ(ReadFile(path), old);
-}
-
-// The report may wait on its output for as long as the user likes: it runs
-// without the lock, so that other processes save meanwhile, and what they
-// saved stays, the update's change made again on it.
-TEST_F(ConfigFile, AReportHoldsNoLockAndAChangeSavedMeanwhileStays) {
-  const std::string path = In("config.toml");
-  ASSERT_TRUE(Save(path, Defaults()));
-  auto done = Update(
-      path, [](Config& c) { c.workspace = "acme"; },
-      [&]() -> Status {
-        // As another process would take it; held, it answers at once.
-        const int fd = open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-        const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (fd >= 0) close(fd);
-        if (!free) return Fail("the lock is held");
-        auto other = Update(path, [](Config& c) { c.lang = "tr"; });
-        if (!other) return Fail(other.error());
-        return {};
-      });
-  ASSERT_TRUE(done) << done.error().Text();
-  EXPECT_EQ(done->workspace, "acme");
-  EXPECT_EQ(done->lang, "tr");
-  auto file = Load(path);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(*file, *done);
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
 }
 
-// A signal that would end the process removes the new content staged beside
-// the file first; a program that handles or ignores the signal itself keeps
-// doing so, and the file stays for its rename.
-TEST_F(ConfigFile, ATerminatingSignalLeavesNoStagedFile) {
-  const std::string path = In("config.toml");
-  ASSERT_TRUE(Save(path, Defaults()));
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(sig));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(sig, SIG_DFL);
-      (void)Update(path, [](Config& c) { c.workspace = "acme"; }, [&]() -> Status {
-        raise(sig);
-        return {};
-      });
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
-    EXPECT_EQ(Load(path).value_or(Config{}).workspace, "");
-  }
+// Runs `update` in a child process with `sig` at `disposition`, and sends
+// the child `sig` from a thread of its own as soon as a new content appears
+// beside the file: the signal comes while the content is written, before
+// its rename. The child's wait status.
+int SignalledWhileStaging(const std::string& dir, int sig, sighandler_t disposition,
+                          const std::function<bool()>& update) {
+  std::fflush(stdout);
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
-    signal(SIGTERM, SIG_IGN);
-    auto done = Update(path, [](Config& c) { c.workspace = "acme"; }, [&]() -> Status {
-      raise(SIGTERM);
-      return {};
-    });
-    _exit(done ? 0 : 1);
+    signal(sig, disposition);
+    const struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT's default dumps one
+    std::thread([dir, sig] {
+      for (;;) {
+        for (const auto& e : fs::directory_iterator(dir))
+          if (e.path().filename().string().starts_with(".config.toml.")) {
+            kill(getpid(), sig);
+            return;
+          }
+      }
+    }).detach();
+    _exit(update() ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+// A signal that would end the process while the new content waits beside
+// the file removes it first: the file stays as it was, and nothing is left
+// beside it. A program that handles or ignores the signal itself keeps
+// doing so, and the update goes on to the rename.
+TEST_F(ConfigFile, ASignalWhileStagingLeavesNoFileBeside) {
+  const std::string path = In("config.toml");
+  // Enough to write that the signal comes well before the rename.
+  const auto large = [](Config& c) {
+    for (int i = 0; i < 1000; ++i)
+      c.workspaces["w" + std::to_string(i)] = Workspace{.name = std::string(4000, 'n')};
+    c.workspace = "w0";
+    return Status{};
+  };
+  const auto update = [&] { return Update(path, large).has_value(); };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    // A thread held off the processor may see the new content only once it
+    // is in place: the update is tried again until the signal comes before.
+    bool before_the_rename = false;
+    for (int tries = 0; tries < 20 && !before_the_rename; ++tries) {
+      ASSERT_TRUE(Save(path, Defaults()));
+      const int status = SignalledWhileStaging(dir_, sig, SIG_DFL, update);
+      ASSERT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+      before_the_rename = WIFSIGNALED(status) && WTERMSIG(status) == sig &&
+                          Load(path).value_or(FixedConfig()) == Defaults();
+    }
+    EXPECT_TRUE(before_the_rename);
+  }
+  ASSERT_TRUE(Save(path, Defaults()));
+  const int status = SignalledWhileStaging(dir_, SIGTERM, SIG_IGN, update);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(Load(path).value_or(Config{}).workspace, "acme");
+  EXPECT_EQ(Load(path).value_or(Config{}).workspace, "w0");
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
 }
 
 TEST_F(ConfigFile, ReadOnlyFolderKeepsTheOldFile) {

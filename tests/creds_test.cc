@@ -33,6 +33,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
+#include "tests/support/private_keyring.h"
 
 namespace tavro::creds {
 namespace {
@@ -83,6 +84,7 @@ class FakeKeyring : public Keyring {
   }
   Status Delete(std::string_view service, std::string_view account) override {
     std::lock_guard hold(mu_);
+    if (refuse_deletes) return Fail("delete refused");
     if (entries_.erase(Name(service, account)) == 0) return Fail("no entry");
     return {};
   }
@@ -96,6 +98,7 @@ class FakeKeyring : public Keyring {
 
   std::atomic<bool> refuse = false;
   std::atomic<bool> fail_lookups = false;  // Get fails, though entries are there
+  std::atomic<bool> refuse_deletes = false;
 
  private:
   static std::string Name(std::string_view service, std::string_view account) {
@@ -104,6 +107,13 @@ class FakeKeyring : public Keyring {
   std::mutex mu_;
   std::map<std::string, std::string> entries_;
 };
+
+// Deletes what `store` holds for the workspace now, as a sign-out does:
+// true when nothing is left and nothing failed.
+bool SignOut(Store& store, std::string_view server, std::string_view slug) {
+  auto deleted = store.Delete(server, slug, store.Holding(server, slug));
+  return deleted && !*deleted;
+}
 
 class CredsStore : public ::testing::Test {
  protected:
@@ -165,6 +175,28 @@ TEST_F(CredsStore, NothingStoredIsNotSignedIn) {
   EXPECT_TRUE(Wrap("connecting", got.error()).Is(ErrNoToken()));
 }
 
+// A keyring lookup that fails is no "no token": with none in the file the
+// lookup's failure is the answer, told apart from ErrNoToken, since the
+// keyring may well hold one. A token in the file still serves.
+TEST_F(CredsStore, ALookupThatFailsIsNotNoToken) {
+  keyring_->Put("s#w", "in-keyring");
+  keyring_->fail_lookups = true;
+  auto got = store_->Get("s", "w");
+  ASSERT_FALSE(got);
+  EXPECT_FALSE(got.error().Is(ErrNoToken()));
+  EXPECT_TRUE(got.error().As<KeyringUnread>());
+  EXPECT_EQ(got.error().Text(), "lookup timed out");
+
+  WriteFile(file_, R"({"s#w": "in-file"})");
+  EXPECT_EQ(store_->Get("s", "w"), "in-file");
+
+  keyring_->fail_lookups = false;
+  auto none = store_->Get("s", "other");
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().Is(ErrNoToken()));
+  EXPECT_FALSE(none.error().As<KeyringUnread>());
+}
+
 TEST_F(CredsStore, SetInKeyringCreatesNoFile) {
   EXPECT_EQ(store_->Set("https://a.test/v1", "acme", "tok"), false);
   EXPECT_EQ(keyring_->Find("https://a.test/v1#acme"), "tok");
@@ -219,7 +251,7 @@ TEST_F(CredsStore, FileIsSortedIndentedAndEndsWithoutLineFeed) {
 
   for (auto [server, slug] : {std::pair{"https://z.test/v1", "b"}, {"https://a.test/v1", "b"},
                               {"https://a.test/v1", "a"}})
-    ASSERT_TRUE(store_->Delete(server, slug));
+    ASSERT_TRUE(SignOut(*store_, server, slug));
   EXPECT_EQ(ReadFile(file_), "{}");
 }
 
@@ -234,7 +266,7 @@ TEST_F(CredsStore, AnExistingFileIsReplacedWithOwnerOnlyMode) {
 TEST_F(CredsStore, DeleteRemovesFromKeyringAndFile) {
   keyring_->Put("s#w", "in-keyring");
   WriteFile(file_, R"({"s#w": "in-file", "s#other": "kept"})");
-  ASSERT_TRUE(store_->Delete("s", "w"));
+  ASSERT_TRUE(SignOut(*store_, "s", "w"));
   EXPECT_EQ(keyring_->Find("s#w"), std::nullopt);
   EXPECT_EQ(ReadFile(file_), "{\n  \"s#other\": \"kept\"\n}");
   auto got = store_->Get("s", "w");
@@ -242,13 +274,66 @@ TEST_F(CredsStore, DeleteRemovesFromKeyringAndFile) {
   EXPECT_TRUE(got.error().Is(ErrNoToken()));
 }
 
+// A sign-out deletes from each place only the token that it held when the
+// sign-out began: a sign-in that put its own token there meanwhile keeps
+// it, and a keyring whose lookup failed keeps whatever it holds. The
+// keyring's failure to give up the token is the answer, the file's
+// deletion going on all the same.
+TEST_F(CredsStore, DeleteTakesOnlyTheTokenSignedOutOf) {
+  const struct {
+    const char* name;
+    std::function<void(FakeKeyring&, const std::string& file)> meanwhile;
+    std::optional<std::string> keyring, file;  // left afterwards
+    std::string kept;  // the keyring's failure, if any
+    bool unread_before = false;  // the keyring's lookup fails before the sign-out
+  } cases[] = {
+      {"nothing meanwhile", [](FakeKeyring&, const std::string&) {}, std::nullopt, std::nullopt},
+      {"a sign-in meanwhile, to the keyring",
+       [](FakeKeyring& k, const std::string&) { k.Put("s#w", "newer"); }, "newer", std::nullopt},
+      {"a sign-in meanwhile, to the file",
+       [](FakeKeyring&, const std::string& f) {
+         WriteFile(f, R"({"s#w": "newer", "s#other": "kept"})");
+       },
+       std::nullopt, "newer"},
+      {"the keyring will not delete",
+       [](FakeKeyring& k, const std::string&) { k.refuse_deletes = true; }, "in-keyring",
+       std::nullopt, "delete refused"},
+      {"the keyring does not answer any more",
+       [](FakeKeyring& k, const std::string&) { k.fail_lookups = true; }, "in-keyring",
+       std::nullopt, "lookup timed out"},
+      {"the keyring could not be read before", [](FakeKeyring&, const std::string&) {},
+       "in-keyring", std::nullopt, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyring_ = std::make_shared<FakeKeyring>();
+    store_.emplace(file_, keyring_);
+    keyring_->Put("s#w", "in-keyring");
+    WriteFile(file_, R"({"s#w": "in-file", "s#other": "kept"})");
+    keyring_->fail_lookups = c.unread_before;
+    const Held held = store_->Holding("s", "w");
+    keyring_->fail_lookups = false;
+    c.meanwhile(*keyring_, file_);
+    auto deleted = store_->Delete("s", "w", held);
+    ASSERT_TRUE(deleted) << deleted.error().Text();
+    EXPECT_EQ(*deleted ? (*deleted)->Text() : "", c.kept);
+    keyring_->fail_lookups = false;
+    EXPECT_EQ(keyring_->Find("s#w"), c.keyring);
+    auto tokens = ReadTokenFile(file_);
+    ASSERT_TRUE(tokens);
+    const std::string* in_file = tokens->find("s#w");
+    EXPECT_EQ(in_file ? std::optional(*in_file) : std::nullopt, c.file);
+    EXPECT_TRUE(tokens->find("s#other"));
+  }
+}
+
 TEST_F(CredsStore, DeleteOfATokenStoredNowhereSucceedsAndCreatesNothing) {
-  EXPECT_TRUE(store_->Delete("s", "w"));
+  EXPECT_TRUE(SignOut(*store_, "s", "w"));
   EXPECT_FALSE(fs::exists(fs::path(file_).parent_path()));
 
   WriteFile(file_, R"({"s#other": "kept"})");
   const auto before = fs::last_write_time(file_);
-  EXPECT_TRUE(store_->Delete("s", "w"));
+  EXPECT_TRUE(SignOut(*store_, "s", "w"));
   EXPECT_EQ(fs::last_write_time(file_), before);
   EXPECT_FALSE(fs::exists(file_ + ".lock"));
 }
@@ -296,6 +381,17 @@ TEST_F(CredsStore, RestoreGivesEachPlaceBackWhatItHeld) {
 }
 
 // What another process put in a place since the Set stays there.
+// A file that could not be read when the sign-in began, and that holds the
+// revoked token since, loses it all the same: a revoked token is of no use
+// there.
+TEST_F(CredsStore, RestoreTakesTheRevokedTokenOutOfAFileThatCouldNotBeRead) {
+  keyring_->refuse = true;
+  const Held held{std::nullopt, Fail("reading credentials.json: Input/output error")};
+  ASSERT_TRUE(store_->Set("s", "w", "new"));
+  EXPECT_TRUE(store_->Restore("s", "w", held, "new"));
+  EXPECT_EQ(ReadFile(file_), "{}");
+}
+
 TEST_F(CredsStore, RestoreLeavesAnotherToken) {
   keyring_->refuse = true;
   const Held held = store_->Holding("s", "w");
@@ -342,7 +438,7 @@ TEST_F(CredsStore, BrokenFileFailsWhereItIsNeeded) {
 
     // The keyring takes the token, but cleaning the file fails.
     EXPECT_FALSE(store_->Set("s", "w", "tok"));
-    EXPECT_FALSE(store_->Delete("s", "w"));
+    EXPECT_FALSE(store_->Delete("s", "w", store_->Holding("s", "w")));
     keyring_->refuse = true;
     EXPECT_FALSE(store_->Set("s", "w", "tok"));
     EXPECT_EQ(ReadFile(file_), content);
@@ -491,8 +587,14 @@ TEST_F(NoSessionBus, SystemStoreFallsBackToTheFileAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(store.Set("https://a.test/v1", "acme", "tok"), true);
   EXPECT_EQ(store.Get("https://a.test/v1", "acme"), "tok");
-  EXPECT_TRUE(store.Delete("https://a.test/v1", "acme"));
-  EXPECT_TRUE(store.Get("https://a.test/v1", "acme").error().Is(ErrNoToken()));
+  EXPECT_TRUE(SignOut(store, "https://a.test/v1", "acme"));
+  // Without a bus to ask, no token in the file is no proof that none is
+  // stored: the keyring may well hold one.
+  auto gone = store.Get("https://a.test/v1", "acme");
+  ASSERT_FALSE(gone);
+  EXPECT_FALSE(gone.error().Is(ErrNoToken()));
+  EXPECT_TRUE(gone.error().As<KeyringUnread>());
+  EXPECT_EQ(gone.error().Text(), "secret service: no session bus");
   // Well under the system store's own three-second limit.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
 }
@@ -515,72 +617,38 @@ TEST_F(NoSessionBus, PerUserBusSocketCounts) {
   EXPECT_TRUE(SessionBusAvailable());
 }
 
-// The real Secret Service: a private session bus with its own GNOME Keyring,
-// unlocked, in a throw-away home. This test starts them and runs itself again
-// inside; secret-tool then reads and writes beside our backend.
-constexpr const char* kInsideBus = "TAVRO_CREDS_TEST_INSIDE_BUS";
-
-bool OnPath(const std::string& program) {
-  const char* path = getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// The output of a shell command and its exit status.
-std::pair<std::string, int> Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return {"", -1};
-  char buf[256];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 void StoresWhereSecretToolFindsIt(const std::string& dir) {
   const std::string account = "https://a.test/v1#acme";
   const std::string lookup = "secret-tool lookup service tavro account '" + account + "' 2>/dev/null";
 
   SecretServiceKeyring keyring;
   ASSERT_TRUE(keyring.Set("tavro", account, "tok-1"));
-  EXPECT_EQ(Run(lookup), std::pair(std::string("tok-1"), 0));
+  EXPECT_EQ(testing::ShellOutput(lookup), std::pair(std::string("tok-1"), 0));
   EXPECT_EQ(keyring.Get("tavro", account), "tok-1");
 
   // Through the store: a token that the keyring took creates no file.
   Store store(dir + "/credentials.json");
   EXPECT_EQ(store.Set("https://a.test/v1", "acme", "tok-2"), false);
   EXPECT_FALSE(fs::exists(dir + "/credentials.json"));
-  EXPECT_EQ(Run(lookup), std::pair(std::string("tok-2"), 0));
+  EXPECT_EQ(testing::ShellOutput(lookup), std::pair(std::string("tok-2"), 0));
 
   // Written by another program, read by ours.
-  EXPECT_EQ(Run("printf tok-3 | secret-tool store --label=other service tavro account 'https://a.test/v1#beta'")
+  EXPECT_EQ(testing::ShellOutput("printf tok-3 | secret-tool store --label=other service tavro account 'https://a.test/v1#beta'")
                 .second,
             0);
   auto beta = store.Get("https://a.test/v1", "beta");
   EXPECT_EQ(beta.value_or(beta.error().Text()), "tok-3");
 
-  ASSERT_TRUE(store.Delete("https://a.test/v1", "acme"));
-  EXPECT_NE(Run(lookup).second, 0);
+  ASSERT_TRUE(SignOut(store, "https://a.test/v1", "acme"));
+  EXPECT_NE(testing::ShellOutput(lookup).second, 0);
   EXPECT_TRUE(store.Get("https://a.test/v1", "acme").error().Is(ErrNoToken()));
   EXPECT_TRUE(keyring.Delete("tavro", "never stored"));
-}
-
-// The process that serves the Secret Service on this bus.
-std::optional<pid_t> SecretServicePid() {
-  auto [out, status] = Run(
-      "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-      "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets");
-  auto at = out.find("uint32 ");
-  if (status != 0 || at == std::string::npos) return std::nullopt;
-  return static_cast<pid_t>(std::stol(out.substr(at + 7)));
 }
 
 // A service that does not answer (here: stopped) is given up on within the
 // limit, and the token goes to the file.
 void HungServiceFallsBackToTheFile(const std::string& dir) {
-  auto pid = SecretServicePid();
+  auto pid = testing::SecretServicePid();
   ASSERT_TRUE(pid);
   ASSERT_EQ(kill(*pid, SIGSTOP), 0);
   Store store(dir + "/credentials.json", std::make_shared<SecretServiceKeyring>(300ms));
@@ -595,35 +663,19 @@ void HungServiceFallsBackToTheFile(const std::string& dir) {
   EXPECT_EQ(ReadFile(dir + "/credentials.json"), "{\n  \"https://a.test/v1#hung\": \"tok\"\n}");
 }
 
+// The real Secret Service, on a bus and with a keyring of the test's own,
+// where secret-tool reads and writes beside our backend.
 TEST_F(CredsStore, SecretServiceOnAPrivateBus) {
   ScopedEnv env_token("TAVRO_TOKEN", nullptr);
-  if (getenv(kInsideBus)) {
+  if (testing::InsidePrivateKeyring()) {
     StoresWhereSecretToolFindsIt(dir_);
     HungServiceFallsBackToTheFile(dir_);
     return;
   }
-
-  for (const char* program : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon", "secret-tool"})
-    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-
-  const std::string run = dir_ + "/run";
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all);
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-  const std::string log = dir_ + "/log";
-  // Exit status 77: the keyring could not start here, which is no fault of ours.
-  const std::string command =
-      "timeout 60 env HOME='" + dir_ + "' XDG_DATA_HOME='" + dir_ + "/data' XDG_CONFIG_HOME='" + dir_ +
-      "/config' XDG_RUNTIME_DIR='" + run + "' " + kInsideBus +
-      "=1 dbus-run-session -- sh -c '"
-      "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 77; "
-      "exec \"$0\" --gtest_filter=\"$1\"' '" +
-      fs::read_symlink("/proc/self/exe").string() + "' '" + filter + "' >'" + log + "' 2>&1";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "gnome-keyring-daemon did not start:\n" << ReadFile(log);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(log);
+  const testing::PrivateKeyringRun run = testing::RunInPrivateKeyring(dir_);
+  if (!run.missing.empty()) GTEST_SKIP() << run.missing << " is not installed";
+  if (run.status == 77) GTEST_SKIP() << "gnome-keyring-daemon did not start:\n" << run.log;
+  EXPECT_EQ(run.status, 0) << run.log;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // private HOME and configuration folder.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,14 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/config.h"
+#include "config/file_lock.h"
 #include "http/http.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
@@ -312,29 +315,80 @@ TEST_F(TavroCli, AChoiceThatCannotBeSavedIsNotReported) {
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
 }
 
-// A reader that has gone before the choice is reported ends the command as
-// it ends any other, by SIGPIPE, with nothing saved and nothing left beside
-// the file: the new content written there for the rename was left behind
-// when the signal ended the program in the middle of the report.
-TEST_F(TavroCli, AChoiceWhoseReaderHasGoneLeavesNothingBeside) {
+// What the configuration's folder holds, by name: a file staged for a
+// rename is there beside config.toml and its lock.
+std::vector<std::string> StagedNames(const fs::path& home) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(ConfigFileAt(home).parent_path()))
+    found.push_back(e.path().filename().string());
+  std::ranges::sort(found);
+  return found;
+}
+
+// config.toml bind-mounted in its place, as a development container has
+// it: the file reads, and its new content cannot be renamed over it. The
+// choice fails with the reason and says nothing of itself; logout names the
+// token it has already revoked. Said first, "Current workspace: Beta" and
+// "Signed out of Acme." came before the error, the file unchanged.
+TEST_F(TavroCli, AChoiceThatCannotBeRenamedIsNotSaid) {
+  // A mount namespace of its own, so that the mount ends with the command.
+  const auto mounted = [&](std::vector<std::string> args) {
+    const fs::path copy = home_ / "mounted.toml";
+    fs::copy_file(ConfigFileAt(home_), copy, fs::copy_options::overwrite_existing);
+    std::vector<std::string> line = {"-m", "sh", "-c", R"(mount --bind "$1" "$2" && shift 2 && exec "$@")",
+                                     "sh", copy.string(), ConfigFileAt(home_).string(),
+                                     std::string(TAVRO_BUILD_DIR) + "/tavro"};
+    line.insert(line.end(), args.begin(), args.end());
+    return testing::RunProgram(
+        {.program = "/usr/bin/unshare", .args = line, .env = env_, .scratch = home_});
+  };
   SignedIn();
-  const std::string saved = ReadFile(ConfigFileAt(home_));
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"ws", "use", "beta"}, {"project", "use", "ops"}}) {
+  if (mounted({"--version"}).status != 0) GTEST_SKIP() << "no bind mounts here";
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  const std::string busy =
+      "error: writing " + ConfigFileAt(home_).string() + ": Device or resource busy\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"ws", "use", "beta"}, busy},
+      {{"project", "use", "ops"}, busy},
+      {{"logout"}, busy + "The token of Acme is already revoked: tavro login signs in again.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Outcome o = mounted(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+  }
+}
+
+// A reader that has gone before the choice is reported ends the command as
+// it ends any other, by SIGPIPE: the choice is saved by then, and nothing
+// is left beside the file.
+TEST_F(TavroCli, AChoiceWhoseReaderHasGoneIsSavedAndLeavesNothingBeside) {
+  const struct {
+    std::vector<std::string> args;
+    std::string saved;
+  } cases[] = {
+      {{"ws", "use", "beta"}, "workspace = \"beta\""},
+      {{"project", "use", "ops"}, "project = \"OPS\""},
+  };
+  for (const auto& c : cases) {
+    SignedIn();
     Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
-                                     .args = args,
+                                     .args = c.args,
                                      .env = env_,
                                      .scratch = home_,
                                      .output_reader_gone = true});
-    EXPECT_EQ(o.signal, SIGPIPE) << args[0] << " " << o.status;
-    EXPECT_EQ(o.err, "") << args[0];
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(ConfigFileAt(home_).parent_path()))
-      names.push_back(e.path().filename().string());
-    std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"config.toml", "config.toml.lock"})) << args[0];
+    EXPECT_EQ(o.signal, SIGPIPE) << c.args[0] << " " << o.status;
+    EXPECT_EQ(o.err, "") << c.args[0];
+    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}))
+        << c.args[0];
+    EXPECT_NE(ReadFile(ConfigFileAt(home_)).find(c.saved), std::string::npos) << c.args[0];
   }
-  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
 }
 
 // A pipe whose buffer is full and whose reader reads nothing: a program
@@ -378,78 +432,143 @@ struct FullPipe {
   }
 };
 
-// What the configuration's folder holds, by name: a file staged for a
-// rename is there beside config.toml and its lock.
-std::vector<std::string> StagedNames(const fs::path& home) {
-  std::vector<std::string> found;
-  for (const auto& e : fs::directory_iterator(ConfigFileAt(home).parent_path()))
-    found.push_back(e.path().filename().string());
-  std::ranges::sort(found);
-  return found;
+// The wait status of `pid` once it has ended, within the tests' patience;
+// nothing, and the process killed, when it does not end.
+std::optional<int> Reaped(pid_t pid) {
+  int status = 0;
+  if (testing::Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
 }
 
-// A choice whose report waits on its output (a stopped terminal, a full
-// pipe) held the configuration's lock meanwhile, and every other command
-// that saves waited for it; ended then by SIGTERM, SIGHUP or SIGINT, it left
-// its new content beside the file. Now the other command saves, and the
-// signal ends the waiting one with nothing left beside the file and the
-// other's change kept.
-TEST_F(TavroCli, AChoiceWaitingOnItsOutputHoldsNoLockAndLeavesNothingOnASignal) {
+// Whether the configuration file holds `text`.
+bool Holds(const fs::path& home, std::string_view text) {
+  return ReadFile(ConfigFileAt(home)).find(text) != std::string::npos;
+}
+
+// A choice is saved before it is said: one whose report waits on its
+// output (a stopped terminal, a full pipe) has saved it already, holds no
+// lock, and leaves nothing beside the file when a signal ends it then.
+// Said first, it was lost to a signal, to a lock taken meanwhile or to a
+// rename that failed, after the line had said it was made.
+TEST_F(TavroCli, AChoiceIsSavedBeforeItIsSaid) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     SignedIn();
     FullPipe full;
     const pid_t waiting = full.Start({"ws", "use", "beta"}, env_);
     ASSERT_GT(waiting, 0);
-    // Its new content is staged: it waits on the report.
-    ASSERT_TRUE(testing::Eventually([&] { return StagedNames(home_).size() == 3; }));
+    const bool saved = testing::Eventually([&] { return Holds(home_, "workspace = \"beta\""); });
+    if (!saved) {
+      full.Drain();  // lets the waiting one go, for the test to end
+      Reaped(waiting);
+    }
+    ASSERT_TRUE(saved) << "the choice waits for its line to be read";
 
-    auto other = std::async(std::launch::async, [&] { return Run({"project", "use", "ops"}); });
-    const bool saved = other.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
-    if (!saved) full.Drain();  // lets the waiting one go, for the test to end
-    ASSERT_TRUE(saved) << "the other command waited for the lock";
-    Outcome o = other.get();
-    EXPECT_EQ(o.status, 0) << o.err;
+    auto other = std::async(std::launch::async, [&] { return Run({"ws", "use", "acme"}); });
+    const bool ran = other.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
+    if (!ran) full.Drain();
+    ASSERT_TRUE(ran) << "the other command waited for the lock";
+    EXPECT_EQ(other.get().status, 0);
 
     ASSERT_EQ(kill(waiting, sig), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    const auto status = Reaped(waiting);
+    ASSERT_TRUE(status) << "it did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
     EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
-    const std::string file = ReadFile(ConfigFileAt(home_));
-    EXPECT_NE(file.find("workspace = \"acme\""), std::string::npos) << file;
-    EXPECT_NE(file.find("project = \"OPS\""), std::string::npos) << file;
+    EXPECT_TRUE(Holds(home_, "workspace = \"acme\""));
   }
 }
 
-// A sign-out that waits on its output lets other commands save meanwhile,
-// and then makes its change again on what they saved: an entry that a
-// sign-in has since given a new token is not the one signed out of. Erased,
-// it left that token stored and valid with nothing here naming it.
+// Whether a process waits for the lock on the file `lock`, as the system's
+// table of locks shows it.
+bool AWaiterOn(const std::string& lock) {
+  struct stat st {};
+  if (stat(lock.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::istringstream locks(ReadFile("/proc/locks"));
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// A choice is made on what the file holds when it is saved: a workspace
+// signed out of by another command since this one started stays signed
+// out, and nothing is said chosen. Made on what the command had read, the
+// choice left `workspace = "beta"` with no entry for it, or said "Current
+// project" of a project it never saved.
+TEST_F(TavroCli, AChoiceInAWorkspaceSignedOutOfMeanwhileIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string slug;  // signed out of meanwhile
+  } cases[] = {
+      {{"ws", "use", "beta"}, "beta"},
+      {{"project", "use", "ops"}, "acme"},
+  };
+  const std::string path = ConfigFileAt(home_).string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    SignedIn();
+    auto lock = config::FileLock::Acquire(path);
+    ASSERT_TRUE(lock) << lock.error().Text();
+    std::optional<config::FileLock> held(std::move(*lock));
+    auto choice = std::async(std::launch::async, [&] { return Run(c.args); });
+    const bool waits = testing::Eventually([&] { return AWaiterOn(path + ".lock"); });
+    // As a logout in another terminal saves.
+    auto cfg = config::Load(path);
+    ASSERT_TRUE(cfg);
+    cfg->workspaces.erase(c.slug);
+    ASSERT_TRUE(config::Save(path, *cfg));
+    const std::string saved = ReadFile(path);
+    held.reset();
+    ASSERT_TRUE(waits) << "the choice never waited for the lock";
+    ASSERT_EQ(choice.wait_for(testing::LinePipe::kPatience), std::future_status::ready);
+    Outcome o = choice.get();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "error: not signed in to " + c.slug + ": run tavro login --ws " + c.slug + "\n");
+    EXPECT_EQ(ReadFile(path), saved);
+  }
+}
+
+// A sign-out waiting on its output has saved already: a sign-in to the same
+// workspace meanwhile is not waited for, and its entry stays.
 TEST_F(TavroCli, ASignOutWaitingOnItsOutputKeepsASignInMadeMeanwhile) {
   SignedIn();
   service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
   FullPipe full;
   const pid_t waiting = full.Start({"logout"}, env_);
   ASSERT_GT(waiting, 0);
-  ASSERT_TRUE(testing::Eventually([&] { return StagedNames(home_).size() == 3; }));
+  const bool saved = testing::Eventually([&] { return !Holds(home_, "[workspaces.acme]"); });
+  if (!saved) {
+    full.Drain();
+    Reaped(waiting);
+  }
+  ASSERT_TRUE(saved) << "the sign-out waits for its line to be read";
 
   // As a sign-in to acme saves its new token's entry.
-  auto signed_in = config::Update(ConfigFileAt(home_).string(), [](config::Config& c) {
-    c.workspaces["acme"].token_id = 9;
-    c.workspace = "acme";
+  auto signing_in = std::async(std::launch::async, [&] {
+    return config::Update(ConfigFileAt(home_).string(), [](config::Config& c) {
+      c.workspaces["acme"] = config::Workspace{.name = "Acme", .token_id = 9};
+      c.workspace = "acme";
+      return Status{};
+    });
   });
+  const bool ran = signing_in.wait_for(testing::LinePipe::kPatience) == std::future_status::ready;
   full.Drain();
-  int status = 0;
-  ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+  const auto status = Reaped(waiting);
+  ASSERT_TRUE(ran) << "the sign-in waited for the lock";
+  auto signed_in = signing_in.get();
   ASSERT_TRUE(signed_in) << signed_in.error().Text();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  auto saved = config::Load(ConfigFileAt(home_).string());
-  ASSERT_TRUE(saved) << saved.error().Text();
-  EXPECT_EQ(saved->workspace, "acme");
-  ASSERT_TRUE(saved->workspaces.contains("acme"));
-  EXPECT_EQ(saved->workspaces.at("acme").token_id, 9);
-  EXPECT_TRUE(saved->workspaces.contains("beta"));
+  ASSERT_TRUE(status) << "the sign-out did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  auto file = config::Load(ConfigFileAt(home_).string());
+  ASSERT_TRUE(file) << file.error().Text();
+  EXPECT_EQ(file->workspace, "acme");
+  ASSERT_TRUE(file->workspaces.contains("acme"));
+  EXPECT_EQ(file->workspaces.at("acme").token_id, 9);
+  EXPECT_TRUE(file->workspaces.contains("beta"));
 }
 
 TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
@@ -468,6 +587,48 @@ TEST_F(TavroCli, LogoutRevokesRemovesAndSaves) {
   Outcome all = Run({"logout", "--all"});
   EXPECT_EQ(all.out, "Signed out of Beta.\n");
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces"), std::string::npos);
+}
+
+// logout --ws (or TAVRO_WS) names the workspace to sign out of: the
+// current workspace stays current unless it is the one signed out of. A
+// slug that is not signed in is said, and nothing changes. Emptied, the
+// current workspace had the next command say "run tavro login" with acme
+// still signed in; a mistyped slug signed out of nothing, silently.
+TEST_F(TavroCli, LogoutOfAnotherWorkspaceKeepsTheCurrentOne) {
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", Reply::Json(204, ""));
+  service_.On("DELETE", "/v1/ws/beta/tokens/8", Reply::Json(204, ""));
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string current;  // afterwards
+    const char* out;
+  } cases[] = {
+      {{"logout", "--ws", "acme"}, {}, "", "Signed out of Acme.\n"},
+      {{"logout"}, {{"TAVRO_WS", "beta"}}, "acme", "Signed out of Beta.\n"},
+      {{"logout", "--ws", "beta"}, {}, "acme", "Signed out of Beta.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SignedIn();
+    Outcome o = Run(c.args, c.env);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
+    auto file = config::Load(ConfigFileAt(home_).string());
+    ASSERT_TRUE(file) << file.error().Text();
+    EXPECT_EQ(file->workspace, c.current);
+    EXPECT_EQ(file->workspaces.size(), 1u);
+  }
+  EXPECT_EQ(Run({"whoami"}).status, 0) << "not signed in to the current workspace";
+
+  SignedIn();
+  const std::string saved = ReadFile(ConfigFileAt(home_));
+  service_.ClearRequests();
+  Outcome typo = Run({"logout", "--ws", "betta"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.out, "");
+  EXPECT_EQ(typo.err, "error: not signed in to betta: run tavro login --ws betta\n");
+  EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+  EXPECT_EQ(service_.RequestCount(), 0u);
 }
 
 // A revocation that fails leaves the token valid on the service's side
@@ -496,6 +657,61 @@ TEST_F(TavroCli, ALogoutThatCannotRevokeSaysTheTokenStaysValid) {
     EXPECT_EQ(std::ranges::count(o.err, '\n'), 1) << o.err;
     EXPECT_EQ(ReadFile(ConfigFileAt(home_)).find("[workspaces.acme]"), std::string::npos);
   }
+}
+
+// A sign-in to the workspace in another terminal while logout waits on the
+// service's revocation keeps what it saved: its token stays stored, its
+// entry stays, and logout says that the workspace stays signed in. Deleted
+// whatever it was, the new token stayed valid and stored nowhere, and the
+// entry that named it said "not signed in".
+TEST_F(TavroCli, ALogoutKeepsASignInMadeWhileItRevoked) {
+  SignedIn();
+  env_.erase("TAVRO_TOKEN");
+  // Where there is no keyring, a sign-in keeps its token in the file.
+  const fs::path tokens = ConfigFileAt(home_).parent_path() / "credentials.json";
+  const auto stored = [&](const std::string& token) {
+    return "{\n  \"" + Server() + "#acme\": \"" + token + "\"\n}";
+  };
+  WriteFile(tokens, stored("tok-7"));
+  service_.On("DELETE", "/v1/ws/acme/tokens/7", [&](const testing::RecordedRequest&) {
+    WriteFile(tokens, stored("tok-9"));
+    auto signed_in = config::Update(ConfigFileAt(home_).string(), [](config::Config& c) {
+      c.workspaces["acme"].token_id = 9;
+      return Status{};
+    });
+    EXPECT_TRUE(signed_in);
+    return Reply::Json(204, "");
+  });
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Acme was signed in to again meanwhile, and stays signed in.\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(ReadFile(tokens), stored("tok-9"));
+  Outcome who = Run({"whoami"});
+  EXPECT_EQ(who.status, 0) << who.err;
+  EXPECT_TRUE(who.out.starts_with("Ada (ADA) in Acme [acme]")) << who.out;
+}
+
+// Without a session bus (over SSH) a keyring that may hold the token cannot
+// be read, and the file has none: whoami names the keyring, and logout
+// says that the token was not revoked and stays stored, with the cause.
+// Taken for no token, the sign-out said only "Signed out".
+TEST_F(TavroCli, AKeyringThatCannotBeReadIsSaid) {
+  SignedIn();
+  env_.erase("TAVRO_TOKEN");
+  Outcome who = Run({"whoami"});
+  EXPECT_EQ(who.status, 1);
+  EXPECT_EQ(who.err,
+            "error: not signed in: not signed in to acme: run tavro login --ws acme\n"
+            "The keyring could not be read: secret service: no session bus\n");
+  Outcome o = Run({"logout"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Signed out of Acme.\n");
+  EXPECT_EQ(o.err,
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires on 2031-05-06: secret service: no session "
+            "bus\n");
+  EXPECT_EQ(service_.RequestCount(), 0u);
 }
 
 // A sign-out that cannot be saved has already revoked the token: the error
@@ -646,27 +862,31 @@ TEST_F(TavroCli, VersionShowsRevisionAndServer) {
 }
 
 // Output that cannot be written fails the command on every path, the
-// parser's own included, and a change of the local state is not saved.
+// parser's own included. A change of the local state is saved before it is
+// said, and stays: the commands that only read change nothing.
 TEST_F(TavroCli, AFullDeviceFailsEveryCommand) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   SignedIn();
   const std::string saved = ReadFile(ConfigFileAt(home_));
-  const std::vector<std::vector<std::string>> lines = {
-      {"whoami"},  {"--json", "whoami"}, {"version"},       {"--version"},
-      {"--help"},  {"help", "ls"},       {"ws", "--help"},  {"completion", "bash"},
-      {"ws", "ls"}, {"ws", "use", "beta"}, {"project", "ls"}, {"project", "use", "ops"},
-      {"ws", "use", "--generate-shell-completion"}};
-  for (const auto& line : lines) {
-    std::map<std::string, std::string> env = env_;
+  const auto fails = [&](const std::vector<std::string>& line) {
     Outcome o = testing::RunProgram({.program = std::string(TAVRO_BUILD_DIR) + "/tavro",
                                      .args = line,
-                                     .env = env,
+                                     .env = env_,
                                      .scratch = home_,
                                      .output_file = "/dev/full"});
     EXPECT_EQ(o.status, 1) << line.back();
     EXPECT_EQ(o.err, "error: write error\n") << line.back();
-  }
+  };
+  const std::vector<std::vector<std::string>> reading = {
+      {"whoami"},  {"--json", "whoami"}, {"version"},       {"--version"},
+      {"--help"},  {"help", "ls"},       {"ws", "--help"},  {"completion", "bash"},
+      {"ws", "ls"}, {"project", "ls"},   {"ws", "use", "--generate-shell-completion"}};
+  for (const auto& line : reading) fails(line);
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
+  fails({"project", "use", "ops"});
+  fails({"ws", "use", "beta"});
+  EXPECT_TRUE(Holds(home_, "project = \"OPS\""));
+  EXPECT_TRUE(Holds(home_, "workspace = \"beta\""));
 }
 
 // An answer whose head announces more than may be held ends the command at

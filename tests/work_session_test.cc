@@ -86,6 +86,21 @@ TEST_F(SessionTest, OtherStoreErrorsComeBackUnchanged) {
   EXPECT_FALSE(st.error().Is(ErrNotSignedIn()));
 }
 
+// A keyring that could not be read (no session bus, no answer in time) may
+// well hold the token: connecting is not signed in all the same, so that
+// tavro-tui signs in, but the error names the keyring and why.
+TEST_F(SessionTest, AKeyringThatCannotBeReadIsNamed) {
+  store->get_error =
+      tavro::Error("secret service: no answer within 3000 ms", std::make_shared<creds::KeyringUnread>());
+  auto s = LoadFrom(SignedIn());
+  auto st = s->Connect();
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(st.error().Is(ErrNotSignedIn()));
+  EXPECT_EQ(st.error().Text(),
+            "not signed in: not signed in to acme: run tavro login --ws acme\n"
+            "The keyring could not be read: secret service: no answer within 3000 ms");
+}
+
 TEST_F(SessionTest, TokenFromTheEnvironmentServesEveryWorkspace) {
   env_.Set("TAVRO_TOKEN", "env-token");
   ASSERT_TRUE(config::Save(ConfigPath(), SignedIn()));
@@ -277,7 +292,8 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedIsSaid) {
 }
 
 // A sign-in that cannot connect with the token it kept sends no revocation
-// of the token it replaced: that one stays valid, and the error says so.
+// of the token it replaced: that one stays valid, and the error says so
+// below its cause, which it does not say again.
 TEST_F(SessionTest, AnEarlierTokenNotRevokedForWantOfAConnectionIsSaid) {
   auto s = LoadFrom(SignedIn());
   s->exchange = Issuing(9);
@@ -287,7 +303,7 @@ TEST_F(SessionTest, AnEarlierTokenNotRevokedForWantOfAConnectionIsSaid) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Text(),
             "keyring gone\nThe earlier token of Acme could not be revoked and stays valid until "
-            "it expires: keyring gone");
+            "it expires.");
   EXPECT_EQ(service.RequestCount(), 0u);
   EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
 }
@@ -405,6 +421,7 @@ TEST_F(SessionTest, SignInKeepsWhatOthersSavedWhileItWaited) {
       c.workspaces["beta"].project = "NEW";
       c.workspaces["gamma"] = config::Workspace{.name = "Gamma"};
       c.lang = "tr";
+      return Status{};
     });
     EXPECT_TRUE(other);
     return IssuedToken(9);
@@ -520,6 +537,17 @@ TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
   EXPECT_EQ((Unrevoked{"Acme", expires, cause, true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02: 500 boom: down");
+  EXPECT_EQ((Unrevoked{"Acme", expires, std::nullopt, true}.Note()),
+            "The earlier token of Acme could not be revoked and stays valid until it expires on "
+            "2030-01-02.");
+  const tavro::Error unread("secret service: no session bus");
+  EXPECT_EQ((Unrevoked{"Acme", expires, unread, false, true}.Note()),
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires on 2030-01-02: secret service: no session "
+            "bus");
+  EXPECT_EQ((Unrevoked{"Acme", {}, unread, false, true}.Note()),
+            "The token of Acme could not be revoked because the keyring could not be read, and "
+            "stays valid and stored until it expires: secret service: no session bus");
 }
 
 TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {

@@ -25,6 +25,16 @@ tavro::Error NotSignedInTo(std::string_view slug) {
   return NotSignedIn(i18n::T("err.notSignedInWs", slug));
 }
 
+// A store that gives no token: not signed in, also when the keyring could
+// not be read, which is said below since it may well hold one (tavro-tui
+// then signs in all the same); any other failure as it came.
+tavro::Error WithoutToken(std::string_view slug, const tavro::Error& why) {
+  if (why.Is(NoTokenError())) return NotSignedInTo(slug);
+  if (why.As<creds::KeyringUnread>())
+    return WrapBelow(NotSignedInTo(slug), i18n::T("err.keyringUnread", why.Text()));
+  return why;
+}
+
 // The scheme is all that tells an address from a relative path: without it
 // "127.0.0.1:8080/v1" would fail deep in the client with a parser's words.
 bool HasWebScheme(std::string_view server) {
@@ -88,7 +98,7 @@ Status Session::ConnectTo(std::string_view wanted) {
   auto entry = cfg.workspaces.find(std::string(wanted));
   if (entry == cfg.workspaces.end()) return Fail(NotSignedInTo(wanted));
   auto token = store->Get(cfg.server, wanted);
-  if (!token) return Fail(token.error().Is(NoTokenError()) ? NotSignedInTo(wanted) : token.error());
+  if (!token) return Fail(WithoutToken(wanted, token.error()));
 
   slug = wanted;
   ws = entry->second;
@@ -129,7 +139,8 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   const bool replaced = previous && previous->token_id != token->Key.Id;
   if (auto connected = ConnectTo(token->Workspace.Slug); !connected) {
     if (!replaced) return Fail(connected.error());
-    const Unrevoked valid{previous->name, previous->expires, connected.error(), true};
+    // Below the connection's error, which is the reason.
+    const Unrevoked valid{previous->name, previous->expires, std::nullopt, true};
     return Fail(WrapBelow(connected.error(), valid.Note()));
   }
   SignedIn done{std::move(*token), *in_file};
@@ -162,6 +173,7 @@ Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Wor
     cfg.workspace = signed_slug;
     // The entry and its token belong to the server signed in to.
     cfg.server = server;
+    return Status{};
   });
   if (!saved) return Fail(saved.error());
   return *in_file;
@@ -188,16 +200,14 @@ Result<client::Client> Session::Raw() const {
   return client::New(cfg.server, *token);
 }
 
-Status Session::Update(const std::function<void(config::Config&)>& change,
-                       const std::function<Status()>& report) {
-  auto saved = config::Update(
-      path,
-      [&](config::Config& cfg) {
-        if (!server_override_.empty()) cfg.server = server_override_;
-        if (!ws_override_.empty()) cfg.workspace = ws_override_;
-        if (change) change(cfg);
-      },
-      report);
+Status Session::Update(const std::function<Status(config::Config&)>& change,
+                       Overrides overrides) {
+  auto saved = config::Update(path, [&](config::Config& cfg) -> Status {
+    if (!server_override_.empty()) cfg.server = server_override_;
+    if (!ws_override_.empty() && overrides == Overrides::kBoth) cfg.workspace = ws_override_;
+    if (change) return change(cfg);
+    return {};
+  });
   if (!saved) return Fail(saved.error());
   cfg = std::move(*saved);
   return {};
@@ -209,11 +219,14 @@ Status Session::Revoke(const Context& ctx, std::int64_t token_id) const {
 }
 
 std::string Unrevoked::Note() const {
-  const std::string_view key = expires.IsZero() ? (earlier ? "revoke.earlierFailed" : "revoke.failed")
-                                                : (earlier ? "revoke.earlierFailedUntil"
-                                                           : "revoke.failedUntil");
-  if (expires.IsZero()) return i18n::T(key, ws_name, cause.Text());
-  return i18n::T(key, ws_name, FormatDate(expires.DatePart()), cause.Text());
+  std::string key = unread  ? "revoke.unread"
+                    : !cause ? "revoke.earlierStays"
+                    : earlier ? "revoke.earlierFailed"
+                              : "revoke.failed";
+  if (expires.IsZero()) return cause ? i18n::T(key, ws_name, cause->Text()) : i18n::T(key, ws_name);
+  key += "Until";
+  const std::string date = FormatDate(expires.DatePart());
+  return cause ? i18n::T(key, ws_name, date, cause->Text()) : i18n::T(key, ws_name, date);
 }
 
 Result<std::string> Session::AppURL(const Context& ctx) {

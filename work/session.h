@@ -41,13 +41,18 @@ const tavro::Error& ErrNotSignedIn();
 template <class T>
 using SharedList = std::shared_ptr<const std::vector<T>>;
 
-// A token that the service was asked to revoke and that it did not: it
-// stays valid there until it expires, and the user is told so.
+// A token that could not be revoked: the service did not, or it was never
+// asked. It stays valid there until it expires, and the user is told so.
 struct Unrevoked {
   std::string ws_name;   // the workspace's name
   DateTime expires;      // zero when not known
-  tavro::Error cause;
+  // Why; nothing for an earlier token whose note goes below the error that
+  // says why.
+  std::optional<tavro::Error> cause;
   bool earlier = false;  // the token that a new sign-in replaced
+  // A sign-out's token that the keyring could not be read for: never sent,
+  // it stays stored too.
+  bool unread = false;
   // The line that says so, in the interface language.
   std::string Note() const;
 };
@@ -96,12 +101,15 @@ class Session {
   // Saves what the command changed. Other processes may have saved their own
   // changes since Load: under a lock that every process takes, the file is
   // read again, the overrides of Load and then `change` are applied to what
-  // it holds, and the result is written and becomes cfg (so, like SignIn,
-  // never while background tasks run). `report` says the new state once
-  // only the file's rename is left (config::Update); when it fails, nothing
-  // is saved.
-  Status Update(const std::function<void(config::Config&)>& change,
-                const std::function<Status()>& report = {});
+  // it holds, the result is written and becomes cfg (so, like SignIn, never
+  // while background tasks run), and only then is the lock let go
+  // (config::Update). A `change` that fails saves nothing and is the error.
+  // What the command changed is said after this returns, never before.
+  // With kServerOnly the workspace override is not saved: for a command
+  // whose --ws names the workspace it acts on, not one to make current.
+  enum class Overrides { kBoth, kServerOnly };
+  Status Update(const std::function<Status(config::Config&)>& change,
+                Overrides overrides = Overrides::kBoth);
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace. A

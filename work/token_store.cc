@@ -17,8 +17,9 @@ class CredentialStore : public TokenStore {
                    std::string_view token) override {
     return store_.Set(server, ws, token);
   }
-  Status Delete(std::string_view server, std::string_view ws) override {
-    return store_.Delete(server, ws);
+  Result<std::optional<tavro::Error>> Delete(std::string_view server, std::string_view ws,
+                                              const creds::Held& signed_out) override {
+    return store_.Delete(server, ws, signed_out);
   }
   creds::Held Holding(std::string_view server, std::string_view ws) const override {
     return store_.Holding(server, ws);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,22 @@ class TokenStore {
  public:
   virtual ~TokenStore() = default;
 
-  // The token, or NoTokenError() (test with Is) when it is stored nowhere.
+  // The token, or NoTokenError() (test with Is) when it is stored nowhere,
+  // or an error with creds::KeyringUnread when the keyring could not be
+  // asked and the file has none.
   virtual Result<std::string> Get(std::string_view server, std::string_view ws) const = 0;
   // True when the token went to the credentials file rather than the
   // system's credential store.
   virtual Result<bool> Set(std::string_view server, std::string_view ws,
                            std::string_view token) = 0;
-  virtual Status Delete(std::string_view server, std::string_view ws) = 0;
+  // Takes out of each place the token that `signed_out` found there, while
+  // it is still there (creds::Store::Delete): the keyring's failure to give
+  // it up is the value.
+  virtual Result<std::optional<tavro::Error>> Delete(std::string_view server,
+                                                     std::string_view ws,
+                                                     const creds::Held& signed_out) = 0;
   // What the store itself holds for the workspace, TAVRO_TOKEN aside, place
-  // by place, for Restore.
+  // by place, for Restore and Delete.
   virtual creds::Held Holding(std::string_view server, std::string_view ws) const = 0;
   // Undoes a Set of `token` that followed Holding's `held`
   // (creds::Store::Restore): never empties a place of what it could not read.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/end_by_signal.h"
 #include "base/safe_text.h"
 #include "base/standard_streams.h"
 #include "base/text_io.h"
@@ -16,7 +17,6 @@
 #include "cmd/tavro/output.h"
 #include "i18n/i18n.h"
 #include "login/browser.h"
-#include "proc/end_by_signal.h"
 #include "proc/foreground.h"
 
 int main(int argc, char** argv) {
@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
     // A reader that has gone (`tavro show X | head -3`) ends the program as
     // it ends ls: quietly, by SIGPIPE, once the command has ended on the
     // write that failed.
-    if (out_fd.ReaderGone()) tavro::proc::EndAsSignalDoes(SIGPIPE);
+    if (out_fd.ReaderGone()) tavro::EndAsSignalDoes(SIGPIPE);
     // A Ctrl-C that ended the editor ends the program as it would have
     // without one, now that the editor's file is gone.
     if (const auto* interrupted = status.error().As<tavro::proc::Interrupted>()) {
       out.flush();
-      tavro::proc::EndAsSignalDoes(interrupted->signal);
+      tavro::EndAsSignalDoes(interrupted->signal);
     }
     err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
     out.flush();

@@ -45,10 +45,14 @@ class MemoryTokenStore : public work::TokenStore {
     tokens[Key(server, ws)] = std::string(token);
     return in_file;
   }
-  Status Delete(std::string_view server, std::string_view ws) override {
+  // The one place's token, while it is the one signed out of.
+  Result<std::optional<tavro::Error>> Delete(std::string_view server, std::string_view ws,
+                                              const creds::Held& signed_out) override {
     std::lock_guard lock(mu_);
-    tokens.erase(Key(server, ws));
-    return {};
+    auto it = tokens.find(Key(server, ws));
+    if (it != tokens.end() && signed_out.keyring && *signed_out.keyring == it->second)
+      tokens.erase(it);
+    return std::optional<tavro::Error>();
   }
   // One place, the credential store's: a lookup that fails is held_error.
   creds::Held Holding(std::string_view server, std::string_view ws) const override {

@@ -14,6 +14,7 @@
 #include "cmd/tavro/flags.h"
 #include "cmd/tavro/output.h"
 #include "cmd/tavro/session.h"
+#include "creds/store.h"
 #include "http/url.h"
 #include "i18n/i18n.h"
 #include "json/json_types.h"
@@ -53,57 +54,98 @@ tavro::Error RevokedAnyway(const tavro::Error& why, const std::vector<std::strin
   return error;
 }
 
+// A workspace signed out of: its slug, the entry as it was and the stored
+// token that went with it.
+struct SignedOut {
+  std::string slug;
+  config::Workspace entry;
+  creds::Held held;
+};
+
+// Revokes the workspace's token and deletes it from the store, saying on
+// the error stream what stays valid or stored: a token not revoked, one
+// that the keyring could not be read for (a lookup that failed is no "no
+// token"), one that the keyring would not give up. The store's error ends
+// the sign-out; the tokens revoked so far go into `revoked`.
+Status SignOutOf(const Env& env, const Context& ctx, work::Session& s, const SignedOut& out,
+                 std::vector<std::string>& revoked) {
+  const config::Workspace& entry = out.entry;
+  const auto note = [&](const work::Unrevoked& why) {
+    *env.err_out << SafeLine(why.Note()) << '\n';
+  };
+  if (auto connected = s.ConnectTo(out.slug); connected) {
+    if (auto done = s.Revoke(ctx, entry.token_id); done)
+      revoked.push_back(entry.name);
+    else
+      note({entry.name, entry.expires, done.error()});
+  } else if (!out.held.keyring) {
+    note({entry.name, entry.expires, out.held.keyring.error(), false, true});
+  }
+  // Without a stored token there is nothing to revoke; the entry still goes.
+  auto deleted = s.store->Delete(s.cfg.server, out.slug, out.held);
+  if (!deleted) return Fail(deleted.error());
+  if (*deleted)
+    *env.err_out << SafeLine(T("logout.keyringKept", entry.name, (*deleted)->Text())) << '\n';
+  return {};
+}
+
 // The configuration is saved only at the end: a failing deletion leaves
-// the file as it was, with the entries of the slugs already handled. Each
-// is said signed out once the save holds; a token that the service did not
-// revoke is said at once, and so, when the sign-out fails after all, are
-// those that it did.
+// the file as it was, with the entries of the slugs already handled. A
+// workspace is signed out of, and said so, only while its entry and its
+// stored token are still the ones signed out of: a sign-in to it in
+// another terminal while the revocation waited on the service stays. A
+// token that the service did not revoke is said at once, and so, when the
+// sign-out fails after all, are those that it did.
 Status Logout(const Env& env, const Context& ctx, const cli::Invocation& inv) {
   auto loaded = LoadSession(inv);
   if (!loaded) return Fail(loaded.error());
   work::Session& s = **loaded;
+  const bool all = inv.Bool("all");
   std::vector<std::string> slugs{s.cfg.workspace};
-  if (inv.Bool("all")) {
+  if (all) {
     slugs.clear();
     for (const auto& [slug, entry] : s.cfg.workspaces) slugs.push_back(slug);
+  } else if (!slugs.front().empty() && !s.cfg.workspaces.contains(slugs.front())) {
+    // A slug mistyped after --ws signs out of nothing, and says so.
+    return Fail(T("err.notSignedInWs", slugs.front()));
   }
-  // Each slug signed out of, with the token its entry named.
-  std::vector<std::pair<std::string, std::int64_t>> gone;
-  std::vector<std::string> names, revoked;
+  std::vector<SignedOut> outs;
   for (const std::string& slug : slugs) {
     auto found = s.cfg.workspaces.find(slug);
     if (found == s.cfg.workspaces.end()) continue;
-    const config::Workspace entry = found->second;
-    // Without a stored token there is nothing to revoke; the entry still goes.
-    if (s.ConnectTo(slug)) {
-      if (auto done = s.Revoke(ctx, entry.token_id); done)
-        revoked.push_back(entry.name);
-      else
-        *env.err_out << SafeLine(work::Unrevoked{entry.name, entry.expires, done.error()}.Note())
-                     << '\n';
-    }
-    if (auto st = s.store->Delete(s.cfg.server, slug); !st)
-      return Fail(RevokedAnyway(st.error(), revoked));
-    gone.emplace_back(slug, entry.token_id);
-    names.push_back(entry.name);
+    // Read before the revocation, which may take as long as the service does.
+    outs.push_back({slug, found->second, s.store->Holding(s.cfg.server, slug)});
   }
+  std::vector<std::string> revoked;
+  for (const SignedOut& out : outs)
+    if (auto st = SignOutOf(env, ctx, s, out, revoked); !st)
+      return Fail(RevokedAnyway(st.error(), revoked));
+  // An entry that names another token now is a sign-in made since. The
+  // current workspace is the file's, not --ws, which names the workspace to
+  // sign out of: it is emptied only when it is one signed out of (or, after
+  // --all, whatever is left without an entry), so that the next command
+  // does not say "run tavro login" while another workspace is signed in.
+  std::vector<bool> gone(outs.size());
   auto saved = s.Update(
-      [&](config::Config& cfg) {
-        // An entry that names another token is a sign-in made since, by
-        // another command, whose token this one never saw: it stays, or that
-        // token would stay valid with nothing here naming it.
-        for (const auto& [slug, token_id] : gone)
-          if (auto it = cfg.workspaces.find(slug);
-              it != cfg.workspaces.end() && it->second.token_id == token_id)
-            cfg.workspaces.erase(it);
-        if (!cfg.workspaces.contains(cfg.workspace)) cfg.workspace.clear();
-      },
-      [&]() -> Status {
-        for (const std::string& name : names)
-          if (auto said = WriteLine(*env.out, T("logout.done", name)); !said) return said;
+      [&](config::Config& cfg) -> Status {
+        bool current_gone = all && !cfg.workspaces.contains(cfg.workspace);
+        for (std::size_t i = 0; i < outs.size(); ++i) {
+          auto it = cfg.workspaces.find(outs[i].slug);
+          gone[i] = it == cfg.workspaces.end() || it->second.token_id == outs[i].entry.token_id;
+          if (gone[i] && it != cfg.workspaces.end()) cfg.workspaces.erase(it);
+          current_gone |= gone[i] && outs[i].slug == cfg.workspace;
+        }
+        if (current_gone) cfg.workspace.clear();
         return {};
-      });
+      },
+      work::Session::Overrides::kServerOnly);
   if (!saved) return Fail(RevokedAnyway(saved.error(), revoked));
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    const std::string& name = outs[i].entry.name;
+    if (auto said = WriteLine(*env.out, T(gone[i] ? "logout.done" : "logout.signedInAgain", name));
+        !said)
+      return said;
+  }
   return {};
 }
 

@@ -41,12 +41,18 @@ Status WsUse(const Env& env, const cli::Invocation& inv) {
   work::Session& s = **loaded;
   const std::string slug = inv.Args().empty() ? std::string() : inv.Args().front();
   if (slug.empty()) return Fail(T("ws.needSlug"));
-  auto found = s.cfg.workspaces.find(slug);
-  if (found == s.cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
-  // Said once only the file's rename is left: never before a save that
-  // fails, and a report that cannot be written saves nothing.
-  return s.Update([&](config::Config& cfg) { cfg.workspace = slug; },
-                  [&] { return WriteLine(*env.out, T("ws.now", found->second.name)); });
+  if (!s.cfg.workspaces.contains(slug)) return Fail(T("err.notSignedInWs", slug));
+  std::string name;
+  auto saved = s.Update([&](config::Config& cfg) -> Status {
+    // Signed out of by another command since Load: it stays so.
+    auto found = cfg.workspaces.find(slug);
+    if (found == cfg.workspaces.end()) return Fail(T("err.notSignedInWs", slug));
+    cfg.workspace = slug;
+    name = found->second.name;
+    return {};
+  });
+  if (!saved) return saved;
+  return WriteLine(*env.out, T("ws.now", name));
 }
 
 // Nothing more once the one slug is there; no slug as the value of a flag.
@@ -85,14 +91,15 @@ Status ProjectUse(const Env& env, const Context& ctx, const cli::Invocation& inv
   if (code.empty() && s.ws.project.empty()) return Fail(T("project.needCode"));
   auto project = s.Project(ctx, code);
   if (!project) return Fail(project.error());
-  // A workspace signed out of meanwhile stays signed out.
-  return s.Update(
-      [&](config::Config& cfg) {
-        if (auto entry = cfg.workspaces.find(s.slug); entry != cfg.workspaces.end())
-          entry->second.project = project->Code;
-      },
-      // Said as ws use says it.
-      [&] { return WriteLine(*env.out, T("project.now", project->Code, project->Name)); });
+  auto saved = s.Update([&](config::Config& cfg) -> Status {
+    // A workspace signed out of since Load stays signed out.
+    auto entry = cfg.workspaces.find(s.slug);
+    if (entry == cfg.workspaces.end()) return Fail(T("err.notSignedInWs", s.slug));
+    entry->second.project = project->Code;
+    return {};
+  });
+  if (!saved) return saved;
+  return WriteLine(*env.out, T("project.now", project->Code, project->Name));
 }
 
 // The server's version is asked without a token; whatever goes wrong there

@@ -1,11 +1,11 @@
-#include "proc/end_by_signal.h"
+#include "base/end_by_signal.h"
 
 #include <pthread.h>
 
 #include <csignal>
 #include <cstdlib>
 
-namespace tavro::proc {
+namespace tavro {
 
 void EndAsSignalDoes(int signal) {
   std::signal(signal, SIG_DFL);
@@ -17,4 +17,4 @@ void EndAsSignalDoes(int signal) {
   std::_Exit(128 + signal);
 }
 
-}  // namespace tavro::proc
+}  // namespace tavro
