@@ -92,6 +92,8 @@ std::string Sanitize(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   ForEachRune(s, [&](Rune r, std::size_t at) {
+    // A carriage return before a line feed is one line end, one blank.
+    if (r.value == U'\r' && s.substr(at + 1).starts_with('\n')) return;
     if (IsControl(r.value))
       AppendRune(out, ControlStandIn(r.value));
     else if (r.value == kReplacementChar && r.size == 1)

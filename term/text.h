@@ -1,11 +1,12 @@
 // Measuring and cutting text as a terminal shows it. Widths are in cells:
 // wide characters take two, combining marks none. Text from the service may
 // hold anything, so every control character counts, and is drawn, as one
-// cell: a tab, which only spaces words apart, as a blank, and any other as a
-// visible placeholder. The controls are those that tavro neutralises too
-// (base/safe_text.h), the bidirectional overrides and isolates, the
-// characters that draw as nothing and the noncharacters among them; the
-// other format characters
+// cell: a tab, a line feed or a carriage return, which only space words
+// apart in one line, as a blank (a line end of both as one), and any other
+// as a visible placeholder, as tavro prints a cell. The controls are those
+// that tavro neutralises too (base/safe_text.h), the bidirectional
+// overrides and isolates, the characters that draw as nothing and the
+// noncharacters among them; the other format characters
 // (joiners, bidirectional marks) are dropped, since a joiner that made the
 // terminal fuse two characters into one would move all that follows it off
 // the cells counted for it: nothing that reaches the screen can move the
@@ -25,9 +26,12 @@ inline constexpr char32_t kPlaceholder = 0xFFFD;
 // bidirectional embeddings, overrides and isolates, the characters that
 // draw as nothing and the noncharacters: IsNeutralised.
 bool IsControl(char32_t r);
-// What is drawn for the control character `r`: a blank for a tab, else the
-// placeholder.
-inline char32_t ControlStandIn(char32_t r) { return r == U'\t' ? U' ' : kPlaceholder; }
+// What is drawn for the control character `r`: a blank for a tab, a line
+// feed or a carriage return, which only space words apart in one line of
+// text (as tavro prints a cell), else the placeholder.
+inline char32_t ControlStandIn(char32_t r) {
+  return r == U'\t' || r == U'\n' || r == U'\r' ? U' ' : kPlaceholder;
+}
 // Format characters (Unicode's category Cf). Those that are not IsControl,
 // which every caller asks first (joiners, bidirectional marks), are left out
 // of what is drawn.
@@ -39,7 +43,8 @@ int RuneWidth(char32_t r);
 int DisplayWidth(std::string_view s);
 
 // `s` with bad bytes replaced by the placeholder, control characters by
-// their stand-ins and format characters removed.
+// their stand-ins (a carriage return and line feed by one blank) and format
+// characters removed.
 std::string Sanitize(std::string_view s);
 
 // `s` cut to at most `width` cells, ending in `tail` when it was cut. When

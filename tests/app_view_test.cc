@@ -645,7 +645,7 @@ TEST_F(AppView, EscapeSequencesFromTheServiceAreDrawnHarmlessly) {
     EXPECT_EQ(out.find("\u202e"), std::string::npos) << "a bidirectional override is replaced";
   }
   const Frame f = Draw();
-  EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred\uFFFD!\uFFFD\uFFFDnext");
+  EXPECT_EQ(f.rows[1], "ABC-1  \uFFFD[2J\uFFFD]0;pwned\uFFFD\uFFFD[31mred\uFFFD! next");
 }
 
 // A tab in the service's text is drawn as a blank wherever the text is

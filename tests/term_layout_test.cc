@@ -48,7 +48,8 @@ TEST(TermText, SanitizeNeutralisesControls) {
       {"bell\x07", "bell\xef\xbf\xbd"},
       {"del\x7f", "del\xef\xbf\xbd"},
       {"c1\xc2\x9b" "31m", "c1\xef\xbf\xbd" "31m"},
-      {"nl\ncr\r", "nl\xef\xbf\xbd" "cr\xef\xbf\xbd"},
+      {"nl\ncr\r", "nl cr "},  // line ends only space words apart, as tavro shows a cell
+      {"crlf\r\nx", "crlf x"},
       {"bad\xff", "bad\xef\xbf\xbd"},
       {"rtl\xe2\x80\xae" "x", "rtl\xef\xbf\xbd" "x"},  // as tavro shows it
       {"iso\xe2\x81\xa6" "x", "iso\xef\xbf\xbd" "x"},
