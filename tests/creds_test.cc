@@ -380,7 +380,6 @@ TEST_F(CredsStore, RestoreGivesEachPlaceBackWhatItHeld) {
   }
 }
 
-// What another process put in a place since the Set stays there.
 // A file that could not be read when the sign-in began, and that holds the
 // revoked token since, loses it all the same: a revoked token is of no use
 // there.
@@ -392,6 +391,7 @@ TEST_F(CredsStore, RestoreTakesTheRevokedTokenOutOfAFileThatCouldNotBeRead) {
   EXPECT_EQ(ReadFile(file_), "{}");
 }
 
+// What another process put in a place since the Set stays there.
 TEST_F(CredsStore, RestoreLeavesAnotherToken) {
   keyring_->refuse = true;
   const Held held = store_->Holding("s", "w");
