@@ -6,6 +6,7 @@
 #include "app/styles.h"
 #include "base/fold.h"
 #include "i18n/i18n.h"
+#include "term/text.h"
 #include "work/local_time.h"
 
 namespace tavro::app {
@@ -15,12 +16,13 @@ namespace {
 int WrapWidth(int width) { return std::max(width - 2, 20); }
 
 // Two blanks, the label in 12 cells, a blank and the value; nothing for an
-// empty value.
+// empty value. The service's one-line texts here are sanitised as a table's
+// cells are, so that a carriage return and line feed show as one blank.
 void Field(term::Block& out, std::string_view label_key, const std::string& value) {
   if (value.empty()) return;
   term::Line line("  ");
   line.Append(term::PadRight(term::Line(i18n::T(label_key)), 12));
-  line.Append(" " + value);
+  line.Append(" " + term::Sanitize(value));
   out.Append(std::move(line));
 }
 
@@ -31,7 +33,7 @@ term::Block CommentsText(const std::vector<api::Comment>& comments, int width) {
   for (const api::Comment& c : comments) {
     if (c.Deleted) continue;
     out.Append(term::Line());
-    term::Line by(c.AuthorName, styles::kBold);
+    term::Line by(term::Sanitize(c.AuthorName), styles::kBold);
     by.Append(" ");
     if (c.CreatedAt) by.Append(work::LocalMinute(*c.CreatedAt), styles::kFaint);
     out.Append(std::move(by));
@@ -43,9 +45,9 @@ term::Block CommentsText(const std::vector<api::Comment>& comments, int width) {
 term::Block DetailText(const api::Item& item, const term::Block& comments, int width) {
   term::Block out;
   if (item.Code.empty()) return out;
-  term::Line heading(item.Code, styles::kTitle);
+  term::Line heading(term::Sanitize(item.Code), styles::kTitle);
   heading.Append("  ");
-  heading.Append(item.Title, styles::kBold);
+  heading.Append(term::Sanitize(item.Title), styles::kBold);
   out.Append(std::move(heading));
   out.Append(term::Line());
   Field(out, "show.project", item.ProjectCode);

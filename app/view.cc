@@ -1,8 +1,8 @@
 // The whole screen, top to bottom: the header, the body of the screen
 // shown, the message line and the help line. Lines are not cut to the
 // window's width here: the renderer clips them, and draws every control
-// character that text from the service holds as one harmless cell (a tab as
-// a blank, any other as a placeholder).
+// character that text from the service holds as one harmless cell (a tab or
+// a line end as a blank, any other as a placeholder).
 #include <algorithm>
 #include <array>
 

@@ -107,8 +107,6 @@ void CellBuffer::DrawLine(const Line& line, int y) {
       Rune rune = DecodeRune(bytes.substr(i));
       i += static_cast<std::size_t>(rune.size);
       char32_t r = rune.value;
-      // A carriage return before a line feed is one line end, one blank.
-      if (r == U'\r' && bytes.substr(i).starts_with('\n')) continue;
       if (IsControl(r))
         r = ControlStandIn(r);
       else if (IsFormat(r))

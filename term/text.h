@@ -2,15 +2,17 @@
 // wide characters take two, combining marks none. Text from the service may
 // hold anything, so every control character counts, and is drawn, as one
 // cell: a tab, a line feed or a carriage return, which only space words
-// apart in one line, as a blank (a line end of both as one), and any other
-// as a visible placeholder, as tavro prints a cell. The controls are those
-// that tavro neutralises too (base/safe_text.h), the bidirectional
-// overrides and isolates, the characters that draw as nothing and the
-// noncharacters among them; the other format characters
-// (joiners, bidirectional marks) are dropped, since a joiner that made the
-// terminal fuse two characters into one would move all that follows it off
-// the cells counted for it: nothing that reaches the screen can move the
-// cursor, change the terminal's state or reorder the text around it.
+// apart in one line, as a blank, and any other as a visible placeholder
+// (Sanitize, through which the service's one-line texts are laid out, takes
+// a carriage return and line feed for one line end, one blank, as tavro
+// prints a cell). The controls are those that tavro neutralises too
+// (base/safe_text.h), the bidirectional overrides and isolates, the
+// characters that draw as nothing and the noncharacters among them; the
+// other format characters (joiners, bidirectional marks) are dropped, since
+// a joiner that made the terminal fuse two characters into one would move
+// all that follows it off the cells counted for it: nothing that reaches the
+// screen can move the cursor, change the terminal's state or reorder the
+// text around it.
 #pragma once
 
 #include <string>

@@ -42,6 +42,20 @@ TEST(TermScreen, CellsReadBackWhatWasDrawn) {
   }
 }
 
+// Every character of a line takes the cells that its width counts, line
+// ends and tabs among them: what follows lands where the layout, which
+// measured the line, put it, and a line cut to the window fills it.
+TEST(TermScreen, EachCharacterTakesTheCellsCountedForIt) {
+  for (const std::string text : {"ab\r\ncd|", "ab\ncd|", "ab\rcd|", "ab\tcd|", "\r\n\r\n|"}) {
+    const Line line(text);
+    CellBuffer cells({12, 1});
+    cells.Draw(Block{{line}});
+    const int last = line.Width() - 1;
+    EXPECT_EQ(cells.At(last, 0).text, "|") << ::testing::PrintToString(text);
+    EXPECT_TRUE(cells.BlankAt(last + 1, 0)) << ::testing::PrintToString(text);
+  }
+}
+
 TEST(TermScreen, GridsCompareByWhatTheyShow) {
   // The same character with marks lands at different places beside the two
   // grids: it is still the same cell.
