@@ -534,14 +534,16 @@ TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
   EXPECT_EQ((Unrevoked{"Acme", {}, cause}.Note()),
             "The token of Acme could not be revoked and stays valid until it expires: "
             "500 boom: down");
-  EXPECT_EQ((Unrevoked{"Acme", expires, cause, true}.Note()),
+  EXPECT_EQ(
+      (Unrevoked{.ws_name = "Acme", .expires = expires, .cause = cause, .earlier = true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02: 500 boom: down");
-  EXPECT_EQ((Unrevoked{"Acme", expires, std::nullopt, true}.Note()),
+  EXPECT_EQ((Unrevoked{.ws_name = "Acme", .expires = expires, .earlier = true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02.");
   const tavro::Error unread("secret service: no session bus");
-  EXPECT_EQ((Unrevoked{"Acme", expires, unread, false, true}.Note()),
+  EXPECT_EQ(
+      (Unrevoked{.ws_name = "Acme", .expires = expires, .cause = unread, .unread = true}.Note()),
             "The token of Acme could not be revoked because the keyring could not be read, and "
             "stays valid and stored until it expires on 2030-01-02: secret service: no session "
             "bus");

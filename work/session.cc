@@ -140,13 +140,16 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   if (auto connected = ConnectTo(token->Workspace.Slug); !connected) {
     if (!replaced) return Fail(connected.error());
     // Below the connection's error, which is the reason.
-    const Unrevoked valid{previous->name, previous->expires, std::nullopt, true};
+    const Unrevoked valid{.ws_name = previous->name, .expires = previous->expires, .earlier = true};
     return Fail(WrapBelow(connected.error(), valid.Note()));
   }
   SignedIn done{std::move(*token), *in_file};
   if (replaced) {
     if (auto revoked = Revoke(ctx, previous->token_id); !revoked)
-      done.earlier_valid = Unrevoked{previous->name, previous->expires, revoked.error(), true};
+      done.earlier_valid = Unrevoked{.ws_name = previous->name,
+                                     .expires = previous->expires,
+                                     .cause = revoked.error(),
+                                     .earlier = true};
   }
   return done;
 }

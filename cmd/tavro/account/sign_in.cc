@@ -79,7 +79,10 @@ Status SignOutOf(const Env& env, const Context& ctx, work::Session& s, const Sig
     else
       note({entry.name, entry.expires, done.error()});
   } else if (!out.held.keyring) {
-    note({entry.name, entry.expires, out.held.keyring.error(), false, true});
+    note({.ws_name = entry.name,
+          .expires = entry.expires,
+          .cause = out.held.keyring.error(),
+          .unread = true});
   }
   // Without a stored token there is nothing to revoke; the entry still goes.
   auto deleted = s.store->Delete(s.cfg.server, out.slug, out.held);
