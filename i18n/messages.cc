@@ -114,6 +114,11 @@ constexpr Message kMessages[] = {
     {"revoke.earlierFailedUntil",
      "The earlier token of %s could not be revoked and stays valid until it expires on %s: %s",
      "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor: %s"},
+    {"revoke.stays", "The token of %s could not be revoked and stays valid until it expires.",
+     "%s alanının token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor."},
+    {"revoke.staysUntil",
+     "The token of %s could not be revoked and stays valid until it expires on %s.",
+     "%s alanının token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor."},
     {"revoke.earlierStays",
      "The earlier token of %s could not be revoked and stays valid until it expires.",
      "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek geçerli kalıyor."},
@@ -121,15 +126,15 @@ constexpr Message kMessages[] = {
      "The earlier token of %s could not be revoked and stays valid until it expires on %s.",
      "%s alanının önceki token'ı iptal edilemedi ve süresi dolana dek (%s) geçerli kalıyor."},
     {"revoke.unread",
-     "The token of %s could not be revoked because the keyring could not be read, and stays "
-     "valid and stored until it expires: %s",
-     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi ve süresi dolana dek "
-     "geçerli ve kayıtlı kalıyor: %s"},
+     "The token of %s could not be revoked because the keyring could not be read: it stays "
+     "valid until it expires, and stored until it is deleted: %s",
+     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi: süresi dolana dek "
+     "geçerli, silinene dek de kayıtlı kalıyor: %s"},
     {"revoke.unreadUntil",
-     "The token of %s could not be revoked because the keyring could not be read, and stays "
-     "valid and stored until it expires on %s: %s",
-     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi ve süresi dolana dek (%s) "
-     "geçerli ve kayıtlı kalıyor: %s"},
+     "The token of %s could not be revoked because the keyring could not be read: it stays "
+     "valid until it expires on %s, and stored until it is deleted: %s",
+     "%s alanının token'ı anahtarlık okunamadığı için iptal edilemedi: süresi dolana dek (%s) "
+     "geçerli, silinene dek de kayıtlı kalıyor: %s"},
 
     // whoami
     {"whoami.usage", "who you are, where", "kim olduğunuz, nerede"},

@@ -708,9 +708,9 @@ TEST_F(TavroCli, AKeyringThatCannotBeReadIsSaid) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Signed out of Acme.\n");
   EXPECT_EQ(o.err,
-            "The token of Acme could not be revoked because the keyring could not be read, and "
-            "stays valid and stored until it expires on 2031-05-06: secret service: no session "
-            "bus\n");
+            "The token of Acme could not be revoked because the keyring could not be read: it "
+            "stays valid until it expires on 2031-05-06, and stored until it is deleted: secret "
+            "service: no session bus\n");
   EXPECT_EQ(service_.RequestCount(), 0u);
 }
 

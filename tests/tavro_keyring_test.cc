@@ -78,8 +78,8 @@ void SignOutBesideAHungKeyring(const fs::path& home) {
   EXPECT_EQ(out.status, 0) << out.err;
   EXPECT_EQ(out.out, "Signed out of Acme.\n");
   EXPECT_EQ(out.err,
-            "The token of Acme could not be revoked because the keyring could not be read, and "
-            "stays valid and stored until it expires: " + no_answer + "\n");
+            "The token of Acme could not be revoked because the keyring could not be read: it "
+            "stays valid until it expires, and stored until it is deleted: " + no_answer + "\n");
   EXPECT_EQ(service.RequestCount(), 0u);
   EXPECT_EQ(keyring.Get("tavro", account), "tok-7");
 

@@ -541,15 +541,26 @@ TEST(Unrevoked, SaysTheTokenStaysValidAndWhy) {
   EXPECT_EQ((Unrevoked{.ws_name = "Acme", .expires = expires, .earlier = true}.Note()),
             "The earlier token of Acme could not be revoked and stays valid until it expires on "
             "2030-01-02.");
+  // Whose token it is follows .earlier, with a cause or without one.
+  EXPECT_EQ((Unrevoked{.ws_name = "Acme", .expires = expires}.Note()),
+            "The token of Acme could not be revoked and stays valid until it expires on "
+            "2030-01-02.");
+  EXPECT_EQ((Unrevoked{.ws_name = "Acme"}.Note()),
+            "The token of Acme could not be revoked and stays valid until it expires.");
+  EXPECT_EQ((Unrevoked{.ws_name = "Acme", .earlier = true}.Note()),
+            "The earlier token of Acme could not be revoked and stays valid until it expires.");
+  // The keyring keeps a token it could not be asked for until it is
+  // deleted, whatever its expiry.
   const tavro::Error unread("secret service: no session bus");
   EXPECT_EQ(
       (Unrevoked{.ws_name = "Acme", .expires = expires, .cause = unread, .unread = true}.Note()),
-            "The token of Acme could not be revoked because the keyring could not be read, and "
-            "stays valid and stored until it expires on 2030-01-02: secret service: no session "
-            "bus");
-  EXPECT_EQ((Unrevoked{"Acme", {}, unread, false, true}.Note()),
-            "The token of Acme could not be revoked because the keyring could not be read, and "
-            "stays valid and stored until it expires: secret service: no session bus");
+      "The token of Acme could not be revoked because the keyring could not be read: it stays "
+      "valid until it expires on 2030-01-02, and stored until it is deleted: secret service: no "
+      "session bus");
+  EXPECT_EQ((Unrevoked{.ws_name = "Acme", .cause = unread, .unread = true}.Note()),
+            "The token of Acme could not be revoked because the keyring could not be read: it "
+            "stays valid until it expires, and stored until it is deleted: secret service: no "
+            "session bus");
 }
 
 TEST_F(SessionTest, OperationsOfAnUnconnectedSessionFailAsNotSignedIn) {

@@ -222,10 +222,9 @@ Status Session::Revoke(const Context& ctx, std::int64_t token_id) const {
 }
 
 std::string Unrevoked::Note() const {
-  std::string key = unread  ? "revoke.unread"
-                    : !cause ? "revoke.earlierStays"
-                    : earlier ? "revoke.earlierFailed"
-                              : "revoke.failed";
+  std::string key = unread    ? "revoke.unread"
+                    : earlier ? (cause ? "revoke.earlierFailed" : "revoke.earlierStays")
+                              : (cause ? "revoke.failed" : "revoke.stays");
   if (expires.IsZero()) return cause ? i18n::T(key, ws_name, cause->Text()) : i18n::T(key, ws_name);
   key += "Until";
   const std::string date = FormatDate(expires.DatePart());

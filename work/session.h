@@ -46,8 +46,8 @@ using SharedList = std::shared_ptr<const std::vector<T>>;
 struct Unrevoked {
   std::string ws_name;   // the workspace's name
   DateTime expires;      // zero when not known
-  // Why; nothing for an earlier token whose note goes below the error that
-  // says why.
+  // Why; nothing for a token whose note goes below the error that says
+  // why.
   std::optional<tavro::Error> cause;
   bool earlier = false;  // the token that a new sign-in replaced
   // A sign-out's token that the keyring could not be read for: never sent,
