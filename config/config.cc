@@ -79,8 +79,9 @@ Status Save(const std::string& path, const Config& cfg) {
   return ReplaceFileKeepingMode(path, *text);
 }
 
-Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change) {
-  auto lock = FileLock::Acquire(path);
+Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change,
+                      const std::function<bool()>& give_up) {
+  auto lock = FileLock::Acquire(path, give_up);
   if (!lock) return Fail(lock.error());
   auto cfg = Load(path);
   if (!cfg) return Fail(cfg.error());

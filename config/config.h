@@ -75,7 +75,9 @@ Status Save(const std::string& path, const Config& cfg);
 // it changed once this has returned: nothing is left that could fail.
 // While the new content waits beside the file for its rename, SIGINT,
 // SIGTERM, SIGHUP and SIGQUIT remove it before they end the process
-// (config/removed_on_signal.h).
-Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change);
+// (config/removed_on_signal.h). With `give_up`, the wait for the lock ends
+// when it says so, with an error that Is WaitGivenUp() (config/file_lock.h).
+Result<Config> Update(const std::string& path, const std::function<Status(Config&)>& change,
+                      const std::function<bool()>& give_up = {});
 
 }  // namespace tavro::config

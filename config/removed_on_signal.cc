@@ -9,17 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 
 #include "base/end_by_signal.h"
+#include "base/ending_signals.h"
 
 namespace tavro::config {
 
 namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kSignalCount = std::size(kSignals);
 
 // A command stages one or two files at a time; one past the table is made
 // as before, without the handler's care.
@@ -39,7 +36,7 @@ std::atomic<int> g_pending{0};
 // only).
 std::mutex g_install_mu;
 int g_files = 0;
-bool g_installed[kSignalCount] = {};
+EndingSignalsTaken g_taken;
 
 // Removes the files of the table, then ends the process as `sig` would
 // have.
@@ -59,34 +56,10 @@ void OnSignal(int sig) {
   if (int pending = g_pending.exchange(0)) EndBySignal(pending);
 }
 
-void Install() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction old {};
-    if (::sigaction(kSignals[i], nullptr, &old) != 0) continue;
-    // A program that handles or ignores the signal decides what it does.
-    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-    struct sigaction act {};
-    act.sa_handler = OnSignal;
-    ::sigemptyset(&act.sa_mask);
-    // A signal put off for a step under way interrupts no call.
-    act.sa_flags = SA_RESTART;
-    g_installed[i] = ::sigaction(kSignals[i], &act, nullptr) == 0;
-  }
-}
+// A signal put off for a step under way interrupts no call.
+void Install() { g_taken.Take(OnSignal, SA_RESTART); }
 
-void Uninstall() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (!g_installed[i]) continue;
-    g_installed[i] = false;
-    struct sigaction now {};
-    // One that the program put in place since stays.
-    if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler != OnSignal) continue;
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigemptyset(&dfl.sa_mask);
-    ::sigaction(kSignals[i], &dfl, nullptr);
-  }
-}
+void Uninstall() { g_taken.GiveBack(); }
 
 // A step that changes the table: a signal meanwhile waits for its end.
 class Busy {

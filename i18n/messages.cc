@@ -89,6 +89,10 @@ constexpr Message kMessages[] = {
      "%s alanına %s olarak giriş yapıldı (%s tarihine kadar)."},
     {"login.fileFallback", "No keychain here: the token is kept in %s (only you can read it).",
      "Burada anahtarlık yok: token %s dosyasında tutuluyor (yalnızca siz okuyabilirsiniz)."},
+    {"login.interrupted", "the sign-in was interrupted, and nothing of it was kept",
+     "giriş yarıda kesildi ve ondan hiçbir şey saklanmadı"},
+    {"login.noAnswerInTime", "no answer within %d s of the signal to stop",
+     "durma sinyalinden sonraki %d sn içinde yanıt gelmedi"},
 
     // logout
     {"logout.usage", "sign out of the current workspace (its token is revoked)",

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 # starts threads, or drives code that does, joins this list.
 files=(
   base_error_context_test       # a context cancelled from several threads at once, a deadline's timer
+  base_put_off_signals_test     # the watch of a signal's grace beside a signal sent from another thread
   work_session_test             # the session's caches asked by many threads at once
   work_once_cache_test          # a first fetch that waiting threads share
   pelk_mcp_jsonrpc_test         # the call pool: calls on threads of their own, settled and cancelled

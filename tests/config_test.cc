@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "config/config.h"
 #include "config/encode.h"
+#include "config/file_lock.h"
 #include "config/private_file.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/files.h"
@@ -590,6 +592,49 @@ TEST_F(ConfigFile, AnUpdateIsSavedUnderOneLockBeforeItReturns) {
   EXPECT_EQ(done.error().Text(), "writing " + path + ": File too large");
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+}
+
+// A wait for another command's lock that its caller gives up (a sign-in
+// told by Ctrl-C to stop) ends without the lock and changes nothing; one
+// that is not given up waits for the lock as before.
+TEST_F(ConfigFile, AWaitForTheLockCanBeGivenUp) {
+  const std::string path = In("config.toml");
+  ASSERT_TRUE(Save(path, Defaults()));
+  const std::string old = ReadFile(path);
+  const int held = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  int asked = 0;
+  bool changed = false;
+  auto given_up = Update(
+      path,
+      [&](Config& c) {
+        changed = true;
+        c.workspace = "acme";
+        return Status{};
+      },
+      [&] { return ++asked == 3; });
+  ASSERT_FALSE(given_up);
+  EXPECT_TRUE(given_up.error().Is(WaitGivenUp()));
+  EXPECT_EQ(given_up.error().Text(), "locking " + path + ".lock: the wait was given up");
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(ReadFile(path), old);
+
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(held);
+  });
+  auto waited = Update(
+      path,
+      [](Config& c) {
+        c.workspace = "acme";
+        return Status{};
+      },
+      [] { return false; });
+  release.join();
+  ASSERT_TRUE(waited) << waited.error().Text();
+  EXPECT_EQ(Load(path)->workspace, "acme");
 }
 
 // Runs `update` in a child process with `sig` at `disposition`, and sends

@@ -20,3 +20,4 @@ set_tests_properties(McpBounds.AMessageOfTinyMembersCostsAboutItsSize PROPERTIES
 set_tests_properties(McpBounds.AnErrorAnswerCostsTheBridgeAFewTimesItsSize PROPERTIES COST 7)
 set_tests_properties(ConfigFile.ASignalWhileStagingLeavesNoFileBeside PROPERTIES COST 4)
 set_tests_properties(TavroKeyring.AKeyringThatStopsAnsweringIsSaid PROPERTIES COST 15)
+set_tests_properties(SignInSignal.AWithdrawalThatFailsSaysTheTokenStaysValid PROPERTIES COST 6)

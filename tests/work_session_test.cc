@@ -2,11 +2,16 @@
 // web application's address, and the caches under concurrent use.
 #include "tests/support/work_session.h"
 
+#include <signal.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
 #include "api/gen/core.h"
+#include "base/ending_signals.h"
+#include "base/put_off_signals.h"
 
 namespace tavro::work {
 namespace {
@@ -407,6 +412,115 @@ TEST_F(SessionTest, ATokenNeitherKeptNorRevokedIsSaid) {
             "expires on 2030-01-02: 500 boom: down");
   EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/9").size(), 1u);
   store->set_error.reset();
+}
+
+// A store that a signal comes to while it is asked: Ctrl-C while the
+// keyring reads or stores the token.
+class SignalledStore : public MemoryTokenStore {
+ public:
+  creds::Held Holding(std::string_view server, std::string_view ws) const override {
+    if (on_holding) ::raise(on_holding);
+    return MemoryTokenStore::Holding(server, ws);
+  }
+  Result<bool> Set(std::string_view server, std::string_view ws, std::string_view token) override {
+    auto stored = MemoryTokenStore::Set(server, ws, token);
+    if (on_set) ::raise(on_set);
+    return stored;
+  }
+  int on_holding = 0;
+  int on_set = 0;
+};
+
+class SignInSignalTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    // A suite run as a background job inherits SIGINT ignored.
+    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
+    store = signalled;
+    store->tokens[MemoryTokenStore::Key(Server(), "acme")] = "old-token";
+  }
+  void TearDown() override {
+    for (int sig : kEndingSignals) EXPECT_EQ(HandlerOf(sig), SIG_DFL) << sig;
+    TakeSignalPutOff();
+    SessionTest::TearDown();
+  }
+  static void (*HandlerOf(int sig))(int) {
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+  }
+  std::string Stored() { return store->tokens[MemoryTokenStore::Key(Server(), "acme")]; }
+
+  std::shared_ptr<SignalledStore> signalled = std::make_shared<SignalledStore>();
+};
+
+// A signal that comes before the save turns the sign-in back, as a save
+// that fails does: the new token is revoked with itself, the store holds
+// what it held, the file names the earlier token, and the program is left
+// to end by the signal. Before, the program ended at once with the new
+// token stored and the file naming the earlier one.
+TEST_F(SignInSignalTest, ASignalWhileTheTokenIsStoredWithdrawsIt) {
+  const struct {
+    const char* name;
+    int SignalledStore::*when;
+    int sig;
+  } cases[] = {
+      {"while the store is read", &SignalledStore::on_holding, SIGTERM},
+      {"while the token is stored", &SignalledStore::on_set, SIGINT},
+  };
+  service.On("DELETE", "/v1/ws/acme/tokens/9", Reply::Json(204, ""));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.ClearRequests();
+    signalled->on_holding = signalled->on_set = 0;
+    (*signalled).*c.when = c.sig;
+    auto s = LoadFrom(SignedIn());
+    s->exchange = Issuing(9);
+    auto done = s->SignIn(Bg(), {});
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().Text(), "the sign-in was interrupted, and nothing of it was kept");
+    auto revoked = Sent("DELETE", "/v1/ws/acme/tokens/9");
+    ASSERT_EQ(revoked.size(), 1u);
+    EXPECT_EQ(revoked[0].Header("Authorization"), "Bearer new-token");
+    EXPECT_EQ(service.RequestCount(), 1u) << "the earlier token stays valid";
+    EXPECT_EQ(Stored(), "old-token");
+    EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 7);
+    EXPECT_EQ(TakeSignalPutOff(), c.sig);
+  }
+}
+
+// A withdrawal that the service refuses says that the token stays valid.
+TEST_F(SignInSignalTest, AWithdrawalThatFailsSaysTheTokenStaysValid) {
+  signalled->on_set = SIGHUP;
+  service.On("DELETE", "/v1/ws/acme/tokens/9", Refused());
+  auto s = LoadFrom(SignedIn());
+  s->exchange = Issuing(9);
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Text(),
+            "the sign-in was interrupted, and nothing of it was kept\nThe token of Acme Inc could "
+            "not be revoked and stays valid until it expires on 2030-01-02: 500 boom: down");
+  EXPECT_EQ(Stored(), "old-token");
+  EXPECT_EQ(TakeSignalPutOff(), SIGHUP);
+}
+
+// A signal once the file names the new token lets the sign-in end whole:
+// the earlier token, which nothing names any more, is still revoked.
+TEST_F(SignInSignalTest, ASignalOnceTheTokenIsKeptEndsTheSignInWhole) {
+  service.On("DELETE", "/v1/ws/acme/tokens/7", [](const testing::RecordedRequest&) {
+    ::kill(::getpid(), SIGQUIT);
+    return Reply::Json(204, "");
+  });
+  auto s = LoadFrom(SignedIn());
+  s->exchange = Issuing(9);
+  auto done = s->SignIn(Bg(), {});
+  ASSERT_TRUE(done) << done.error().Text();
+  EXPECT_FALSE(done->earlier_valid);
+  EXPECT_EQ(Sent("DELETE", "/v1/ws/acme/tokens/7").size(), 1u);
+  EXPECT_EQ(Stored(), "new-token");
+  EXPECT_EQ(config::Load(ConfigPath())->workspaces["acme"].token_id, 9);
+  EXPECT_EQ(TakeSignalPutOff(), SIGQUIT);
 }
 
 // While the user finds the sign-in code, other commands go on: what they

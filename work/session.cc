@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/put_off_signals.h"
 #include "client/typed_client.h"
+#include "config/file_lock.h"
 #include "config/private_file.h"
 #include "creds/store.h"
 #include "http/url.h"
@@ -18,6 +20,33 @@ namespace tavro::work {
 namespace {
 
 constexpr std::chrono::minutes kSignInTimeout{5};
+// How long a sign-in asked by a signal to stop still waits on the service
+// to revoke a token that would otherwise stay valid.
+constexpr std::chrono::seconds kGraceAfterSignal{5};
+
+tavro::Error SignInInterrupted() { return tavro::Error(i18n::T("login.interrupted")); }
+
+// Why a revocation failed: a call cut short by the grace after a signal
+// says so rather than "context canceled".
+tavro::Error Unanswered(const PutOffSignals& put_off, const tavro::Error& why) {
+  if (!put_off.Taken() || !why.Is(Canceled())) return why;
+  return tavro::Error(i18n::T("login.noAnswerInTime", kGraceAfterSignal.count()));
+}
+
+// The workspace's entry for a token signed in to; the current project
+// stays the one of the entry it replaces.
+config::Workspace EntryOf(const api::CLIToken& token,
+                          const std::optional<config::Workspace>& replaced) {
+  return config::Workspace{
+      .name = token.Workspace.Name,
+      .project = replaced ? replaced->project : std::string(),
+      .token_id = token.Key.Id,
+      .expires = token.Key.ExpiresAt,
+      .user_id = token.User.Id,
+      .user_name = token.User.Name,
+      .user_code = token.User.Code,
+  };
+}
 
 tavro::Error NotSignedIn(std::string message) { return WrapAfter(ErrNotSignedIn(), message); }
 
@@ -121,17 +150,20 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
   auto token = exchange(ctx, opts);
   if (!token) return Fail(token.error());
 
-  // What the store itself holds for the workspace before the new token
-  // takes its place, for it to hold again should the new one not be kept:
-  // not TAVRO_TOKEN, which Get would answer, and not a token that a lookup
-  // could not read.
-  const creds::Held earlier = store->Holding(cfg.server, token->Workspace.Slug);
+  // From here the service holds a token for this machine. A signal must not
+  // end the program between storing it and saving the entry that names its
+  // id: the next sign-out would revoke the earlier id and delete the new
+  // token, which would stay valid with nothing naming it. The signals wait
+  // until the two agree, both new or both as they were.
+  PutOffSignals put_off(ctx, kGraceAfterSignal);
+  std::optional<creds::Held> earlier;
   std::optional<config::Workspace> previous;
-  auto in_file = Keep(*token, previous);
+  auto in_file = Keep(*token, put_off, earlier, previous);
   if (!in_file) {
-    auto withdrawn = Withdraw(ctx, *token, earlier);
+    auto withdrawn = Withdraw(put_off.Ctx(), *token, earlier);
     if (withdrawn) return Fail(in_file.error());
-    const Unrevoked valid{token->Workspace.Name, token->Key.ExpiresAt, withdrawn.error()};
+    const Unrevoked valid{token->Workspace.Name, token->Key.ExpiresAt,
+                          Unanswered(put_off, withdrawn.error())};
     return Fail(WrapBelow(in_file.error(), valid.Note()));
   }
   // Only now that the file names the new token: a failed save must not
@@ -144,46 +176,60 @@ Result<SignedIn> Session::SignIn(const Context& ctx, LoginOptions opts) {
     return Fail(WrapBelow(connected.error(), valid.Note()));
   }
   SignedIn done{std::move(*token), *in_file};
+  // The earlier token is named and stored nowhere now: a signal still waits
+  // for its revocation, or for the grace that says it stays valid.
   if (replaced) {
-    if (auto revoked = Revoke(ctx, previous->token_id); !revoked)
+    if (auto revoked = Revoke(put_off.Ctx(), previous->token_id); !revoked)
       done.earlier_valid = Unrevoked{.ws_name = previous->name,
                                      .expires = previous->expires,
-                                     .cause = revoked.error(),
+                                     .cause = Unanswered(put_off, revoked.error()),
                                      .earlier = true};
   }
   return done;
 }
 
-Result<bool> Session::Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous) {
+Result<bool> Session::Keep(const api::CLIToken& token, const PutOffSignals& put_off,
+                           std::optional<creds::Held>& earlier,
+                           std::optional<config::Workspace>& previous) {
   const std::string& signed_slug = token.Workspace.Slug;
-  auto in_file = store->Set(cfg.server, signed_slug, token.Token);
-  if (!in_file) return Fail(in_file.error());
-
-  // The entry as the file holds it when this one replaces it: another
-  // command may have changed it since Load.
   const std::string server = cfg.server;
-  auto saved = Update([&](config::Config& cfg) {
-    if (auto it = cfg.workspaces.find(signed_slug); it != cfg.workspaces.end()) previous = it->second;
-    cfg.workspaces[signed_slug] = config::Workspace{
-        .name = token.Workspace.Name,
-        .project = previous ? previous->project : std::string(),
-        .token_id = token.Key.Id,
-        .expires = token.Key.ExpiresAt,
-        .user_id = token.User.Id,
-        .user_name = token.User.Name,
-        .user_code = token.User.Code,
-    };
-    cfg.workspace = signed_slug;
-    // The entry and its token belong to the server signed in to.
-    cfg.server = server;
-    return Status{};
-  });
+  const auto interrupted = [&] { return put_off.Taken() != 0; };
+  bool in_file = false;
+  // The token is stored under the configuration's lock, and what the store
+  // held is read there too: two sign-ins to one workspace at once each
+  // store and name their own token in turn, and a signal that comes before
+  // the save leaves both as they were.
+  auto saved = Update(
+      [&](config::Config& cfg) -> Status {
+        // What the store itself holds for the workspace, for it to hold
+        // again should the new token not be kept: not TAVRO_TOKEN, which
+        // Get would answer, and not a token that a lookup could not read.
+        const creds::Held held = store->Holding(server, signed_slug);
+        if (interrupted()) return Fail(SignInInterrupted());
+        earlier = held;
+        auto stored = store->Set(server, signed_slug, token.Token);
+        if (!stored) return Fail(stored.error());
+        if (interrupted()) return Fail(SignInInterrupted());
+        in_file = *stored;
+        // The entry as the file holds it when this one replaces it: another
+        // command may have changed it since Load.
+        if (auto it = cfg.workspaces.find(signed_slug); it != cfg.workspaces.end())
+          previous = it->second;
+        cfg.workspaces[signed_slug] = EntryOf(token, previous);
+        cfg.workspace = signed_slug;
+        // The entry and its token belong to the server signed in to.
+        cfg.server = server;
+        return Status{};
+      },
+      Overrides::kBoth, interrupted);
+  // Ctrl-C while another command holds the lock ends the wait at once.
+  if (!saved && saved.error().Is(config::WaitGivenUp())) return Fail(SignInInterrupted());
   if (!saved) return Fail(saved.error());
-  return *in_file;
+  return in_file;
 }
 
 Status Session::Withdraw(const Context& ctx, const api::CLIToken& token,
-                         const creds::Held& earlier) const {
+                         const std::optional<creds::Held>& earlier) const {
   // Revoked with itself, the one token that the service surely takes for it.
   Status revoked = [&]() -> Status {
     auto issued = client::API(cfg.server, token.Token);
@@ -193,7 +239,7 @@ Status Session::Withdraw(const Context& ctx, const api::CLIToken& token,
   // A store that took it would hand out a revoked token: it gets back the
   // workspace's earlier token, which the file still names, or holds none.
   // One that refused it still holds the earlier token.
-  (void)store->Restore(cfg.server, token.Workspace.Slug, earlier, token.Token);
+  if (earlier) (void)store->Restore(cfg.server, token.Workspace.Slug, *earlier, token.Token);
   return revoked;
 }
 
@@ -204,13 +250,16 @@ Result<client::Client> Session::Raw() const {
 }
 
 Status Session::Update(const std::function<Status(config::Config&)>& change,
-                       Overrides overrides) {
-  auto saved = config::Update(path, [&](config::Config& cfg) -> Status {
-    if (!server_override_.empty()) cfg.server = server_override_;
-    if (!ws_override_.empty() && overrides == Overrides::kBoth) cfg.workspace = ws_override_;
-    if (change) return change(cfg);
-    return {};
-  });
+                       Overrides overrides, const std::function<bool()>& give_up) {
+  auto saved = config::Update(
+      path,
+      [&](config::Config& cfg) -> Status {
+        if (!server_override_.empty()) cfg.server = server_override_;
+        if (!ws_override_.empty() && overrides == Overrides::kBoth) cfg.workspace = ws_override_;
+        if (change) return change(cfg);
+        return {};
+      },
+      give_up);
   if (!saved) return Fail(saved.error());
   cfg = std::move(*saved);
   return {};

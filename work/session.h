@@ -24,6 +24,7 @@
 #include "api/gen/records.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "base/put_off_signals.h"
 #include "client/plain_client.h"
 #include "config/config.h"
 #include "json/json_types.h"
@@ -94,7 +95,12 @@ class Session {
   // folder; a token that cannot be kept after all is revoked, so that no
   // token stays valid that nothing here names. A revocation that fails is
   // said: below the error for the new token, in `earlier_valid` for the
-  // token it replaced.
+  // token it replaced. Once the token is issued, the ending signals are put
+  // off (base/put_off_signals.h): one that comes before the save, or while
+  // the save waits for another command's lock, turns the sign-in back as a
+  // failed save does; one that comes later lets it end whole. Either way
+  // the program is to end by it once it has said what was done
+  // (EndIfSignalPutOff).
   Result<SignedIn> SignIn(const Context& ctx, LoginOptions opts);
   // A plain client on the configured server with the connected workspace's token.
   Result<client::Client> Raw() const;
@@ -108,8 +114,11 @@ class Session {
   // With kServerOnly the workspace override is not saved: for a command
   // whose --ws names the workspace it acts on, not one to make current.
   enum class Overrides { kBoth, kServerOnly };
+  // With `give_up`, the wait for the lock ends when it says so
+  // (config::Update).
   Status Update(const std::function<Status(config::Config&)>& change,
-                Overrides overrides = Overrides::kBoth);
+                Overrides overrides = Overrides::kBoth,
+                const std::function<bool()>& give_up = {});
   // Saves the overrides of Load alone.
   Status Save() { return Update({}); }
   // Asks the service to revoke a token of the connected workspace. A
@@ -188,15 +197,19 @@ class Session {
  private:
   Session() = default;
 
-  // Stores the signed-in token and saves its workspace as the current one;
-  // `previous` receives the entry that the file held for the workspace. True
-  // when the token went to the credentials file.
-  Result<bool> Keep(const api::CLIToken& token, std::optional<config::Workspace>& previous);
+  // Stores the signed-in token and saves its workspace as the current one,
+  // unless a signal put off by `put_off` comes first; `earlier` receives
+  // what the store held before it was asked to store the token, `previous`
+  // the entry that the file held for the workspace. True when the token
+  // went to the credentials file.
+  Result<bool> Keep(const api::CLIToken& token, const PutOffSignals& put_off,
+                    std::optional<creds::Held>& earlier,
+                    std::optional<config::Workspace>& previous);
   // Revokes a token issued to a sign-in that could not keep it and, where
-  // the store took it, puts back what the store itself held before
-  // (`earlier`). The revocation's failure is returned.
+  // the store was asked to take it, puts back what the store itself held
+  // before (`earlier`). The revocation's failure is returned.
   Status Withdraw(const Context& ctx, const api::CLIToken& token,
-                  const creds::Held& earlier) const;
+                  const std::optional<creds::Held>& earlier) const;
 
   // The non-empty server and workspace that Load put in place of the saved ones.
   std::string server_override_;

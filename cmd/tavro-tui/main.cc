@@ -19,6 +19,7 @@
 #include "app/service.h"
 #include "base/civil_time.h"
 #include "base/context.h"
+#include "base/put_off_signals.h"
 #include "base/safe_text.h"
 #include "base/standard_streams.h"
 #include "base/text_io.h"
@@ -91,6 +92,8 @@ tavro::Status Start(const tavro::tui::Flags& flags, tavro::io::Writer& out, tavr
         << '\n';
   }
   out.flush();
+  // A signal that the sign-in put off asked to stop, not to open the screen.
+  tavro::EndIfSignalPutOff();
 
   tavro::app::Model model(ctx, tavro::app::SessionService(*session), OpenAddress);
   return tavro::term::Run(model, tavro::term::RunOptions{.on_settled = GiveBackFreedMemory});
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
   }
   out.flush();
   err.flush();
+  tavro::EndIfSignalPutOff();
   // Tasks of the loop may still be waiting on the service; the process ends
   // without running destructors under them.
   std::_Exit(code);

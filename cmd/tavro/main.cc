@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/end_by_signal.h"
+#include "base/put_off_signals.h"
 #include "base/safe_text.h"
 #include "base/standard_streams.h"
 #include "base/text_io.h"
@@ -96,7 +97,12 @@ int main(int argc, char** argv) {
     }
     err << tavro::i18n::T("error") << ' ' << status.error().Text() << '\n';
     out.flush();
+    // A signal that a sign-in put off ends the program now that it has said
+    // what came of the sign-in.
+    tavro::EndIfSignalPutOff();
     return 1;
   }
+  out.flush();
+  tavro::EndIfSignalPutOff();
   return *status;
 }

@@ -128,6 +128,7 @@ std::optional<int> RunningProgram::Wait(std::chrono::milliseconds patience) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      ended_by_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       return status_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -3,6 +3,7 @@
 // captured.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 
@@ -74,6 +75,10 @@ class RunningProgram {
   // The exit status once the program has ended (-1 after a signal), or
   // nothing when it is still running after `patience`.
   std::optional<int> Wait(std::chrono::milliseconds patience = LinePipe::kPatience);
+  // The signal that ended the program, once Wait has seen it end; else 0.
+  int EndedBy() const { return ended_by_; }
+  // Sends the program `sig` while it runs.
+  bool Signal(int sig) const { return pid_ > 0 && !status_ && ::kill(pid_, sig) == 0; }
   std::string Err() const;
 
  private:
@@ -81,6 +86,7 @@ class RunningProgram {
   std::filesystem::path err_;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  int ended_by_ = 0;
 };
 
 }  // namespace tavro::testing
