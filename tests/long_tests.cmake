@@ -18,5 +18,5 @@ set_tests_properties(TavroCompletion.ZshCompletesOnTheFirstTabOfANewShell PROPER
 set_tests_properties(McpBounds.AHugeLineIsNotKept PROPERTIES COST 5)
 set_tests_properties(McpBounds.AMessageOfTinyMembersCostsAboutItsSize PROPERTIES COST 15)
 set_tests_properties(McpBounds.AnErrorAnswerCostsTheBridgeAFewTimesItsSize PROPERTIES COST 7)
-set_tests_properties(ConfigFile.ASignalWhileStagingLeavesNoFileBeside PROPERTIES COST 4)
+set_tests_properties(ConfigFile.ASignalBeforeTheRenameLeavesNoFileBeside PROPERTIES COST 4)
 set_tests_properties(TavroKeyring.AKeyringThatStopsAnsweringIsSaid PROPERTIES COST 15)
