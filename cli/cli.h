@@ -134,7 +134,9 @@ std::string_view LastWord(const Invocation& inv);
 // full, when it takes a value and the word has no "=" (`new --priority`);
 // nullptr otherwise. The scripts pass the word being completed only when it
 // starts with "-", so such a word reads the same typed whole as still being
-// typed: the value after it is what is asked for, never the flag again.
+// typed: the value after it is what is asked for, never the flag again. A
+// word that begins with "--" names a long flag only: "--p" is `--project`
+// or `--priority` still being typed, never the alias -p.
 const Flag* FlagAwaitingValue(const Invocation& inv);
 
 // `text` as the shells read it back as one word, whatever it holds: as it

@@ -300,7 +300,11 @@ std::string_view LastWord(const Invocation& inv) {
 const Flag* FlagAwaitingValue(const Invocation& inv) {
   std::string_view word = LastWord(inv);
   if (!word.starts_with('-') || word.find('=') != std::string_view::npos) return nullptr;
-  word.remove_prefix(word.starts_with("--") ? 2 : 1);
+  const bool long_form = word.starts_with("--");
+  word.remove_prefix(long_form ? 2 : 1);
+  // A name of one letter is written "-p" (FlagForm): "--p" is a long name
+  // still being typed, whose candidates are the flags that begin with it.
+  if (long_form && word.size() == 1) return nullptr;
   for (const FlagValue& v : inv.Flags())
     if (Names(*v.flag, word)) return v.flag->kind == FlagKind::kBool ? nullptr : v.flag;
   return nullptr;

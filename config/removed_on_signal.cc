@@ -18,8 +18,9 @@ namespace tavro::config {
 
 namespace {
 
-// A command stages one or two files at a time; one past the table is made
-// as before, without the handler's care.
+// A command has one or two such files at a time: a file's new content
+// written beside it until its rename, and the probe of a folder. One past
+// the table is made as before, without the handler's care.
 constexpr std::size_t kSlots = 8;
 enum SlotState : int { kFree, kFilling, kUsed };
 struct Slot {

@@ -396,6 +396,8 @@ constexpr Message kMessages[] = {
     {"err.notCode", "%s is not an item code", "%s bir öğe kodu değil"},
     {"err.extraWord", "%s is a word too many: give the item's code alone",
      "%s fazladan: yalnızca öğenin kodunu verin"},
+    {"err.wordTooMany", "%s is a word too many: give one word (the branch names the item)",
+     "%s fazladan: tek bir sözcük verin (öğeyi dal belirliyor)"},
 
     // Screens of the terminal program: key help.
     {"tui.up", "up", "yukarı"},

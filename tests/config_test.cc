@@ -641,7 +641,7 @@ TEST_F(ConfigFile, AWaitForTheLockCanBeGivenUp) {
 // the child `sig` from a thread of its own as soon as a new content appears
 // beside the file: the signal comes while the content is written, before
 // its rename. The child's wait status.
-int SignalledWhileStaging(const std::string& dir, int sig, sighandler_t disposition,
+int SignalledBeforeTheRename(const std::string& dir, int sig, sighandler_t disposition,
                           const std::function<bool()>& update) {
   std::fflush(stdout);
   const pid_t child = fork();
@@ -670,7 +670,7 @@ int SignalledWhileStaging(const std::string& dir, int sig, sighandler_t disposit
 // the file removes it first: the file stays as it was, and nothing is left
 // beside it. A program that handles or ignores the signal itself keeps
 // doing so, and the update goes on to the rename.
-TEST_F(ConfigFile, ASignalWhileStagingLeavesNoFileBeside) {
+TEST_F(ConfigFile, ASignalBeforeTheRenameLeavesNoFileBeside) {
   const std::string path = In("config.toml");
   // Enough to write that the signal comes well before the rename.
   const auto large = [](Config& c) {
@@ -687,7 +687,7 @@ TEST_F(ConfigFile, ASignalWhileStagingLeavesNoFileBeside) {
     bool before_the_rename = false;
     for (int tries = 0; tries < 20 && !before_the_rename; ++tries) {
       ASSERT_TRUE(Save(path, Defaults()));
-      const int status = SignalledWhileStaging(dir_, sig, SIG_DFL, update);
+      const int status = SignalledBeforeTheRename(dir_, sig, SIG_DFL, update);
       ASSERT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
       before_the_rename = WIFSIGNALED(status) && WTERMSIG(status) == sig &&
                           Load(path).value_or(FixedConfig()) == Defaults();
@@ -695,7 +695,7 @@ TEST_F(ConfigFile, ASignalWhileStagingLeavesNoFileBeside) {
     EXPECT_TRUE(before_the_rename);
   }
   ASSERT_TRUE(Save(path, Defaults()));
-  const int status = SignalledWhileStaging(dir_, SIGTERM, SIG_IGN, update);
+  const int status = SignalledBeforeTheRename(dir_, SIGTERM, SIG_IGN, update);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Load(path).value_or(Config{}).workspace, "w0");
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));

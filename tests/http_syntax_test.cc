@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "http/http.h"
 #include "http/http_syntax.h"
 
 namespace tavro::http::syntax {
@@ -73,6 +74,28 @@ TEST(HttpSyntax, ErrorTextPieces) {
   EXPECT_EQ(StatusText(200), "OK");
   EXPECT_EQ(StatusText(422), "Unprocessable Entity");
   EXPECT_EQ(StatusText(599), "");
+}
+
+// A media type is the whole type before any parameter, in any case: one
+// that only begins with the asked type ("text/event-streams") is another.
+TEST(HttpSyntax, MediaTypes) {
+  const std::vector<std::pair<std::string, bool>> types = {
+      {"text/event-stream", true},
+      {"Text/Event-Stream", true},
+      {"TEXT/EVENT-STREAM ; charset=UTF-8", true},
+      {" text/event-stream\t;charset=utf-8", true},
+      {"text/event-streams", false},
+      {"text/event-stream-x; charset=utf-8", false},
+      {"text/event", false},
+      {"application/json", false},
+      {"", false},
+  };
+  for (const auto& [type, is_stream] : types) {
+    Headers headers;
+    headers.Set("Content-Type", type);
+    EXPECT_EQ(HasMediaType(headers, "text/event-stream"), is_stream) << Quote(type);
+  }
+  EXPECT_FALSE(HasMediaType(Headers(), "text/event-stream"));
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ TEST(McpFraming, EachLineToTheClientIsOneStrictJSONMessage) {
        "\xEF\xBB\xBF" "data: " + result("s") + "\n\n", answered("s")},
       {"a media type in capitals", "Text/Event-Stream; charset=UTF-8", AsEvent(result("s")),
        answered("s")},
+      {"a media type that only begins with an event stream's", "text/event-streams",
+       AsEvent(result("s")), Failed("the server's answer is not JSON")},
       {"a byte order mark", json, "\xEF\xBB\xBF" + result("b"),
        Failed("the server's answer starts with a byte order mark")},
       {"too deep", json, deep, Failed("the server's answer nests 1000 levels deep or more")},

@@ -287,6 +287,13 @@ TEST_F(ApiCommand, EventStreams) {
                    .headers = {{"Content-Type", "text/event-stream"}},
                    .body = "data: 1\n\n"});
   EXPECT_EQ(Run({"events"}), "data: 1\n\n");
+  // A media type that only begins with an event stream's is another: the
+  // answer is read whole and shown as one, its JSON indented.
+  service.On("GET", "/v1/other",
+             Reply{.status = 200,
+                   .headers = {{"Content-Type", "text/event-streams"}},
+                   .body = "{\"a\":1}"});
+  EXPECT_EQ(Run({"events"}), "{\n  \"a\": 1\n}\n");
 }
 
 // An event stream is handed on as it arrives, its media type written in

@@ -381,7 +381,9 @@ TEST_F(ChangeCommands, CheckOnTheBranch) {
 }
 
 // check takes one word after the code: on the branch a first word of two,
-// or one that reads as a mistyped code, was meant as the code, and is named.
+// or one that reads as a mistyped code, was meant as the code, and is named;
+// a number, which no code is, was meant as the line, and the word after it
+// is named as a word too many.
 TEST_F(ChangeCommands, CheckOnTheBranchNamesTheWordItDidNotTake) {
   branch = std::string("abc-12-fix-login");
   const struct {
@@ -391,7 +393,11 @@ TEST_F(ChangeCommands, CheckOnTheBranchNamesTheWordItDidNotTake) {
       {{"check", "ABC9", "2"}, "error: ABC9 is not an item code"},
       {{"check", "abc-9x", "2"}, "error: abc-9x is not an item code"},
       {{"check", "ABC9"}, "error: ABC9 is not an item code"},
-      {{"check", "1", "2"}, "error: 1 is not an item code"},
+      {{"check", "2", "3"},
+       "error: 3 is a word too many: give one word (the branch names the item)"},
+      {{"check", "2", "3", "4"},
+       "error: 3 is a word too many: give one word (the branch names the item)"},
+      {{"check", "foo", "2"}, "error: foo is not an item code"},
       {{"check", "two"}, "error: give the checklist line's number: 1 \u2026 3"},
       {{"check"}, "error: give the checklist line's number: 1 \u2026 3"},
       {{"check", "ABC-12", "1", "2"}, "error: give the checklist line's number: 1 \u2026 3"},

@@ -315,9 +315,9 @@ TEST_F(TavroCli, AChoiceThatCannotBeSavedIsNotReported) {
   EXPECT_EQ(ReadFile(ConfigFileAt(home_)), saved);
 }
 
-// What the configuration's folder holds, by name: a file staged for a
-// rename is there beside config.toml and its lock.
-std::vector<std::string> StagedNames(const fs::path& home) {
+// What the configuration's folder holds, by name: a file's new content
+// left before its rename is there beside config.toml and its lock.
+std::vector<std::string> ConfigFolderNames(const fs::path& home) {
   std::vector<std::string> found;
   for (const auto& e : fs::directory_iterator(ConfigFileAt(home).parent_path()))
     found.push_back(e.path().filename().string());
@@ -361,7 +361,8 @@ TEST_F(TavroCli, AChoiceThatCannotBeRenamedIsNotSaid) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, c.err);
-    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+    EXPECT_EQ(ConfigFolderNames(home_),
+              (std::vector<std::string>{"config.toml", "config.toml.lock"}));
   }
 }
 
@@ -385,7 +386,8 @@ TEST_F(TavroCli, AChoiceWhoseReaderHasGoneIsSavedAndLeavesNothingBeside) {
                                      .output_reader_gone = true});
     EXPECT_EQ(o.signal, SIGPIPE) << c.args[0] << " " << o.status;
     EXPECT_EQ(o.err, "") << c.args[0];
-    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}))
+    EXPECT_EQ(ConfigFolderNames(home_),
+              (std::vector<std::string>{"config.toml", "config.toml.lock"}))
         << c.args[0];
     EXPECT_NE(ReadFile(ConfigFileAt(home_)).find(c.saved), std::string::npos) << c.args[0];
   }
@@ -476,7 +478,8 @@ TEST_F(TavroCli, AChoiceIsSavedBeforeItIsSaid) {
     const auto status = Reaped(waiting);
     ASSERT_TRUE(status) << "it did not end";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
-    EXPECT_EQ(StagedNames(home_), (std::vector<std::string>{"config.toml", "config.toml.lock"}));
+    EXPECT_EQ(ConfigFolderNames(home_),
+              (std::vector<std::string>{"config.toml", "config.toml.lock"}));
     EXPECT_TRUE(Holds(home_, "workspace = \"acme\""));
   }
 }

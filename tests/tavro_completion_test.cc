@@ -142,6 +142,29 @@ TEST_F(TavroCompletion, AFlagsValueIsNeverAFlag) {
   EXPECT_EQ(Bash("tavro new --prio", 2), "--priority\n");
 }
 
+// A word that begins with "--" names a long flag only: "--p" is a long flag
+// still being typed, offered among the flags, never the alias -p waiting for
+// its value; -p itself still waits for a project code.
+TEST_F(TavroCompletion, ALongFlagBeingTypedIsNotTheAliasOfItsLetter) {
+  SignedIn();
+  const struct {
+    std::string word;
+    std::string want;
+  } cases[] = {
+      {"--p", "--project\n--priority\n--parent\n"},
+      {"--d", "--due\n--description\n"},
+      {"--t", "--type\n--template\n"},
+      {"--a", "--assignee\n--ai\n"},
+      {"--l", "--label\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bash("tavro new " + c.word, 2), c.want) << c.word;
+    EXPECT_EQ(Run({"new", c.word, "--generate-shell-completion"}).out, c.want) << c.word;
+  }
+  EXPECT_EQ(Run({"new", "-p", "--generate-shell-completion"}).out, "WEB\nOPS\n");
+  EXPECT_EQ(Bash("tavro new -p ''", 3), "WEB\nOPS\n");
+}
+
 // A name of the service that begins with "-" would be an option of the
 // command it completes, quoted or not: `project use --server=…` would send
 // the token to that server and save it. Such a name is never offered.

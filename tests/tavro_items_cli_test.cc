@@ -346,9 +346,9 @@ TEST_F(ItemsCli, BranchInARealRepository) {
 // On an item's branch a first word not of a code's form was meant as a
 // code: a command that takes the code alone refuses it, and any word after
 // a code, by name and before anything is sent, rather than acting on the
-// branch's item; so does check for a first word of two. A command whose
-// further words are its text keeps them, but for a first word that reads
-// as a mistyped code: a comment cannot be taken back.
+// branch's item; so does check for a first word of two that is not a
+// number. A command whose further words are its text keeps them, but for a
+// first word that reads as a mistyped code: a comment cannot be taken back.
 TEST_F(ItemsCli, OnTheBranchAWordACommandWouldNotReadIsRefused) {
   Git("init -q -b web-12-fix-workspace-selection");
   Git("commit -q --allow-empty -m start");

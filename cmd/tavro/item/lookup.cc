@@ -61,11 +61,15 @@ Status RefuseRest(const ItemArgs& found) {
 }
 
 // Fails, naming it, when the first word after a code from the branch was
-// meant as a code (AfterCode::kOneWord): the command takes one word.
+// meant as a code (AfterCode::kOneWord): the command takes one word. A
+// number cannot have been meant as one, as a code begins with a letter: it
+// is the command's word, and the word after it is the one too many.
 Status RefuseMeantAsCode(const ItemArgs& found) {
   if (!found.from_branch || found.rest.empty()) return {};
   const std::string& first = found.rest.front();
   if (found.rest.size() == 1 && !ReadsAsMistypedCode(first, found.code)) return {};
+  if (DigitCount(first) == first.size())
+    return Fail(i18n::T("err.wordTooMany", SafeLine(found.rest[1])));
   return Fail(i18n::T("err.notCode", SafeLine(first)));
 }
 

@@ -38,7 +38,9 @@ enum class AfterCode {
   kNothing,  // it takes the code alone: a further word is refused (FindItemCode)
   // One word of its own, such as a checklist line's number. On an item's
   // branch a first word of two, or one that reads as a mistyped code
-  // (ReadsAsMistypedCode), was meant as the code and is refused, named.
+  // (ReadsAsMistypedCode), was meant as the code and is refused, named;
+  // but for a first word of two that is a number, which no code is: the
+  // second is then refused, named as a word too many.
   kOneWord,
 };
 
