@@ -240,6 +240,8 @@ constexpr Message kMessages[] = {
      "%s bir öğe kodu değil: %s öğesine bununla başlayan bir yorum yazmak için önce kodu verin "
      "(tavro comment %s %s …)"},
     {"editor.kept", "your text is kept in %s", "metniniz %s dosyasında duruyor"},
+    {"editor.notKept", "your text could not be kept: %s", "metniniz saklanamadı: %s"},
+    {"editor.toCopy", "here it is, to copy:", "kopyalayabilmeniz için işte burada:"},
     {"editor.failed", "the editor \"%s\" failed", "\"%s\" düzenleyicisi başarısız oldu"},
     {"editor.noTerminal",
      "no terminal for an editor: give the text on the command line, - to read standard input, "

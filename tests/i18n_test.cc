@@ -207,7 +207,7 @@ TEST(Catalogue, EveryKeyHasBothTextsWithTheSameVerbs) {
     ASSERT_TRUE(found) << m.key;
     EXPECT_EQ(std::tie(found->key, found->en, found->tr), std::tie(m.key, m.en, m.tr));
   }
-  EXPECT_EQ(Catalogue().size(), 254u);
+  EXPECT_EQ(Catalogue().size(), 256u);
   EXPECT_FALSE(FindMessage("tui"));
   EXPECT_FALSE(FindMessage(""));
   EXPECT_FALSE(FindMessage("zzz"));

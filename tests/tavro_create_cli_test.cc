@@ -212,9 +212,14 @@ class CreateTmux : public ::testing::Test {
     const std::string& dir = pane_->Dir();
     ASSERT_TRUE(config::Save(dir + "/tavro/config.toml", SignedIn(service_)));
     pane_->Run({"export XDG_CONFIG_HOME='" + dir + "' HOME='" + dir + "' TMPDIR='" + dir + "'",
-                "export TAVRO_TOKEN=tok TAVRO_SERVER= TAVRO_WS="},
-               std::string(TAVRO_BUILD_DIR) + "/tavro new -d 'from the flag' > out 2> err");
+                "export TAVRO_TOKEN=tok TAVRO_SERVER= TAVRO_WS=", Setup()},
+               std::string(TAVRO_BUILD_DIR) + "/tavro new -d " + Description() + " > out 2> err");
   }
+
+  // A shell line run before the program, and its description as a word of
+  // the shell.
+  virtual std::string Setup() const { return ""; }
+  virtual std::string Description() const { return "'from the flag'"; }
 
   // Fills the form with the title `title` up to its question.
   void FillTheForm(const std::string& title) {
@@ -228,6 +233,19 @@ class CreateTmux : public ::testing::Test {
     ASSERT_TRUE(pane_->WaitForScreen("Owner")) << pane_->Screen();
     pane_->SendKeys("Enter Enter Enter Enter");
     ASSERT_TRUE(pane_->WaitForScreen("Create in ABC:")) << pane_->Screen();
+  }
+
+  // Fills the form with "Demo item", has the service answer `method path`
+  // with `reply` and submits: the program ends with status 1, writes
+  // nothing on its output, and `err` is what it wrote on its error stream.
+  void SubmitFailing(const std::string& method, const std::string& path, Reply reply,
+                     std::string* err) {
+    ASSERT_NO_FATAL_FAILURE(FillTheForm("Demo item"));
+    service_.On(method, path, std::move(reply));
+    pane_->SendKeys("Enter");
+    EXPECT_EQ(pane_->WaitForStatus(), "1\n") << pane_->File("err");
+    EXPECT_EQ(pane_->File("out"), "");
+    *err = pane_->File("err");
   }
 
   FakeService service_;
@@ -252,19 +270,45 @@ TEST_F(CreateTmux, TheGuidedFormCreatesTheItem) {
 // The service goes away while the form is filled in: what was typed in it
 // stays in a private file that the error names.
 TEST_F(CreateTmux, TheFormsTextIsKeptWhenCreatingFails) {
-  ASSERT_NO_FATAL_FAILURE(FillTheForm("Demo item"));
-  service_.On("GET", "/v1/ws/acme/projects/1/types",
-              Reply::Json(503, R"({"code":"unavailable","message":"gone"})"));
-  pane_->SendKeys("Enter");
-  EXPECT_EQ(pane_->WaitForStatus(), "1\n") << pane_->File("err");
-  EXPECT_EQ(pane_->File("out"), "");
-  const std::string err = pane_->File("err");
+  std::string err;
+  const Reply gone = Reply::Json(503, R"({"code":"unavailable","message":"gone"})");
+  ASSERT_NO_FATAL_FAILURE(SubmitFailing("GET", "/v1/ws/acme/projects/1/types", gone, &err));
   const std::string kept = "error: 503 unavailable: gone\nyour text is kept in ";
   ASSERT_TRUE(err.starts_with(kept) && err.ends_with("\n")) << err;
   const std::string path = err.substr(kept.size(), err.size() - kept.size() - 1);
   EXPECT_TRUE(path.starts_with(pane_->Dir() + "/tavro-") && path.ends_with(".md")) << path;
   EXPECT_EQ(testing::ReadFile(path), "Demo item\n\nfrom the flag\n");
   EXPECT_TRUE(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").empty());
+  pane_->ExpectModesRestored();
+}
+
+// TMPDIR names a file, where no file can be made, and the description
+// carries escape sequences that would retitle the window and clear it.
+class CreateTmuxWithoutTmp : public CreateTmux {
+ protected:
+  std::string Setup() const override { return ": > plain && export TMPDIR=\"$PWD/plain\""; }
+  std::string Description() const override {
+    return "\"$(printf 'from \\033]0;owned\\007 the \\033[2J flag')\"";
+  }
+};
+
+// The text is shown below the error, to copy, with its escape sequences
+// made harmless: not one of their bytes reaches the terminal.
+TEST_F(CreateTmuxWithoutTmp, TheFormsTextIsShownWhenNoFileCanKeepIt) {
+  std::string err;
+  const Reply boom = Reply::Json(500, R"({"code":"internal","message":"boom"})");
+  ASSERT_NO_FATAL_FAILURE(SubmitFailing("POST", "/v1/ws/acme/projects/1/items", boom, &err));
+  const std::string cause =
+      "error: 500 internal: boom\nyour text could not be kept: open " + pane_->Dir() +
+      "/plain/tavro-";
+  const std::string shown =
+      ".md: Not a directory\nhere it is, to copy:\nDemo item\n\n"
+      "from \uFFFD]0;owned\uFFFD the \uFFFD[2J flag\n";
+  EXPECT_TRUE(err.starts_with(cause) && err.ends_with(shown)) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err.find('\a'), std::string::npos) << err;
+  EXPECT_EQ(pane_->File("plain"), "");
+  EXPECT_EQ(Sent(service_, "POST", "/v1/ws/acme/projects/1/items").size(), 1u);
   pane_->ExpectModesRestored();
 }
 

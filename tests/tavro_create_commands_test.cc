@@ -1,6 +1,7 @@
 // new, add and templates run through the parser against the loopback
 // service, with standard input, the terminal and the form replaced.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -285,6 +286,53 @@ TEST_F(CreateCommands, TheFormsTextIsKeptWhenTheItemCannotBeMade) {
   EXPECT_EQ(Run({"new", "Fix", "-d", "given"}), "error: 500 boom: down");
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
   EXPECT_EQ(Posts().size(), 1u);
+}
+
+// When no file can be made to keep what the user typed in the form (TMPDIR
+// missing, a file, or a folder they cannot write to), the error says so
+// and why below the cause, then gives the text itself to copy; it goes to
+// no other folder.
+TEST_F(CreateCommands, TheFormsTextIsShownWhenNoFileCanKeepIt) {
+  const std::filesystem::path home = std::filesystem::path(ConfigPath()).parent_path();
+  const std::filesystem::path plain = home / "plain";
+  testing::WriteFile(plain.string(), "mine\n");
+  const std::filesystem::path locked = home / "locked";
+  std::filesystem::create_directories(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_exec);
+  service.On("POST", "/v1/ws/acme/projects/1/items",
+             Reply::Json(500, R"({"code":"internal","message":"boom"})"));
+  tty = true;
+  typed_title = "From the form";
+  const struct {
+    std::filesystem::path tmpdir;
+    const char* reason;
+    bool fails_for_root;
+  } cases[] = {
+      {home / "missing", "No such file or directory", true},
+      {plain, "Not a directory", true},
+      // The superuser writes in a folder of mode 0500 all the same.
+      {locked, "Permission denied", false},
+  };
+  std::size_t runs = 0;
+  for (const auto& c : cases) {
+    if (!c.fails_for_root && ::geteuid() == 0) continue;
+    env_.Set("TMPDIR", c.tmpdir.c_str());
+    const std::string out = Run({"new", "-d", "  given\nover lines"});
+    const std::string cause =
+        "error: 500 internal: boom\nyour text could not be kept: open " + c.tmpdir.string() +
+        "/tavro-";
+    const std::string shown = std::string(".md: ") + c.reason +
+                              "\nhere it is, to copy:\nFrom the form\n\n  given\nover lines";
+    EXPECT_TRUE(out.starts_with(cause) && out.ends_with(shown)) << c.tmpdir << ":\n" << out;
+    // Between them, the six letters that made the file's name unique.
+    EXPECT_EQ(out.size(), cause.size() + 6 + shown.size()) << out;
+    ++runs;
+  }
+  EXPECT_EQ(testing::ReadFile(plain.string()), "mine\n");
+  EXPECT_FALSE(std::filesystem::exists(home / "missing"));
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  EXPECT_EQ(Posts().size(), runs);
 }
 
 // --- templates -----------------------------------------------------------------

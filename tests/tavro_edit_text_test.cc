@@ -142,6 +142,24 @@ TEST_F(EditText, ADraftFileGoesUnlessKept) {
   EXPECT_FALSE(TempDirEmpty());
 }
 
+// When no file can hold the text, the error says so and why below the
+// cause, then gives the text itself to copy, without its last line end,
+// which the error's own follows. A text of white space alone is nothing
+// to lose and is not mentioned.
+TEST(NotKept, TheCauseThenWhyThenTheText) {
+  const Error cause("500 internal: boom");
+  const Error unmade("open /gone/tavro-XXXXXX.md: No such file or directory");
+  const Error noted = NotKept(cause, unmade, "Title\n\n  Body\nover lines\n");
+  EXPECT_EQ(noted.Text(),
+            "500 internal: boom\n"
+            "your text could not be kept: open /gone/tavro-XXXXXX.md: No such file or directory\n"
+            "here it is, to copy:\n"
+            "Title\n\n  Body\nover lines");
+  EXPECT_TRUE(noted.Is(cause));
+  EXPECT_EQ(NotKept(cause, unmade, " \n\t\n").Text(), "500 internal: boom");
+  EXPECT_EQ(NotKept(cause, unmade, "").Text(), "500 internal: boom");
+}
+
 // A file the user emptied holds nothing to lose: it goes like any other.
 TEST_F(EditText, AnEmptiedDraftIsNotKept) {
   std::string path;

@@ -34,6 +34,13 @@ Error KeptIn(const Error& why, std::string_view path) {
   return WrapBelow(why, i18n::T("editor.kept", path));
 }
 
+Error NotKept(const Error& why, const Error& unmade, std::string_view text) {
+  if (TrimSpace(text).empty()) return why;
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  const Error noted = WrapBelow(why, i18n::T("editor.notKept", unmade.Text()));
+  return WrapBelow(noted, i18n::T("editor.toCopy") + "\n" + std::string(text));
+}
+
 void Draft::Remove() {
   if (!path_.empty()) ::unlink(path_.c_str());
   path_.clear();

@@ -42,7 +42,8 @@ Result<Draft> EditTextWith(std::vector<std::string> editor, std::string_view tex
 
 // `text` in a private temporary file named as the editor's are: for a text
 // the user typed elsewhere (the guided form) that a command keeps when it
-// fails (Draft::Keep).
+// fails (Draft::Keep). Fails when the file cannot be made or written; none
+// is left then, and the command shows the text instead (NotKept).
 Result<Draft> DraftFile(std::string_view text);
 
 // The text of a command: its arguments joined with blanks, or standard

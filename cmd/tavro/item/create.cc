@@ -76,11 +76,12 @@ Status AskForItem(const CreateEnv& env, const Context& ctx, work::Session& sessi
 // What the user typed in the form took them a while and is held nowhere
 // else: when the item cannot be made, its title and description stay in a
 // private file, laid out as `edit` hands them to the editor, and the error
-// names it below the cause. A file that cannot be made leaves the cause
-// alone.
+// names it below the cause. When no file can be made for them, the error
+// says why and shows them, to copy, rather than lose them without a word.
 Error KeepTyped(const work::NewItem& item, const Error& why) {
-  auto draft = DraftFile(EditorText(item.Title, item.Description));
-  if (!draft) return why;
+  const std::string text = EditorText(item.Title, item.Description);
+  auto draft = DraftFile(text);
+  if (!draft) return NotKept(why, draft.error(), text);
   return draft->Keep(why);
 }
 
