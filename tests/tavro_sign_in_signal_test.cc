@@ -107,6 +107,16 @@ class SignInSignal : public ::testing::Test {
     return run;
   }
 
+  // config.toml's lock, held as another command holds it while it saves:
+  // its descriptor (closing it lets the lock go), or -1.
+  int HoldConfigLock() const {
+    const int fd = open((testing::ConfigFileAt(home_).string() + ".lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) == 0) return fd;
+    close(fd);
+    return -1;
+  }
+
   // Waits until the service has issued ws-<n>'s token.
   bool Issued(int n) {
     return issued_[n].get_future().wait_for(10s) == std::future_status::ready;
@@ -138,10 +148,8 @@ TEST_F(SignInSignal, ASignalWhileTheSaveWaitsForTheLockWithdrawsTheToken) {
   SignedInTo(1);
   const std::string config = testing::ReadFile(testing::ConfigFileAt(home_));
   const std::string tokens = testing::ReadFile(Credentials());
-  const int lock = open((testing::ConfigFileAt(home_).string() + ".lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int lock = HoldConfigLock();
   ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   const struct {
     std::string program;
     int sig;
@@ -173,9 +181,8 @@ TEST_F(SignInSignal, ASignalWhileTheSaveWaitsForTheLockWithdrawsTheToken) {
 TEST_F(SignInSignal, AWithdrawalThatFailsSaysTheTokenStaysValid) {
   SignedInTo(1);
   service_.On("DELETE", "/v1/ws/ws-1/tokens/101", Reply{.stall = true});
-  const int lock = open((testing::ConfigFileAt(home_).string() + ".lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const int lock = HoldConfigLock();
+  ASSERT_GE(lock, 0);
   auto run = SignInTo(1, "tavro");
   ASSERT_TRUE(Issued(1)) << run->Err();
   std::this_thread::sleep_for(200ms);
@@ -277,9 +284,8 @@ TEST_F(SignInSignal, SignInsToOneWorkspaceAtOnceLeaveItsTokenAndEntryAgreeing) {
   SignedInTo(1);
   one_workspace_ = true;
   for (int n = 2; n <= kSignIns; ++n) issued_[n] = {};
-  const int lock = open((testing::ConfigFileAt(home_).string() + ".lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const int lock = HoldConfigLock();
+  ASSERT_GE(lock, 0);
   std::vector<std::unique_ptr<testing::RunningProgram>> runs;
   for (int n = 1; n <= kSignIns; ++n) runs.push_back(SignInTo(n, "tavro"));
   for (int n = 1; n <= kSignIns; ++n) ASSERT_TRUE(Issued(n)) << runs[n - 1]->Err();
