@@ -12,6 +12,7 @@
 #include "base/huge_pages.h"
 #include "base/utf8_rune.h"
 #include "json/simdjson_lib.h"
+#include "json/unescape.h"
 
 namespace tavro::json {
 
@@ -20,28 +21,6 @@ namespace dom = simdjson::dom;
 namespace {
 
 using ascii::IsDigit;
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of the "\uXXXX" escape at `i`, or -1.
-long EscapedUnit(std::string_view s, std::size_t i) {
-  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
-  long unit = 0;
-  for (std::size_t k = i + 2; k < i + 6; ++k) {
-    int h = HexValue(s[k]);
-    if (h < 0) return -1;
-    unit = unit * 16 + h;
-  }
-  return unit;
-}
-
-bool IsHighSurrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 bool FitsInteger(std::string_view token) {
   std::int64_t i;

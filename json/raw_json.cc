@@ -6,6 +6,7 @@
 #include "json/json_check.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "json/unescape.h"
 
 namespace tavro::json {
 
@@ -205,16 +206,20 @@ std::optional<Document> ParseScalar(std::string_view value) {
 
 std::optional<std::string> StringValue(std::string_view value) {
   if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
-  // Most strings (member names, methods, tool names, messages) are plain,
-  // and only those with escapes or bytes that are not UTF-8 go through the
-  // parser, whose buffers come to several times a long string.
-  const std::string_view inner = value.substr(1, value.size() - 2);
-  bool plain = true;
-  for (unsigned char c : inner) plain = plain && c >= 0x20 && c != '\\' && c != '"';
-  if (plain && IsValidUtf8(inner)) return std::string(inner);
-  auto doc = ParseScalar(value);
-  if (!doc || doc->root().kind() != Node::Kind::kString) return std::nullopt;
-  return std::string(doc->root().GetString());
+  // Decoded here rather than by the parser, whose copy of the text and
+  // buffers would come to several times a long string and stay with the
+  // thread. The parser replaces bad bytes before it reads the escapes, and
+  // so does this.
+  std::string_view inner = value.substr(1, value.size() - 2);
+  std::string repaired;
+  if (!IsValidUtf8(inner)) {
+    repaired = ReplaceInvalidUtf8(inner);
+    inner = repaired;
+  }
+  std::string text;
+  text.reserve(inner.size());
+  if (!AppendUnescaped(text, inner, LoneSurrogate::kReplaced)) return std::nullopt;
+  return text;
 }
 
 std::string_view TrimJSON(std::string_view text) {

@@ -61,8 +61,9 @@ Status ForEachElement(std::string_view array,
 // does not parse.
 std::optional<Document> ParseScalar(std::string_view value);
 // The text of a raw JSON string value (as PickMembers gives it, with no
-// blanks around it), decoded as the parser reads it; nothing for any other
-// value.
+// blanks around it), decoded as the parser reads it but without it
+// (AppendUnescaped): a string of megabytes costs what it decodes to.
+// Nothing for any other value.
 std::optional<std::string> StringValue(std::string_view value);
 
 // `text` without JSON white space at both ends.

@@ -17,8 +17,10 @@
 //    most twice its size from the remote's answer to the client's line, or
 //    three times for an error whose bulk is its message (held as text and
 //    as the error that carries it), whatever characters it holds: it is
-//    written again with only the escapes that JSON requires, and so takes
-//    no more room than the remote's own text: 8 x 3 x 16 MiB;
+//    decoded in one pass, with no parser that would copy it and keep its
+//    buffers with the thread, and written again with only the escapes that
+//    JSON requires, taking no more room than the remote's own text:
+//    8 x 3 x 16 MiB;
 //  - the tool list, kept: a tool costs some 250 bytes beside its
 //    descriptor, so 16 MiB of the smallest tools a list can hold (some
 //    45 bytes each) take 6 x 16 MiB; and written as one answer: 16 MiB;

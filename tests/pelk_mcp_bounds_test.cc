@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -499,6 +501,94 @@ TEST(McpBounds, AnAnswerCostsTheBridgeAboutTwiceItsSize) {
   }
 }
 
+// A remote MCP server in the test's process that answers every tool call
+// with an error: from its code on, `head`, `filler` over and over for
+// `filled` bytes, then the ends of the string, the error and the answer.
+// Each call waits until `together` calls have come, so that their answers
+// are read at once.
+class ErringRemote : public testing::InProcessRemote {
+ public:
+  ErringRemote(std::string head, std::string filler, std::size_t filled, std::size_t together = 1)
+      : InProcessRemote("big", [this](const Message& call) { return Erred(call); }),
+        head_(std::move(head)),
+        filler_(std::move(filler)),
+        filled_(filled),
+        together_(together) {}
+
+  // The error's line as the client has it, up to what was filled.
+  std::string LineHead(std::string_view id) const {
+    return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"error":{"code":)" + head_;
+  }
+  // And after it.
+  static constexpr std::string_view kTail = R"("}})";
+
+ private:
+  http::Response Erred(const Message& call) {
+    {
+      std::unique_lock lock(mu_);
+      ++came_;
+      all_came_.notify_all();
+      all_came_.wait_for(lock, testing::LinePipe::kPatience, [this] { return came_ >= together_; });
+    }
+    http::Response r{.status = 200, .status_text = "200 OK"};
+    auto body = std::make_unique<MadeBody>(LineHead(call.id), filler_, filled_, std::string(kTail));
+    body->tells_size = true;
+    r.headers.Set("Content-Type", "application/json");
+    r.body = std::move(body);
+    return r;
+  }
+
+  const std::string head_, filler_;
+  const std::size_t filled_, together_;
+  std::mutex mu_;
+  std::condition_variable all_came_;
+  std::size_t came_ = 0;
+};
+
+// A filled part of about `size` bytes: `sent`, as the remote writes a unit
+// of it, over and over in pieces of some 64 KiB, and how many units it holds.
+struct Filling {
+  std::string filler;
+  std::size_t units;
+};
+Filling FillingOf(std::string_view sent, std::size_t size) {
+  std::string filler;
+  while (filler.size() + sent.size() <= 65536) filler += sent;
+  return {filler, size / sent.size()};
+}
+
+// What the client's line of an error answer is, as its first bytes and its
+// size: the error's line head, `units` of `line` and the tail.
+bool ErrorLineIs(const CountingClient::Answer& answer, const std::string& head,
+                 std::string_view line, std::size_t units) {
+  return answer.size == head.size() + units * line.size() + ErringRemote::kTail.size() &&
+         answer.start.starts_with(head + std::string(line) + std::string(line));
+}
+
+// The bridge's answers to a handshake and to `calls` calls of the tool
+// "big", with ids from 1 on, which `remote` answers in up to `longest`
+// bytes each; nothing when the bridge failed.
+std::optional<std::vector<CountingClient::Answer>> AnswersToCalls(
+    std::shared_ptr<http::Doer> remote, std::size_t calls, std::size_t longest) {
+  std::string lines = std::string(kInitialize) + "\n";
+  for (std::size_t id = 1; id <= calls; ++id) lines += CallLine(std::to_string(id), "big") + "\n";
+  CountingClient client(calls + 1);
+  CountingClient::Input in(client, lines);
+  CountingClient::Output out(client);
+  const Status st = Bridge(Context::Background(), in, out,
+                           {.Endpoint = "http://remote/mcp", .Name = "tavro",
+                            .HTTPClient = std::move(remote)},
+                           {.longest_answer = longest});
+  if (!st) return std::nullopt;
+  return client.Answers();
+}
+
+// The id of an answer's line, read from its start.
+std::string AnswerId(const CountingClient::Answer& answer) {
+  const std::size_t at = std::string_view(R"({"jsonrpc":"2.0","id":)").size();
+  return answer.start.substr(at, answer.start.find(',', at) - at);
+}
+
 // An error answer of the remote costs the bridge a few times its size,
 // whether its bulk is in its data, which passes as it came, or in its
 // message, which is decoded and quoted again and is held both as text and
@@ -525,43 +615,69 @@ TEST(McpBounds, AnErrorAnswerCostsTheBridgeAFewTimesItsSize) {
       {"a message of text beyond ASCII", message, "ş😀", "ş😀", 3.5},
       {"a message of < escaped", message, R"(\u003c)", "<", 3.5},
       {"a message of quotes", message, R"(\")", R"(\")", 3.5},
+      {"a message of backslashes", message, R"(\\)", R"(\\)", 3.5},
       {"a message of line ends", message, R"(\n)", R"(\n)", 3.5},
       {"long data", data, "x", "x", 2.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string filler;
-    while (filler.size() + c.sent.size() <= 65536) filler += c.sent;
-    const std::size_t units = kError / c.sent.size();
-    const std::string tail = R"("})";
+    const Filling fill = FillingOf(c.sent, kError);
     const auto grown = PeakGrowthMiB([&] {
-      auto remote = std::make_shared<testing::InProcessRemote>("big", [&](const Message& call) {
-        const std::string head = R"({"jsonrpc":"2.0","id":)" + call.id + R"(,"error":{"code":)";
-        http::Response r{.status = 200, .status_text = "200 OK"};
-        auto body = std::make_unique<MadeBody>(head + c.head, filler, units * c.sent.size(),
-                                               tail + "}");
-        body->tells_size = true;
-        r.headers.Set("Content-Type", "application/json");
-        r.body = std::move(body);
-        return r;
-      });
-      CountingClient client(2);
-      CountingClient::Input in(client,
-                               std::string(kInitialize) + "\n" + CallLine("1", "big") + "\n");
-      CountingClient::Output out(client);
-      const Status st =
-          Bridge(Context::Background(), in, out,
-                 {.Endpoint = "http://remote/mcp", .Name = "tavro", .HTTPClient = remote},
-                 {.longest_answer = kError + kMiB});
-      const std::string head = R"({"jsonrpc":"2.0","id":1,"error":{"code":)" + c.head;
-      const auto answers = client.Answers();
-      return st && answers.size() == 2 &&
-             answers[1].size == head.size() + units * c.line.size() + tail.size() + 1 &&
-             answers[1].start.starts_with(head + c.line + c.line);
+      auto remote = std::make_shared<ErringRemote>(c.head, fill.filler, fill.units * c.sent.size());
+      const auto answers = AnswersToCalls(remote, 1, kError + kMiB);
+      return answers && answers->size() == 2 &&
+             ErrorLineIs((*answers)[1], remote->LineHead("1"), c.line, fill.units);
     });
     ASSERT_TRUE(grown) << "not answered whole";
     if (kPeakShowsTheProgram) {
       EXPECT_LT(*grown, c.most * (kError / kMiB));
+    }
+  }
+}
+
+// The error answers of the calls that run at once cost the bridge about
+// three times their size together, as one alone does, whatever characters
+// their messages hold: a message with escapes is decoded where it lies,
+// with no parser that would copy it, decode it into buffers of its own and
+// keep the copy and the buffers with its thread once the call is answered
+// (which took escaped messages to some four times their size).
+TEST(McpBounds, TheErrorAnswersOfCallsAtOnceCostAboutThreeTimesTheirSize) {
+  // Under the sanitizers, which measure nothing here, the answers are
+  // smaller: they still take every path at once.
+  constexpr std::size_t kError = kPeakShowsTheProgram ? 8 * kMiB : 256 * 1024;
+  constexpr std::size_t kCalls = Server::kMaxCalls;
+  struct Case {
+    std::string sent;  // the unit of each message, as the remote writes it
+    std::string line;  // and as the lines to the client have it
+  };
+  const std::vector<Case> cases = {
+      {"x", "x"},
+      {"ş😀", "ş😀"},
+      {R"(\\)", R"(\\)"},
+      {R"(\")", R"(\")"},
+      {R"(\n)", R"(\n)"},
+      {R"(\u00e9)", "é"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const Filling fill = FillingOf(c.sent, kError);
+    const auto grown = PeakGrowthMiB([&] {
+      auto remote = std::make_shared<ErringRemote>(R"(-32000,"message":")", fill.filler,
+                                                   fill.units * c.sent.size(), kCalls);
+      const auto answers = AnswersToCalls(remote, kCalls, kError + kMiB);
+      if (!answers || answers->size() != kCalls + 1) return false;
+      // Answered in any order: each call once, by its id.
+      std::set<std::string> ids;
+      for (auto answer = answers->begin() + 1; answer != answers->end(); ++answer) {
+        const std::string id = AnswerId(*answer);
+        if (!ErrorLineIs(*answer, remote->LineHead(id), c.line, fill.units)) return false;
+        ids.insert(id);
+      }
+      return ids.size() == kCalls;
+    });
+    ASSERT_TRUE(grown) << "not answered whole";
+    if (kPeakShowsTheProgram) {
+      EXPECT_LT(*grown, 7 * kCalls * kError / 2 / kMiB);
     }
   }
 }
@@ -612,12 +728,12 @@ TEST(McpBounds, TheRemotesInstructionsCostAFewTimesTheirSize) {
       {"\u2028\u2029", "\u2028\u2029"},
       {R"(\u003c)", "<"},
       {R"(\n)", R"(\n)"},
+      {R"(\")", R"(\")"},
+      {R"(\\)", R"(\\)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
-    std::string filler;
-    while (filler.size() + c.sent.size() <= 65536) filler += c.sent;
-    const std::size_t units = kInstructions / c.sent.size();
+    const auto [filler, units] = FillingOf(c.sent, kInstructions);
     const auto grown = PeakGrowthMiB([&] {
       CountingClient client(1);
       CountingClient::Input in(client, std::string(kInitialize) + "\n");
