@@ -398,6 +398,8 @@ TEST_F(ChangeCommands, CheckOnTheBranchNamesTheWordItDidNotTake) {
       {{"check", "2", "3", "4"},
        "error: 3 is a word too many: give one word (the branch names the item)"},
       {{"check", "foo", "2"}, "error: foo is not an item code"},
+      // An empty word is no number.
+      {{"check", "", "2"}, "error:  is not an item code"},
       {{"check", "two"}, "error: give the checklist line's number: 1 \u2026 3"},
       {{"check"}, "error: give the checklist line's number: 1 \u2026 3"},
       {{"check", "ABC-12", "1", "2"}, "error: give the checklist line's number: 1 \u2026 3"},

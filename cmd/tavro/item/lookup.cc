@@ -68,7 +68,8 @@ Status RefuseMeantAsCode(const ItemArgs& found) {
   if (!found.from_branch || found.rest.empty()) return {};
   const std::string& first = found.rest.front();
   if (found.rest.size() == 1 && !ReadsAsMistypedCode(first, found.code)) return {};
-  if (DigitCount(first) == first.size())
+  const bool number = !first.empty() && DigitCount(first) == first.size();
+  if (number && found.rest.size() > 1)
     return Fail(i18n::T("err.wordTooMany", SafeLine(found.rest[1])));
   return Fail(i18n::T("err.notCode", SafeLine(first)));
 }
