@@ -11,27 +11,21 @@
 #include "base/context.h"
 #include "base/ending_signals.h"
 #include "base/put_off_signals.h"
+#include "tests/support/signals.h"
 
 namespace tavro {
 namespace {
 
 using std::chrono::milliseconds;
 
-// The disposition of `sig` now.
-void (*HandlerOf(int sig))(int) {
-  struct sigaction now {};
-  ::sigaction(sig, nullptr, &now);
-  return now.sa_handler;
-}
+using testing::DefaultEndingSignals;
+using testing::HandlerOf;
 
 class PutOffSignalsTest : public ::testing::Test {
  protected:
-  // A test run as a background job inherits SIGINT ignored.
-  void SetUp() override {
-    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
-  }
+  void SetUp() override { DefaultEndingSignals(); }
   void TearDown() override {
-    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
+    DefaultEndingSignals();
     TakeSignalPutOff();
   }
 };

@@ -12,6 +12,7 @@
 #include "api/gen/core.h"
 #include "base/ending_signals.h"
 #include "base/put_off_signals.h"
+#include "tests/support/signals.h"
 
 namespace tavro::work {
 namespace {
@@ -435,20 +436,14 @@ class SignInSignalTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    // A suite run as a background job inherits SIGINT ignored.
-    for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
+    testing::DefaultEndingSignals();
     store = signalled;
     store->tokens[MemoryTokenStore::Key(Server(), "acme")] = "old-token";
   }
   void TearDown() override {
-    for (int sig : kEndingSignals) EXPECT_EQ(HandlerOf(sig), SIG_DFL) << sig;
+    for (int sig : kEndingSignals) EXPECT_EQ(testing::HandlerOf(sig), SIG_DFL) << sig;
     TakeSignalPutOff();
     SessionTest::TearDown();
-  }
-  static void (*HandlerOf(int sig))(int) {
-    struct sigaction now {};
-    ::sigaction(sig, nullptr, &now);
-    return now.sa_handler;
   }
   std::string Stored() { return store->tokens[MemoryTokenStore::Key(Server(), "acme")]; }
 

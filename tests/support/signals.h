@@ -1,12 +1,19 @@
 // What a stub program started by the code under test inherited of signals:
 // the shell line that writes the ignored and blocked sets from
 // /proc/self/status into a file, and the reading of that file, for tests
-// that a child starts with the defaults of a shell's child.
+// that a child starts with the defaults of a shell's child. Also the
+// handlers of the test's own process, for tests of code that takes the
+// ending signals over for a while.
 #pragma once
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdint>
 #include <sstream>
 #include <string>
+
+#include "base/ending_signals.h"
 
 namespace tavro::testing {
 
@@ -34,6 +41,19 @@ inline Signals ReadSignals(const std::string& report) {
     if (name == "SigBlk:") s.blocked = set;
   }
   return s;
+}
+
+// The handler of `sig` in this process now.
+inline void (*HandlerOf(int sig))(int) {
+  struct sigaction now {};
+  ::sigaction(sig, nullptr, &now);
+  return now.sa_handler;
+}
+
+// Puts the ending signals at their default action, which a suite run as a
+// background job does not inherit for SIGINT.
+inline void DefaultEndingSignals() {
+  for (int sig : kEndingSignals) std::signal(sig, SIG_DFL);
 }
 
 }  // namespace tavro::testing
